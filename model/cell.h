@@ -1,0 +1,162 @@
+// A GDS2 structure held in memory: its name and its five lists of elements.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "model/chunked_list.h"
+#include "model/vertex_pool.h"
+
+// A bounding rectangle in user units.
+struct Extent {
+  float xmin;
+  float xmax;
+  float ymin;
+  float ymax;
+  bool operator==(const Extent&) const = default;
+};
+
+// Rotation about x, y and z in degrees; only the middle one is ever set (the negated ANGLE).
+struct Rotation {
+  float x = 0;
+  float y = 0;
+  float z = 0;
+};
+
+// Layer names and referenced structure names are not copied into every element: an element
+// points at one shared copy (the layer definition's name, or the name interned by the
+// CellLibrary), which outlives the cell.
+
+// A BOUNDARY element.
+struct Prism {
+  float height = 0;
+  float thickness = 0;
+  std::int32_t vertexCount = 0;
+  Point* vertices = nullptr;
+  const std::string* layerName = nullptr;
+  std::span<const Point> outline() const {
+    return {vertices, static_cast<std::size_t>(vertexCount)};
+  }
+};
+
+// A PATH element.
+struct PathElement {
+  std::int32_t pathType = 0;
+  float height = 0;
+  float thickness = 0;
+  std::int32_t vertexCount = 0;
+  float halfWidth = 0;
+  float bgnExtn = 0;
+  float endExtn = 0;
+  Point* vertices = nullptr;
+  const std::string* layerName = nullptr;
+  std::span<const Point> centreLine() const {
+    return {vertices, static_cast<std::size_t>(vertexCount)};
+  }
+};
+
+// An SREF element.
+struct CellRef {
+  float x = 0;
+  float y = 0;
+  float mag = 1;
+  const std::string* cellName = nullptr;
+  Rotation rotation;
+  std::int32_t reflected = 0;
+};
+
+// An AREF element.
+struct CellArray {
+  float x = 0;
+  float y = 0;
+  float colX = 0;
+  float colY = 0;
+  float rowX = 0;
+  float rowY = 0;
+  float mag = 1;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+  const std::string* cellName = nullptr;
+  Rotation rotation;
+  std::int32_t reflected = 0;
+};
+
+// A TEXT element.
+struct TextLabel {
+  float x = 0;
+  float y = 0;
+  float height = 0;
+  float mag = 1;
+  std::int32_t vJustify = 0;
+  std::int32_t hJustify = 0;
+  const std::string* layerName = nullptr;
+  std::optional<std::string> text;
+  Rotation rotation;
+  std::int32_t reflected = 0;
+};
+
+class CellLibrary;
+
+class Cell {
+ public:
+  explicit Cell(std::string name) : name_(std::move(name)) {}
+  Cell(const Cell&) = delete;
+  Cell& operator=(const Cell&) = delete;
+
+  const std::string& name() const { return name_; }
+
+  // Appends a prism whose `vertexCount` vertices are 0, 0 until set.
+  void addPrism(float height, float thickness, std::int32_t vertexCount,
+                const std::string* layerName);
+  void setPrismVertex(std::int32_t index, float x, float y);
+  void addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
+               float halfWidth, float bgnExtn, float endExtn, const std::string* layerName);
+  void setPathVertex(std::int32_t index, float x, float y);
+  void addRef(const std::string* cellName, float x, float y, std::int32_t reflected, float mag);
+  void setRefRotation(float x, float y, float z);
+  void addArray(const std::string* cellName, float x, float y, float colX, float colY, float rowX,
+                float rowY, std::int32_t columns, std::int32_t rows, std::int32_t reflected,
+                float mag);
+  void setArrayRotation(float x, float y, float z);
+  void addText(float x, float y, float height, std::int32_t reflected, float mag,
+               std::int32_t vJustify, std::int32_t hJustify, const std::string* layerName);
+  void setTextString(std::string_view text);
+  void setTextRotation(float x, float y, float z);
+
+  bool hasReferences() const { return !refs_.empty() || !arrays_.empty(); }
+  std::int32_t refCount() const { return static_cast<std::int32_t>(refs_.size()); }
+  std::int32_t arrayCount() const { return static_cast<std::int32_t>(arrays_.size()); }
+  // Name of the n-th reference (array), counted from 0; nullptr outside the list.
+  const std::string* refName(std::int32_t n) const;
+  const std::string* arrayName(std::int32_t n) const;
+
+  const ChunkedList<TextLabel>& texts() const { return texts_; }
+  const ChunkedList<CellRef>& refs() const { return refs_; }
+  const ChunkedList<CellArray>& arrays() const { return arrays_; }
+  const ChunkedList<Prism>& prisms() const { return prisms_; }
+  const ChunkedList<PathElement>& paths() const { return paths_; }
+
+  bool isWritten() const { return written_; }
+  void markWritten() { written_ = true; }
+
+  // The cell's bounding rectangle, computed on the first call and cached.
+  const Extent& extent(CellLibrary& library);
+
+ private:
+  friend class CellLibrary;
+  enum class ExtentState : std::uint8_t { NotStarted, InProgress, Done };
+
+  ChunkedList<TextLabel> texts_;
+  ChunkedList<CellRef> refs_;
+  ChunkedList<CellArray> arrays_;
+  ChunkedList<Prism> prisms_;
+  ChunkedList<PathElement> paths_;
+  VertexPool vertexPool_;
+  ExtentState extentState_ = ExtentState::NotStarted;
+  bool written_ = false;
+  std::string name_;
+  Extent extent_{1000000, -1000000, 1000000, -1000000};
+};

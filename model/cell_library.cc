@@ -1,0 +1,145 @@
+// The cell library and the extent computation over the reference hierarchy.
+#include "model/cell_library.h"
+
+Cell& CellLibrary::addCell(std::string_view name) {
+  cells_.push_back(std::make_unique<Cell>(std::string(name)));
+  Cell& cell = *cells_.back();
+  byName_.emplace(std::string_view(cell.name()), &cell);  // the first cell of a name stays
+  return cell;
+}
+
+Cell* CellLibrary::cellAt(std::int32_t index) const {
+  if (index < 0 || index >= count()) return nullptr;
+  return cells_[static_cast<std::size_t>(index)].get();
+}
+
+Cell* CellLibrary::findCell(std::string_view name) const {
+  auto found = byName_.find(name);
+  return found == byName_.end() ? nullptr : found->second;
+}
+
+const std::string* CellLibrary::internName(std::string_view name) {
+  return &*names_.emplace(name).first;
+}
+
+Extent CellLibrary::extent() {
+  Extent result{10000000, -10000000, 10000000, -10000000};
+  for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
+    const Extent& e = (*it)->extent(*this);
+    if (e.xmax > result.xmax) result.xmax = e.xmax;
+    if (e.xmin < result.xmin) result.xmin = e.xmin;
+    if (e.ymax > result.ymax) result.ymax = e.ymax;
+    if (e.ymin < result.ymin) result.ymin = e.ymin;
+  }
+  return result;
+}
+
+void CellLibrary::reportCycle(const Cell& referencing, const Cell& referenced) {
+  if (reportedCycles_.emplace(&referencing, &referenced).second && cycleReporter_) {
+    cycleReporter_(referencing, referenced);
+  }
+}
+
+namespace {
+
+void widenByPoints(Extent& e, std::span<const Point> points) {
+  for (const Point& p : points) {
+    if (p.x > e.xmax) e.xmax = p.x;
+    if (p.x < e.xmin) e.xmin = p.x;
+    if (p.y > e.ymax) e.ymax = p.y;
+    if (p.y < e.ymin) e.ymin = p.y;
+  }
+}
+
+}  // namespace
+
+// Depth first over the references with a stack of its own, so that the depth of a hierarchy
+// never grows the call stack. A reference to a cell whose extent is still being computed
+// closes a cycle: it adds nothing and is reported once.
+void CellLibrary::computeExtent(Cell& root) {
+  if (root.extentState_ != Cell::ExtentState::NotStarted) return;
+
+  struct Frame {
+    Cell* cell;
+    std::size_t next;  // the next reference, then the next array (after all references)
+  };
+  std::vector<Frame> stack;
+  auto start = [&stack](Cell& cell) {
+    cell.extentState_ = Cell::ExtentState::InProgress;
+    for (const Prism& prism : cell.prisms_) widenByPoints(cell.extent_, prism.outline());
+    for (const PathElement& path : cell.paths_) widenByPoints(cell.extent_, path.centreLine());
+    stack.push_back({&cell, 0});
+  };
+  // The child a placement adds, or nullptr when it adds nothing (its own name, a missing
+  // structure, a cycle). Sets `descend` when the child's extent must be computed first.
+  auto childOf = [this](Cell& cell, const std::string* name, bool& descend) -> Cell* {
+    descend = false;
+    if (!name || *name == cell.name()) return nullptr;
+    Cell* child = findCell(*name);
+    if (!child) return nullptr;
+    switch (child->extentState_) {
+      case Cell::ExtentState::NotStarted:
+        descend = true;
+        return child;
+      case Cell::ExtentState::InProgress:
+        reportCycle(cell, *child);
+        return nullptr;
+      case Cell::ExtentState::Done:
+        return child;
+    }
+    return nullptr;
+  };
+
+  start(root);
+  while (!stack.empty()) {
+    Cell& cell = *stack.back().cell;
+    std::size_t& next = stack.back().next;
+    Extent& e = cell.extent_;
+    Cell* descendInto = nullptr;
+    const std::size_t refCount = cell.refs_.size();
+    const std::size_t total = refCount + cell.arrays_.size();
+    while (next < total) {
+      bool descend = false;
+      if (next < refCount) {
+        const CellRef& ref = cell.refs_[next];
+        Cell* child = childOf(cell, ref.cellName, descend);
+        if (descend) {
+          descendInto = child;
+          break;
+        }
+        if (child) {
+          const Extent& c = child->extent_;
+          if (ref.x + c.xmax > e.xmax) e.xmax = ref.x + c.xmax;
+          if (ref.x + c.xmin < e.xmin) e.xmin = ref.x + c.xmin;
+          if (ref.y + c.ymax > e.ymax) e.ymax = ref.y + c.ymax;
+          if (ref.y + c.ymin < e.ymin) e.ymin = ref.y + c.ymin;
+        }
+      } else {
+        const CellArray& array = cell.arrays_[next - refCount];
+        Cell* child = childOf(cell, array.cellName, descend);
+        if (descend) {
+          descendInto = child;
+          break;
+        }
+        if (child) {
+          const Extent& c = child->extent_;
+          if (array.colX + c.xmax > e.xmax) e.xmax = array.colX + c.xmax;
+          if (array.x + c.xmin < e.xmin) e.xmin = array.x + c.xmin;
+          if (array.rowY + c.ymax > e.ymax) e.ymax = array.rowY + c.ymax;
+          if (array.y + c.ymin < e.ymin) e.ymin = array.y + c.ymin;
+        }
+      }
+      ++next;
+    }
+    if (descendInto) {
+      start(*descendInto);  // `next` stays: the placement is taken again once the child is done
+      continue;
+    }
+    if (cell.prisms_.empty() && cell.paths_.empty() && cell.refs_.empty() &&
+        cell.arrays_.empty()) {
+      e = {0, 0, 0, 0};
+    }
+    cell.extentState_ = Cell::ExtentState::Done;
+    stack.pop_back();
+  }
+}

@@ -1,0 +1,54 @@
+// All cells of a stream in stream order, their lookup by name, and bounding rectangles.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "model/cell.h"
+
+class CellLibrary {
+ public:
+  // Told of a reference that closes a cycle: the referencing and the referenced cell.
+  using CycleReporter = std::function<void(const Cell& referencing, const Cell& referenced)>;
+
+  CellLibrary() = default;
+  CellLibrary(const CellLibrary&) = delete;
+  CellLibrary& operator=(const CellLibrary&) = delete;
+
+  // Appends a new cell of that name (a name already present makes a second cell).
+  Cell& addCell(std::string_view name);
+  // The cell at `index` counted from 0 in stream order; nullptr outside the library.
+  Cell* cellAt(std::int32_t index) const;
+  // The first cell added whose name equals `name` byte for byte; nullptr when none does.
+  Cell* findCell(std::string_view name) const;
+  Cell* findCell(const std::string* name) const { return name ? findCell(*name) : nullptr; }
+  std::int32_t count() const { return static_cast<std::int32_t>(cells_.size()); }
+  const std::vector<std::unique_ptr<Cell>>& cells() const { return cells_; }
+
+  // One shared copy of a structure name, for the references and arrays that name it.
+  const std::string* internName(std::string_view name);
+
+  // The union of the extents of all cells, each in its own coordinates.
+  Extent extent();
+
+  void setCycleReporter(CycleReporter reporter) { cycleReporter_ = std::move(reporter); }
+
+ private:
+  friend class Cell;
+  void computeExtent(Cell& root);
+  void reportCycle(const Cell& referencing, const Cell& referenced);
+
+  std::vector<std::unique_ptr<Cell>> cells_;
+  std::unordered_map<std::string_view, Cell*> byName_;
+  std::unordered_set<std::string> names_;
+  CycleReporter cycleReporter_;
+  std::set<std::pair<const Cell*, const Cell*>> reportedCycles_;
+};

@@ -1,0 +1,18 @@
+// Writing the cells that the top cell needs, each declared before its first use.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/cell_library.h"
+#include "scene/scene_sink.h"
+#include "settings/console.h"
+
+// Declares, depth first, every cell that `top` reaches and then `top` itself; each cell at
+// most once. Structures that are referenced but missing from `library` are named on the
+// console once and their instances left out.
+void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
+              const std::optional<std::string>& font, Console& console);
+
+// The closing line that places the top cell: "object { str_NAME }".
+void writeInstance(SceneSink& scene, const std::string& name);

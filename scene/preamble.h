@@ -1,0 +1,10 @@
+// The first text of every scene: includes, corners, camera, lights, textures, the box.
+#pragma once
+
+#include "model/cell.h"
+#include "scene/scene_sink.h"
+#include "settings/layer_table.h"
+#include "settings/scene_config.h"
+
+void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
+                   const LayerTable& layers, float unitScale, bool boundingBoxMode);
