@@ -1,0 +1,79 @@
+// Writing array references as nested loops, in the plain and the quarter-turn layout.
+#include "scene/array_loop.h"
+
+#include <cmath>
+
+#include "scene/placement.h"
+#include "scene/scene_names.h"
+
+bool isQuarterTurn(float rotation) {
+  float reduced = std::fmod(rotation, 360.0f);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 90 || reduced == -90;
+}
+
+std::optional<ArrayLoop> arrayLoopOf(const CellArray& array) {
+  if (array.columns == 0 || array.rows == 0) return std::nullopt;
+  ArrayLoop loop;
+  if (isQuarterTurn(array.rotation.y)) {
+    loop.dx = (array.rowX - array.x) / static_cast<float>(array.rows);
+    loop.dy = (array.colY - array.y) / static_cast<float>(array.columns);
+    loop.cols = array.rows;
+    loop.rows = array.columns;
+  } else {
+    loop.dx = (array.colX - array.x) / static_cast<float>(array.columns);
+    loop.dy = (array.rowY - array.y) / static_cast<float>(array.rows);
+    loop.cols = array.columns;
+    loop.rows = array.rows;
+  }
+  return loop;
+}
+
+namespace {
+
+// "X+dx*colcount,Y+dy*rowcount": the position of the current instance.
+void writeLoopPoint(SceneSink& scene, const CellArray& array) {
+  scene.writeFixed2(array.x);
+  scene.write("+dx*colcount,");
+  scene.writeFixed2(array.y);
+  scene.write("+dy*rowcount,0>");
+}
+
+}  // namespace
+
+void writeArray(SceneSink& scene, const CellArray& array) {
+  const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+  if (!loop) return;
+  scene.write("#declare dx = ");
+  scene.writeFixed2(loop->dx);
+  scene.write(";\n#declare dy = ");
+  scene.writeFixed2(loop->dy);
+  scene.write(";\n#declare colcount = 0;\n#declare cols = ");
+  scene.writeInt(loop->cols);
+  scene.write(";\n#declare rows = ");
+  scene.writeInt(loop->rows);
+  scene.write(
+      ";\n#while (colcount < cols)\n"
+      "\t#declare rowcount = 0;");
+  scene.write("\t#while (rowcount < rows)\n\t\tobject{");
+  writeStructureId(scene, array.cellName ? *array.cellName : std::string_view());
+  scene.write(' ');
+  writeScale(scene, array.mag, array.reflected);
+  scene.write("translate <");
+  writeLoopPoint(scene, array);
+  const float r = array.rotation.y;
+  if (r != 0) {
+    scene.write(" Rotate_Around_Trans(<0,0,");
+    scene.writeFixed2(-r);
+    scene.write(">,<");
+    writeLoopPoint(scene, array);
+    scene.write(')');
+  }
+  scene.write(
+      "}\n"
+      "\t\t#declare rowcount = rowcount + 1;\n"
+      "\t#end\n"
+      "\t#declare colcount = colcount + 1;\n"
+      "#end\n");
+}

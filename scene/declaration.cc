@@ -1,0 +1,136 @@
+// Writing a structure's union declaration with its prisms, references and texts.
+#include "scene/declaration.h"
+
+#include "scene/array_loop.h"
+#include "scene/path_mesh.h"
+#include "scene/placement.h"
+#include "scene/scene_names.h"
+
+namespace {
+
+// Whether an instance of the structure `name` may be written: it exists and is declared.
+bool isDeclared(const CellLibrary& library, const std::string* name) {
+  const Cell* cell = library.findCell(name);
+  return cell && cell->isWritten();
+}
+
+// The shift of a label by its justification, in scene units after the turn.
+void writeJustification(SceneSink& scene, const TextLabel& label, std::size_t length) {
+  float h = 0;
+  float v = 0;
+  switch (label.hJustify) {
+    case 0:
+      h = static_cast<float>(-0.5 * static_cast<double>(length));
+      break;
+    case 1:
+      h = static_cast<float>(-0.25 * static_cast<double>(length));
+      break;
+    default:
+      break;
+  }
+  switch (label.vJustify) {
+    case 1:
+      v = -0.5f;
+      break;
+    case 2:
+      v = -1;
+      break;
+    default:
+      break;
+  }
+  if (h == 0 && v == 0) return;
+  const bool turned = label.rotation.y != 0;
+  scene.write("translate <");
+  scene.writeFixed2(turned ? v : h);
+  scene.write(',');
+  scene.writeFixed2(turned ? h : v);
+  scene.write(",0> ");
+}
+
+}  // namespace
+
+void writePrism(SceneSink& scene, const Prism& prism) {
+  if (prism.vertexCount < 4) return;
+  scene.write("prism{");
+  scene.writeFixed2(prism.height);
+  scene.write(',');
+  scene.writeFixed2(prism.height + prism.thickness);
+  scene.write(',');
+  scene.writeInt(prism.vertexCount);
+  for (const Point& p : prism.outline()) {
+    scene.write(",<");
+    scene.writeFixed2(p.x);
+    scene.write(',');
+    scene.writeFixed2(p.y);
+    scene.write('>');
+  }
+  scene.write(" rotate<-90,0,0> ");
+  scene.write("texture{");
+  writeTextureId(scene, prism.layerName ? *prism.layerName : std::string_view());
+  scene.write("}}\n");
+}
+
+void writeReference(SceneSink& scene, const CellRef& ref) {
+  scene.write("object{");
+  writeStructureId(scene, ref.cellName ? *ref.cellName : std::string_view());
+  scene.write(' ');
+  writeScale(scene, ref.mag, ref.reflected);
+  scene.write("translate ");
+  writePoint(scene, ref.x, ref.y);
+  scene.write(' ');
+  const float r = ref.rotation.y;
+  if (r != 0) writeTurn(scene, r, ref.x, ref.y);
+  scene.write("}\n");
+}
+
+void writeEscaped(SceneSink& scene, std::string_view text) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"' || text[i] == '\\') {
+      scene.write(text.substr(start, i - start));
+      scene.write('\\');
+      start = i;  // the quote or backslash itself goes out with the next piece
+    }
+  }
+  scene.write(text.substr(start));
+}
+
+void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std::string>& font) {
+  if (!label.text) return;
+  const std::string& text = *label.text;
+  scene.write("text{ttf \"");
+  scene.write(font ? std::string_view(*font) : std::string_view("crystal.ttf"));
+  scene.write("\" \"");
+  writeEscaped(scene, text);
+  scene.write("\" 0.2, 0 texture{");
+  writeTextureId(scene, label.layerName ? *label.layerName : std::string_view());
+  scene.write('}');
+  writeScale(scene, label.mag, label.reflected);
+  const float z = -label.height;
+  scene.write("translate ");
+  writePoint(scene, label.x, label.y, &z);
+  scene.write(' ');
+  const float r = label.rotation.y;
+  if (r != 0) writeTurn(scene, r, label.x, label.y, &z);
+  writeJustification(scene, label, text.size());
+  scene.write("}\n");
+}
+
+void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
+                      const std::optional<std::string>& font) {
+  if (cell.isWritten()) return;
+  scene.write("#declare ");
+  writeStructureId(scene, cell.name());
+  scene.write(" = union {\n");
+  for (const Prism& prism : cell.prisms()) writePrism(scene, prism);
+  for (const PathElement& path : cell.paths()) writePathMesh(scene, path);
+  for (const CellRef& ref : cell.refs()) {
+    if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
+  }
+  for (const TextLabel& label : cell.texts()) writeText(scene, label, font);
+  for (const CellArray& array : cell.arrays()) {
+    if (isDeclared(library, array.cellName)) writeArray(scene, array);
+  }
+  scene.write("}\n");
+  cell.markWritten();
+}

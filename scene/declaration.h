@@ -1,0 +1,33 @@
+// The declaration of one structure as a union of its elements, and the element writers.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/cell.h"
+#include "model/cell_library.h"
+#include "scene/scene_sink.h"
+
+// Writes "#declare str_NAME = union {\n", the cell's prisms, path meshes, references, texts
+// and arrays in that order, and "}\n"; then marks the cell written. Does nothing for a cell
+// already written. A reference or array is written only when the structure it names is
+// found in `library` and already written, so that every instance names a declared
+// identifier: placements of missing structures, of the cell itself and of cells whose
+// declaration is still in progress (a cycle) are left out.
+void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
+                      const std::optional<std::string>& font);
+
+// One boundary: "prism{...}\n". Writes nothing for an outline of fewer than 4 stored
+// vertices (fewer than 3 points before the closing repeat), which encloses no area.
+void writePrism(SceneSink& scene, const Prism& prism);
+
+// One structure instance: "object{str_NAME ...}\n".
+void writeReference(SceneSink& scene, const CellRef& ref);
+
+// One text label: "text{ttf ...}\n", with `font` or "crystal.ttf". Writes nothing for a
+// label without a string.
+void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std::string>& font);
+
+// The label as it stands between the quotes of a scene string: a backslash before each
+// double quote and each backslash.
+void writeEscaped(SceneSink& scene, std::string_view text);

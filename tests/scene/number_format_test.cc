@@ -1,0 +1,157 @@
+// Proves the scene's number formatting against printf's "%.2f" and "%d".
+#include "scene/number_format.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+
+namespace {
+
+std::string fixed2(double value) {
+  char text[kMaxNumberText];
+  return std::string(text, formatFixed2(text, value));
+}
+
+std::string printfFixed2(double value) {
+  char text[kMaxNumberText + 8];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+TEST(NumberFormat, NamedValuesMatchPrintf) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.005,
+                           -0.005,
+                           0.004,
+                           -0.004,
+                           0.001,
+                           -0.001,
+                           0.125,
+                           -0.125,
+                           0.375,
+                           0.625,
+                           0.875,
+                           2.675f,
+                           2.675,
+                           1.005f,
+                           1.005,
+                           0.015f,
+                           0.025f,
+                           0.5,
+                           1.5,
+                           2.5,
+                           99.995f,
+                           99.995,
+                           9.995,
+                           12345.675f,
+                           -12345.675f,
+                           1e7,
+                           -1.8e7,
+                           1.8 * -10000000.0,
+                           16777217.0,
+                           3.4028234663852886e38,
+                           -3.4028234663852886e38,
+                           1e15,
+                           1e15 + 0.125,
+                           1e17,
+                           1e300,
+                           -1e300,
+                           std::numeric_limits<double>::max(),
+                           std::numeric_limits<double>::lowest(),
+                           std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<float>::denorm_min(),
+                           -std::numeric_limits<float>::denorm_min(),
+                           0.1,
+                           0.7,
+                           1.0 / 3.0,
+                           -2.0 / 3.0,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN()};
+  for (double v : values) {
+    SCOPED_TRACE(printfFixed2(v));
+    EXPECT_EQ(fixed2(v), printfFixed2(v));
+  }
+}
+
+// Every float with at most two binary places beyond the hundredth lies exactly halfway
+// between two hundredths for some of them: x.125, x.375 and so on round to even.
+TEST(NumberFormat, ExactTiesRoundToEvenLikePrintf) {
+  for (int i = -20000; i <= 20000; ++i) {
+    const double v = i / 8.0;
+    ASSERT_EQ(fixed2(v), printfFixed2(v)) << v;
+    const float f = static_cast<float>(i) * 0.005f;  // near every hundredth's midpoint
+    ASSERT_EQ(fixed2(f), printfFixed2(f)) << f;
+  }
+}
+
+TEST(NumberFormat, RandomFloatBitPatternsMatchPrintf) {
+  std::mt19937 random(20261222);
+  int checked = 0;
+  while (checked < 2000000) {
+    const float f = std::bit_cast<float>(static_cast<std::uint32_t>(random()));
+    const double v = f;
+    const std::string got = fixed2(v);
+    const std::string want = printfFixed2(v);
+    if (got != want) {
+      FAIL() << "bits " << std::bit_cast<std::uint32_t>(f) << ": " << got << " != " << want;
+    }
+    ++checked;
+  }
+}
+
+// The values that the scene prints most: user units up to a few thousand, in float steps.
+TEST(NumberFormat, RandomLayoutFloatsMatchPrintf) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> coordinate(-5000.0f, 5000.0f);
+  std::uniform_int_distribution<int> grid(-50000000, 50000000);
+  for (int i = 0; i < 1000000; ++i) {
+    const float a = coordinate(random);
+    const float b = static_cast<float>(grid(random)) * 0.001f;  // database units times scale
+    ASSERT_EQ(fixed2(a), printfFixed2(a)) << a;
+    ASSERT_EQ(fixed2(b), printfFixed2(b)) << b;
+  }
+}
+
+TEST(NumberFormat, RandomDoublesMatchPrintf) {
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 300000; ++i) {
+    const double v = std::bit_cast<double>(random());
+    ASSERT_EQ(fixed2(v), printfFixed2(v)) << std::bit_cast<std::uint64_t>(v);
+    const double near = std::ldexp(static_cast<double>(random() >> 11), -40);
+    ASSERT_EQ(fixed2(-near), printfFixed2(-near)) << near;
+  }
+}
+
+TEST(NumberFormat, IntegersMatchPrintf) {
+  const std::int64_t values[] = {0,
+                                 1,
+                                 -1,
+                                 7,
+                                 10,
+                                 -10,
+                                 96,
+                                 8 * 1000003,
+                                 2147483647,
+                                 -2147483647 - 1,
+                                 std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()};
+  for (std::int64_t v : values) {
+    char want[32];
+    std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
+    char got[24];
+    EXPECT_EQ(std::string(got, formatInt(got, v)), want);
+  }
+}
+
+}  // namespace
