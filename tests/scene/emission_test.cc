@@ -1,0 +1,162 @@
+// Tests the emission order: depth first, each cell once, missing structures and cycles.
+#include "scene/emission.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/captured_console.h"
+
+namespace {
+
+class EmissionTest : public testing::Test {
+ protected:
+  Cell& cell(const char* name) { return library_.addCell(name); }
+  void ref(Cell& from, const char* to) { from.addRef(library_.internName(to), 1, 2, 0, 1); }
+  void array(Cell& from, const char* to) {
+    from.addArray(library_.internName(to), 0, 0, 20, 0, 0, 10, 2, 1, 0, 1);
+  }
+  std::string emit(Cell& top) {
+    emitCell(top, scene_, library_, std::nullopt, console_);
+    return scene_.text();
+  }
+  // The names of the declarations in the order written.
+  std::vector<std::string> declared() {
+    std::vector<std::string> names;
+    const std::string& text = scene_.text();
+    for (std::size_t at = text.find("#declare str_"); at != std::string::npos;
+         at = text.find("#declare str_", at + 1)) {
+      const std::size_t start = at + 13;
+      names.push_back(text.substr(start, text.find(' ', start) - start));
+    }
+    return names;
+  }
+  // The text of the declaration of `name`.
+  std::string declarationOf(const std::string& name) {
+    const std::string& text = scene_.text();
+    const std::size_t start = text.find("#declare str_" + name + " = union {\n");
+    if (start == std::string::npos) return "";
+    return text.substr(start, text.find("\n}\n", start) + 3 - start);
+  }
+
+  CellLibrary library_;
+  SceneSink scene_;
+  CapturedConsole console_;
+};
+
+TEST_F(EmissionTest, DeclaresEveryCellBeforeItsFirstUse) {
+  Cell& t = cell("T");
+  Cell& a = cell("A");
+  Cell& b = cell("B");
+  Cell& l = cell("L");
+  cell("Unused");
+  ref(t, "A");
+  ref(t, "B");
+  ref(t, "A");
+  ref(a, "L");
+  array(b, "L");
+  ref(b, "L");
+  emit(t);
+  EXPECT_EQ(declared(), (std::vector<std::string>{"L", "A", "B", "T"}));
+  EXPECT_TRUE(l.isWritten());
+  EXPECT_EQ(declarationOf("T"),
+            "#declare str_T = union {\n"
+            "object{str_A translate <1.00,2.00,0> }\n"
+            "object{str_B translate <1.00,2.00,0> }\n"
+            "object{str_A translate <1.00,2.00,0> }\n"
+            "}\n");
+  EXPECT_EQ(console_.out(), "");
+
+  const std::string before = scene_.text();
+  emit(t);  // a second emission writes nothing
+  emit(b);
+  EXPECT_EQ(scene_.text(), before);
+}
+
+TEST_F(EmissionTest, TopWithoutReferencesDeclaresOnlyItself) {
+  Cell& t = cell("T");
+  cell("Other");
+  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\n");
+}
+
+// A missing structure does not stop the cell's later references; its instances, an array of
+// it with its #declare lines, are left out, and it is named once.
+TEST_F(EmissionTest, MissingStructuresArePassedOver) {
+  Cell& t = cell("T");
+  Cell& a = cell("A");
+  cell("B");
+  cell("C");
+  ref(t, "A");
+  ref(t, "Gone");
+  ref(t, "B");
+  array(t, "Gone");
+  array(t, "C");
+  ref(a, "Gone");
+  array(a, "Lost");
+  emit(t);
+  EXPECT_EQ(declared(), (std::vector<std::string>{"A", "B", "C", "T"}));
+  EXPECT_EQ(console_.out(),
+            "Notice: Structure Gone is referenced but not defined; its instances are left out.\n"
+            "Notice: Structure Lost is referenced but not defined; its instances are left out.\n");
+  EXPECT_EQ(declarationOf("A"), "#declare str_A = union {\n}\n");
+  const std::string text = declarationOf("T");
+  EXPECT_EQ(text.find("Gone"), std::string::npos);
+  EXPECT_EQ(text.rfind("#declare str_T = union {\n"
+                       "object{str_A translate <1.00,2.00,0> }\n"
+                       "object{str_B translate <1.00,2.00,0> }\n"
+                       "#declare dx = 10.00;\n",
+                       0),
+            0u);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '#'), 1 + 12) << text;  // one array
+}
+
+TEST_F(EmissionTest, SelfReferenceIsLeftOut) {
+  Cell& t = cell("T");
+  ref(t, "T");
+  array(t, "T");
+  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\n");
+}
+
+// A cycle ends the descent; the placement of a cell still in progress is left out, so that
+// every instance written names a cell declared before it.
+TEST_F(EmissionTest, CyclesEndAndTheirClosingPlacementIsLeftOut) {
+  Cell& a = cell("A");
+  Cell& b = cell("B");
+  Cell& c = cell("C");
+  ref(a, "B");
+  ref(b, "C");
+  array(c, "A");
+  ref(c, "B");
+  emit(a);
+  EXPECT_EQ(declared(), (std::vector<std::string>{"C", "B", "A"}));
+  EXPECT_EQ(declarationOf("C"), "#declare str_C = union {\n}\n");
+  EXPECT_EQ(declarationOf("B"),
+            "#declare str_B = union {\nobject{str_C translate <1.00,2.00,0> }\n}\n");
+  EXPECT_EQ(declarationOf("A"),
+            "#declare str_A = union {\nobject{str_B translate <1.00,2.00,0> }\n}\n");
+  EXPECT_TRUE(b.isWritten() && c.isWritten());
+}
+
+// A legal hierarchy of any depth: the descent keeps its own stack, not the call stack.
+TEST_F(EmissionTest, DeepChainWithoutRecursion) {
+  constexpr int kDepth = 200000;
+  std::vector<Cell*> chain;
+  for (int i = 0; i < kDepth; ++i) chain.push_back(&cell(("C" + std::to_string(i)).c_str()));
+  for (int i = 0; i + 1 < kDepth; ++i) ref(*chain[i], ("C" + std::to_string(i + 1)).c_str());
+  emit(*chain[0]);
+  const std::vector<std::string> names = declared();
+  ASSERT_EQ(names.size(), std::size_t(kDepth));
+  EXPECT_EQ(names.front(), "C199999");
+  EXPECT_EQ(names[1], "C199998");
+  EXPECT_EQ(names.back(), "C0");
+}
+
+TEST(Emission, InstanceLine) {
+  SceneSink scene;
+  writeInstance(scene, "top_1");
+  EXPECT_EQ(scene.text(), "object { str_top_1 }\n");
+}
+
+}  // namespace
