@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tests/support/captured_console.h"
+
 namespace {
 
 const char* kIncludes =
@@ -147,6 +149,71 @@ TEST(Preamble, DistanceOfSmallRectangles) {
     EXPECT_EQ(camera.substr(0, camera.find('\n', 10) + 1),
               std::string("camera {\n\tlocation ") + c.camera + "\n");
   }
+}
+
+// Camera, look-at point and lights from a configuration, on the rectangle (0, 0)-(100, 50)
+// (centre 50, 25, distance 90) or one away from the origin.
+TEST(Preamble, ConfiguredCameraLookAtAndLights) {
+  struct Case {
+    const char* name;
+    const char* config;
+    Extent extent;
+    const char* text;  // from "camera {" to the background line
+  };
+  const Case cases[] = {
+      {"camera at a corner: blanks after the commas",
+       "PositionStart\nType: Camera\nPosition: TopLeft\nXMod: 2\nPositionEnd\n",
+       {0, 100, 0, 50},
+       "camera {\n\tlocation <0.00, 50.00, -90.00>\n\tsky <0,0,-1>\n"
+       "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
+      {"top right doubled in x",
+       "PositionStart\nType: Camera\nPosition: TopRight\nXMod: 2\nPositionEnd\n",
+       {0, 100, 0, 50},
+       "camera {\n\tlocation <200.00, 50.00, -90.00>\n\tsky <0,0,-1>\n"
+       "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
+      {"modifiers scale absolute coordinates",
+       "PositionStart\nType: Camera\nPosition: BottomRight\nYMod: -1\nZMod: 0.5\n"
+       "PositionEnd\nPositionStart\nType: LookAt\nPosition: BottomLeft\nXMod: 0.5\n"
+       "ZMod: -1\nPositionEnd\n",
+       {20, 40, 10, 30},
+       "camera {\n\tlocation <40.00, -10.00, -9.00>\n\tsky <0,0,-1>\n"
+       "\tlook_at <10.00,10.00,18.00>\n}\nlight_source {<30.00,20.00,-18.00> White }\n"},
+      {"centre camera keeps the plain format; lights replace the default one",
+       "PositionStart\nType: Camera\nPosition: Centre\nZMod: 2\nPositionEnd\n"
+       "PositionStart\nType: Light\nPosition: TopRight\nZMod: 4\nPositionEnd\n"
+       "PositionStart\nType: Light\nPosition: BottomLeft\nZMod: 0\nPositionEnd\n"
+       "PositionStart\nType: Light\nPosition: Centre\nXMod: 0\nPositionEnd\n",
+       {0, 100, 0, 50},
+       "camera {\n\tlocation <50.00,25.00,-180.00>\n\tsky <0,0,-1>\n"
+       "\tlook_at <50.00,25.00,0.00>\n}\n"
+       "light_source {<100.00,50.00,-360.00> White }\n"
+       "light_source {<0.00,0.00,0.00> White }\n"
+       "light_source {<0.00,25.00,-90.00> White }\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CapturedConsole console;
+    const SceneConfig config = SceneConfig::fromText(c.config, console);
+    ASSERT_TRUE(config.isValid()) << console.err();
+    SceneSink scene;
+    writePreamble(scene, c.extent, config, LayerTable(), 0.001f, false);
+    const std::string& text = scene.text();
+    const std::size_t start = text.find("camera {");
+    const std::size_t end = text.find("background");
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(text.substr(start, end - start), c.text);
+  }
+}
+
+TEST(Preamble, ConfiguredAmbientLight) {
+  CapturedConsole console;
+  const SceneConfig config =
+      SceneConfig::fromText("GlobalStart\nAmbient: 0.375\nGlobalEnd\n", console);
+  ASSERT_TRUE(config.isValid()) << console.err();
+  SceneSink scene;
+  writePreamble(scene, {0, 1, 0, 1}, config, LayerTable(), 1, false);
+  EXPECT_NE(scene.text().find("global_settings { ambient_light rgb <0.38,0.38,0.38> }\n"),
+            std::string::npos);
 }
 
 }  // namespace
