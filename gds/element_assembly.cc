@@ -26,11 +26,14 @@ void reportUndefinedLayer(ReaderState& state, const char* kindLine) {
       state.element.layer, state.element.datatype, kindLine);
 }
 
-// The definition of the element's layer. Elements come in runs on one layer, so the last
-// answer is kept.
+// The definition of the element's layer, through a small cache of the table's answers (the
+// table does not change while the stream is read).
 const LayerDef* findElementLayer(ReaderState& state) {
   const ElementState& e = state.element;
-  LayerLookup& last = state.lastLookup;
+  const unsigned slot =
+      (static_cast<std::uint16_t>(e.layer) * 7u + static_cast<std::uint16_t>(e.datatype)) %
+      state.layerCache.size();
+  LayerLookup& last = state.layerCache[slot];
   if (!last.valid || last.layer != e.layer || last.datatype != e.datatype) {
     last = {true, e.layer, e.datatype, state.layers.findLayer(e.layer, e.datatype)};
   }

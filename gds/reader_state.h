@@ -34,7 +34,7 @@ struct ElementState {
   std::int16_t columns = 0;
 };
 
-// The last layer lookup of element assembly, kept because elements come in runs on a layer.
+// One remembered answer of the layer table, so that an element costs no hash lookup.
 struct LayerLookup {
   bool valid = false;
   std::int16_t layer = 0;
@@ -66,7 +66,7 @@ struct ReaderState {
   // STRING record may set the text. Set when a TEXT element is stored; cleared by every
   // element header, every XY record, ENDEL and every new structure.
   bool textStored = false;
-  LayerLookup lastLookup;
+  std::array<LayerLookup, 64> layerCache{};
   // Reused for sanitising names, so that names cost no allocation per record.
   std::string nameBuffer;
 };

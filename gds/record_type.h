@@ -1,6 +1,7 @@
-// The GDS2 record types with their wire values, and their names for traces and notices.
+// The GDS2 record types with their wire values, names and least payloads, as one table.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -80,13 +81,44 @@ enum class RecordType : std::uint8_t {
 // Types 0 to kRecordTypeCount - 1 are known; every higher type ends the walk.
 inline constexpr int kRecordTypeCount = 70;
 
+// What the walk needs to know of a known type: its name as traces and notices print it, and
+// the least payload, in bytes, that its fixed fields need (an XY record's least payload
+// depends on the element and is decided by element assembly).
+struct RecordInfo {
+  std::string_view name;
+  std::uint8_t minimumPayload;
+};
+
+inline constexpr std::array<RecordInfo, kRecordTypeCount> kRecordTable = {{
+    {"HEADER", 2},      {"BGNLIB", 0},     {"LIBNAME", 0},     {"UNITS", 16},
+    {"ENDLIB", 0},      {"BGNSTR", 0},     {"STRNAME", 0},     {"ENDSTR", 0},
+    {"BOUNDARY", 0},    {"PATH", 0},       {"SREF", 0},        {"AREF", 0},
+    {"TEXT", 0},        {"LAYER", 2},      {"DATATYPE", 2},    {"WIDTH", 4},
+    {"XY", 0},          {"ENDEL", 0},      {"SNAME", 0},       {"COLROW", 4},
+    {"TEXTNODE", 0},    {"NODE", 0},       {"TEXTTYPE", 2},    {"PRESENTATION", 2},
+    {"SPACING", 0},     {"STRING", 0},     {"STRANS", 2},      {"MAG", 8},
+    {"ANGLE", 8},       {"UINTEGER", 0},   {"USTRING", 0},     {"REFLIBS", 0},
+    {"FONTS", 0},       {"PATHTYPE", 2},   {"GENERATIONS", 0}, {"ATTRTABLE", 0},
+    {"STYPTABLE", 0},   {"STRTYPE", 0},    {"ELFLAGS", 0},     {"ELKEY", 0},
+    {"LINKTYPE", 0},    {"LINKKEYS", 0},   {"NODETYPE", 0},    {"PROPATTR", 0},
+    {"PROPVALUE", 0},   {"BOX", 0},        {"BOXTYPE", 0},     {"PLEX", 0},
+    {"BGNEXTN", 4},     {"ENDEXTN", 4},    {"TAPENUM", 0},     {"TAPECODE", 0},
+    {"STRCLASS", 0},    {"RESERVED", 0},   {"FORMAT", 0},      {"MASK", 0},
+    {"ENDMASKS", 0},    {"LIBDIRSIZE", 0}, {"SRFNAME", 0},     {"LIBSECUR", 0},
+    {"BORDER", 0},      {"SOFTFENCE", 0},  {"HARDFENCE", 0},   {"SOFTWIRE", 0},
+    {"HARDWIRE", 0},    {"PATHPORT", 0},   {"NODEPORT", 0},    {"USERCONSTRAINT", 0},
+    {"SPACERERROR", 0}, {"CONTACT", 0},
+}};
+
 inline bool isKnownRecordType(std::uint8_t type) {
   return type < kRecordTypeCount;
 }
 
-// The record's name as traces and notices print it ("BOUNDARY"); empty for an unknown type.
-std::string_view recordName(std::uint8_t type);
+// The record's name ("BOUNDARY"); empty for an unknown type.
+inline std::string_view recordName(std::uint8_t type) {
+  return isKnownRecordType(type) ? kRecordTable[type].name : std::string_view();
+}
 
-// The least payload, in bytes, that the fixed fields of a known type need (an XY record's
-// least payload depends on the element and is decided by the walk).
-std::uint8_t minimumPayload(RecordType type);
+inline std::uint8_t minimumPayload(RecordType type) {
+  return kRecordTable[static_cast<std::uint8_t>(type)].minimumPayload;
+}

@@ -63,13 +63,13 @@ StreamEnd walkRecords(std::span<const std::byte> stream, ReaderState& state,
         readUnits(state, payload);
         break;
       case RecordType::EndLib:
-        console.trace("ENDLIB\n");
+        console.traceText("ENDLIB\n");
         return StreamEnd::EndLib;
       case RecordType::StrName:
         readStrName(state, payload);
         break;
       case RecordType::EndStr:
-        console.trace("ENDSTR\n");
+        console.traceText("ENDSTR\n");
         break;
       case RecordType::Boundary:
         startElement(state, ElementKind::Boundary, "BOUNDARY ");
@@ -88,22 +88,22 @@ StreamEnd walkRecords(std::span<const std::byte> stream, ReaderState& state,
         break;
       case RecordType::Layer:
         e.layer = payload.readInt16();
-        console.trace("LAYER (%d)\n", e.layer);
+        if (state.verbose) console.trace("LAYER (%d)\n", e.layer);
         break;
       case RecordType::Datatype:
         e.datatype = payload.readInt16();
-        console.trace("DATATYPE (%d)\n", e.datatype);
+        if (state.verbose) console.trace("DATATYPE (%d)\n", e.datatype);
         break;
       case RecordType::Width:
         readWidth(state, payload);
         break;
       case RecordType::Xy:
-        console.trace("XY ");
+        console.traceText("XY ");
         readElementXY(state, payload);
         break;
       case RecordType::EndEl:
         state.textStored = false;
-        console.trace("ENDEL\n\n");
+        console.traceText("ENDEL\n\n");
         break;
       case RecordType::Sname:
         readSname(state, payload);
