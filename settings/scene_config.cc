@@ -1,4 +1,6 @@
 // The built-in scene configuration.
 #include "settings/scene_config.h"
 
-SceneConfig::SceneConfig() { LookAt.ZMod = 0; }
+SceneConfig::SceneConfig() {
+  LookAt.ZMod = 0;
+}

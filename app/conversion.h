@@ -1,0 +1,35 @@
+// One conversion from a stream in memory and settings already read to a complete scene.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "gds/stream_reader.h"
+#include "scene/scene_sink.h"
+#include "settings/console.h"
+#include "settings/layer_table.h"
+#include "settings/scene_config.h"
+
+struct ConversionResult {
+  ElementCounts counts;
+  // The scene holds everything the stream described: the walk reached ENDLIB and the top
+  // cell was found (or bounding-box mode asked for no cells).
+  bool complete = false;
+};
+
+struct ConversionRequest {
+  const SceneConfig& config;
+  const LayerTable& layers;
+  const std::optional<std::string>& topCellName;
+  bool boundingBoxMode = false;
+  std::string inputName;  // for messages
+};
+
+// Reads `stream`, then writes the preamble, the declarations the top cell needs and its
+// instance into `scene`. Messages go to `console`; `consumed` is passed on to the reader.
+ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
+                               SceneSink& scene, Console& console,
+                               const std::function<void(std::size_t)>& consumed = {});

@@ -1,0 +1,72 @@
+// The run of one conversion: settings, files, stream, scene and summary.
+#include "app/converter.h"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+
+#include "app/conversion.h"
+#include "app/input_file.h"
+#include "settings/layer_table.h"
+#include "settings/scene_config.h"
+
+namespace {
+
+void printSummary(Console& console, const ElementCounts& counts) {
+  console.outf(
+      "\nSummary:\n\tPaths:\t\t%ld\n\tBoundaries:\t%ld\n\tStrings:\t%ld\n\tStuctures:\t%ld\n"
+      "\tArrays:\t\t%ld\n",
+      static_cast<long>(counts.pathCount), static_cast<long>(counts.boundaryCount),
+      static_cast<long>(counts.textCount), static_cast<long>(counts.srefCount),
+      static_cast<long>(counts.arefCount));
+}
+
+}  // namespace
+
+Converter::Converter(const CommandLine& commandLine, Console& console) {
+  const SceneConfig sceneConfig = commandLine.configPath
+                                      ? SceneConfig(*commandLine.configPath, console)
+                                      : SceneConfig();
+  if (!sceneConfig.isValid()) return;
+
+  const std::string processPath = commandLine.processPath       ? *commandLine.processPath
+                                  : sceneConfig.getProcessFile() ? *sceneConfig.getProcessFile()
+                                                                 : std::string("process.txt");
+  const LayerTable layerTable(processPath, console);
+  if (!layerTable.isValid()) {
+    console.err("Error: Invalid process file\n");
+    return;
+  }
+  if (layerTable.layerCount() == 0) {
+    console.errf("Error: No layers found in \"%s\".\n", processPath.c_str());
+    return;
+  }
+
+  InputFile input;
+  if (!input.open(commandLine.inputPath)) {
+    console.errf("Unable to read %s\n", commandLine.inputPath.c_str());
+    return;
+  }
+
+  std::FILE* sceneFile = std::fopen(commandLine.outputPath.c_str(), "w");
+  if (!sceneFile) {
+    console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
+    input.close();
+    printSummary(console, ElementCounts{});
+    return;
+  }
+
+  SceneSink scene(sceneFile);
+  const ConversionRequest request{sceneConfig, layerTable, commandLine.topCellName,
+                                  commandLine.boundingBoxMode, commandLine.inputPath};
+  const ConversionResult result =
+      convertStream(input.bytes(), request, scene, console,
+                    [&input](std::size_t prefix) { input.release(prefix); });
+  const bool written = scene.close();
+  if (!written) {
+    console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
+  }
+  input.close();
+  printSummary(console, result.counts);
+  exitStatus_ = result.complete && written ? 0 : 1;
+}

@@ -1,0 +1,16 @@
+// The run of one conversion: settings, files, stream, scene and summary.
+#pragma once
+
+#include "app/command_line.h"
+#include "settings/console.h"
+
+class Converter {
+ public:
+  // Performs the whole run, reporting on `console`.
+  Converter(const CommandLine& commandLine, Console& console);
+  // 0 after a complete scene, 1 when the run produced none.
+  int exitStatus() const { return exitStatus_; }
+
+ private:
+  int exitStatus_ = 1;
+};

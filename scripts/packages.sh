@@ -1,0 +1,22 @@
+# Debian packages that layrender needs, and a way to install those that are missing.
+# Sourced by the other scripts.
+
+BUILD_PACKAGES="cmake make g++"
+RENDER_PACKAGES="povray"
+TEST_PACKAGES="libgtest-dev python3 python3-gdspy clang libclang-rt-14-dev"
+
+# Installs the named packages that are not installed yet (apt-get; sudo when not root).
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing ${missing[*]}" >&2
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y "${missing[@]}"
+}

@@ -1,0 +1,142 @@
+// Tests of the cell library: order, lookup by name, and extents over the hierarchy.
+#include "model/cell_library.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const std::string kLayer = "m";
+
+void addSquare(Cell& cell, float x0, float y0, float x1, float y1) {
+  cell.addPrism(0, 1, 5, &kLayer);
+  cell.setPrismVertex(0, x0, y0);
+  cell.setPrismVertex(1, x1, y0);
+  cell.setPrismVertex(2, x1, y1);
+  cell.setPrismVertex(3, x0, y1);
+  cell.setPrismVertex(4, x0, y0);
+}
+
+}  // namespace
+
+TEST(CellLibraryTest, EmptyLibrary) {
+  CellLibrary library;
+  EXPECT_EQ(library.cellAt(0), nullptr);
+  EXPECT_EQ(library.findCell("x"), nullptr);
+  EXPECT_EQ(library.findCell(nullptr), nullptr);
+  EXPECT_EQ(library.extent(), (Extent{10000000, -10000000, 10000000, -10000000}));
+}
+
+TEST(CellLibraryTest, LookupIsExactAndTheFirstOfANameWins) {
+  CellLibrary library;
+  Cell& first = library.addCell("Top");
+  Cell& second = library.addCell("Top");
+  EXPECT_NE(&first, &second);
+  EXPECT_EQ(library.count(), 2);
+  EXPECT_EQ(library.findCell("Top"), &first);
+  EXPECT_EQ(library.findCell("top"), nullptr);
+  EXPECT_EQ(library.cellAt(0), &first);
+  EXPECT_EQ(library.cellAt(1), &second);
+  EXPECT_EQ(library.cellAt(2), nullptr);
+  EXPECT_EQ(library.internName("Top"), library.internName(std::string("Top")));
+}
+
+TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
+  struct Case {
+    const char* name;
+    std::function<void(CellLibrary&, Cell&)> build;
+    Extent expected;
+  };
+  const std::vector<Case> cases = {
+      {"square", [](CellLibrary&, Cell& c) { addSquare(c, 0, 0, 10, 10); }, {0, 10, 0, 10}},
+      {"reference moves the child's rectangle",
+       [](CellLibrary& lib, Cell& c) {
+         Cell& child = lib.addCell("child");
+         addSquare(child, -5, -2, 5, 2);
+         c.addRef(lib.internName("child"), 100, 50, 1, 3);  // mirroring and mag do not count
+         c.setRefRotation(0, -90, 0);
+       },
+       {95, 105, 48, 52}},
+      {"array reaches to its column and row points",
+       [](CellLibrary& lib, Cell& c) {
+         Cell& child = lib.addCell("child");
+         addSquare(child, 0, 0, 10, 10);
+         c.addArray(lib.internName("child"), 0, 0, 30, 0, 0, 20, 3, 2, 0, 1);
+       },
+       {0, 40, 0, 30}},
+      {"only texts", [](CellLibrary&, Cell& c) { c.addText(5, 5, 0, 0, 1, 0, 0, &kLayer); },
+       {0, 0, 0, 0}},
+      {"missing structure",
+       [](CellLibrary& lib, Cell& c) { c.addRef(lib.internName("nowhere"), 1, 1, 0, 1); },
+       {1000000, -1000000, 1000000, -1000000}},
+      {"own name is ignored",
+       [](CellLibrary& lib, Cell& c) {
+         addSquare(c, 0, 0, 1, 1);
+         c.addRef(lib.internName("top"), 50, 50, 0, 1);
+       },
+       {0, 1, 0, 1}},
+      {"path centre line only",
+       [](CellLibrary&, Cell& c) {
+         c.addPath(2, 0, 1, 2, 5, 0, 0, &kLayer);
+         c.setPathVertex(0, 0, 0);
+         c.setPathVertex(1, 10, 0);
+       },
+       {0, 10, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellLibrary library;
+    Cell& top = library.addCell("top");
+    c.build(library, top);
+    EXPECT_EQ(top.extent(library), c.expected);
+  }
+}
+
+TEST(CellLibraryTest, LibraryExtentIsTheUnionOfAllCellsAndStable) {
+  CellLibrary library;
+  addSquare(library.addCell("a"), 0, 0, 10, 10);
+  addSquare(library.addCell("b"), -20, 5, -10, 30);
+  const Extent first = library.extent();
+  EXPECT_EQ(first, (Extent{-20, 10, 0, 30}));
+  EXPECT_EQ(library.extent(), first);
+}
+
+TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
+  CellLibrary library;
+  std::vector<std::pair<std::string, std::string>> reported;
+  library.setCycleReporter([&](const Cell& from, const Cell& to) {
+    reported.emplace_back(from.name(), to.name());
+  });
+  Cell& a = library.addCell("A");
+  Cell& b = library.addCell("B");
+  addSquare(a, 0, 0, 1, 1);
+  addSquare(b, 0, 0, 2, 2);
+  a.addRef(library.internName("B"), 10, 0, 0, 1);
+  b.addRef(library.internName("A"), 0, 10, 0, 1);
+  b.addRef(library.internName("A"), 0, 20, 0, 1);
+
+  // From the last cell back: B's extent starts, A is entered, A's reference to B closes it.
+  const Extent whole = library.extent();
+  ASSERT_EQ(reported.size(), 1u);
+  EXPECT_EQ(reported[0], (std::pair<std::string, std::string>("A", "B")));
+  EXPECT_EQ(a.extent(library), (Extent{0, 1, 0, 1}));
+  EXPECT_EQ(b.extent(library), (Extent{0, 2, 0, 21}));
+  EXPECT_EQ(whole, (Extent{0, 2, 0, 21}));
+}
+
+TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
+  // A chain this deep would overflow the call stack of a recursive descent.
+  CellLibrary library;
+  const int depth = 200000;
+  for (int i = 0; i < depth; ++i) {
+    Cell& cell = library.addCell("c" + std::to_string(i));
+    if (i + 1 < depth) cell.addRef(library.internName("c" + std::to_string(i + 1)), 1, 0, 0, 1);
+  }
+  addSquare(*library.cellAt(depth - 1), 0, 0, 1, 1);
+  const Extent& top = library.cellAt(0)->extent(library);
+  EXPECT_EQ(top.xmax, static_cast<float>(depth));
+  EXPECT_EQ(top.ymax, 1);
+}
