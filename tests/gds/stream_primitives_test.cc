@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/support/gds_builder.h"
+#include "gds/gds_builder.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
+#include "gds/gds_builder.h"
 #include "gds/stream_reader.h"
 #include "tests/support/captured_console.h"
-#include "tests/support/gds_builder.h"
 
 struct ReadOutcome {
   StreamResult result;

@@ -1,4 +1,4 @@
-// A small GDS2 writer for tests: records, whole elements and records broken on purpose.
+// A small GDS2 writer for tests and examples: records, whole elements, broken records.
 #pragma once
 
 #include <array>

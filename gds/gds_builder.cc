@@ -1,5 +1,5 @@
-// The test GDS2 writer: big-endian fields, padded strings and eight-byte reals.
-#include "tests/support/gds_builder.h"
+// The GDS2 writer of tests and examples: big-endian fields, padded strings, eight-byte reals.
+#include "gds/gds_builder.h"
 
 #include <cmath>
 
