@@ -8,27 +8,6 @@ namespace {
 // The GDS2 data type byte of a record; the reader ignores it, a real file carries it.
 enum DataType : std::uint8_t { kNoData = 0, kInt16 = 2, kInt32 = 3, kReal8 = 5, kAscii = 6 };
 
-std::uint8_t dataTypeOf(RecordType type) {
-  switch (type) {
-    case RecordType::LibName:
-    case RecordType::StrName:
-    case RecordType::Sname:
-    case RecordType::String:
-      return kAscii;
-    case RecordType::Units:
-    case RecordType::Mag:
-    case RecordType::Angle:
-      return kReal8;
-    case RecordType::Width:
-    case RecordType::Xy:
-    case RecordType::BgnExtn:
-    case RecordType::EndExtn:
-      return kInt32;
-    default:
-      return kNoData;
-  }
-}
-
 void put16(std::vector<std::byte>& out, std::uint16_t v) {
   out.push_back(std::byte(v >> 8));
   out.push_back(std::byte(v & 0xff));
@@ -65,9 +44,14 @@ std::array<std::byte, 8> encodeReal8(double value) {
 }
 
 GdsBuilder& GdsBuilder::record(RecordType type, std::span<const std::byte> payload) {
+  return typed(type, payload.empty() ? kNoData : kInt16, payload);  // raw bytes as 16-bit values
+}
+
+GdsBuilder& GdsBuilder::typed(RecordType type, std::uint8_t dataType,
+                              std::span<const std::byte> payload) {
   put16(bytes_, static_cast<std::uint16_t>(payload.size() + 4));
   bytes_.push_back(std::byte(static_cast<std::uint8_t>(type)));
-  bytes_.push_back(std::byte(dataTypeOf(type)));
+  bytes_.push_back(std::byte(dataType));
   bytes_.insert(bytes_.end(), payload.begin(), payload.end());
   return *this;
 }
@@ -89,13 +73,13 @@ GdsBuilder& GdsBuilder::raw(std::initializer_list<int> bytes) {
 GdsBuilder& GdsBuilder::int16s(RecordType type, std::initializer_list<int> values) {
   std::vector<std::byte> payload;
   for (int v : values) put16(payload, static_cast<std::uint16_t>(v));
-  return record(type, payload);
+  return typed(type, kInt16, payload);
 }
 
 GdsBuilder& GdsBuilder::int32s(RecordType type, std::initializer_list<std::int32_t> values) {
   std::vector<std::byte> payload;
   for (std::int32_t v : values) put32(payload, static_cast<std::uint32_t>(v));
-  return record(type, payload);
+  return typed(type, kInt32, payload);
 }
 
 GdsBuilder& GdsBuilder::reals(RecordType type, std::initializer_list<double> values) {
@@ -104,14 +88,14 @@ GdsBuilder& GdsBuilder::reals(RecordType type, std::initializer_list<double> val
     const auto real = encodeReal8(v);
     payload.insert(payload.end(), real.begin(), real.end());
   }
-  return record(type, payload);
+  return typed(type, kReal8, payload);
 }
 
 GdsBuilder& GdsBuilder::text(RecordType type, std::string_view text) {
   std::vector<std::byte> payload;
   for (char c : text) payload.push_back(std::byte(static_cast<unsigned char>(c)));
   if (payload.size() % 2 != 0) payload.push_back(std::byte(0));
-  return record(type, payload);
+  return typed(type, kAscii, payload);
 }
 
 GdsBuilder& GdsBuilder::points(std::initializer_list<Xy> xy) {
@@ -124,7 +108,7 @@ GdsBuilder& GdsBuilder::points(const std::vector<Xy>& xy) {
     put32(payload, static_cast<std::uint32_t>(x));
     put32(payload, static_cast<std::uint32_t>(y));
   }
-  return record(RecordType::Xy, payload);
+  return typed(RecordType::Xy, kInt32, payload);
 }
 
 GdsBuilder& GdsBuilder::library(double userUnit, double metresPerDbUnit) {

@@ -40,7 +40,8 @@ using Xy = std::pair<std::int32_t, std::int32_t>;
 
 class GdsBuilder {
  public:
-  // A record whose length field is right for `payload`.
+  // A record whose length field is right for `payload`; the typed writers below also set the
+  // GDS2 data type byte, which the reader ignores.
   GdsBuilder& record(RecordType type, std::span<const std::byte> payload = {});
   // A record whose length field says `length`, whatever `payload` holds; a type byte of any
   // value. For broken streams.
@@ -77,6 +78,7 @@ class GdsBuilder {
   std::size_t size() const { return bytes_.size(); }
 
  private:
+  GdsBuilder& typed(RecordType type, std::uint8_t dataType, std::span<const std::byte> payload);
   GdsBuilder& placement(const Placement& placement);
 
   std::vector<std::byte> bytes_;

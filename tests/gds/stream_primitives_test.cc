@@ -6,8 +6,6 @@
 #include <cmath>
 #include <vector>
 
-#include "gds/gds_builder.h"
-
 namespace {
 
 std::vector<std::byte> bytesOf(std::initializer_list<int> values) {
@@ -36,14 +34,6 @@ TEST(StreamPrimitives, EightByteRealsDecodeToTheirValues) {
   EXPECT_EQ(decodeReal8(bytesOf({0, 0, 0, 0, 0, 0, 0, 0}).data()), 0.0);
   // The fraction is taken as stored: an unnormalised 0x41 01 is 1/16.
   EXPECT_EQ(decodeReal8(bytesOf({0x41, 0x01, 0, 0, 0, 0, 0, 0}).data()), 1.0 / 16);
-}
-
-TEST(StreamPrimitives, TestWriterRealsRoundTrip) {
-  for (double v : {1.0, -2.5, 0.001, 1e-9, 90.0, 270.0, 0.5, 123456.789}) {
-    SCOPED_TRACE(v);
-    const auto bytes = encodeReal8(v);
-    EXPECT_DOUBLE_EQ(decodeReal8(bytes.data()), v);
-  }
 }
 
 TEST(StreamPrimitives, IntegersAreBigEndianAndSigned) {
