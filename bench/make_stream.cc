@@ -1,13 +1,42 @@
 // Writes a large, deterministic GDS2 stream and its process file, for the read benchmark.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "bench/bench_layers.h"
-
 namespace {
+
+// The layers of the stream, written to its process file.
+struct BenchLayer {
+  const char* name;
+  std::int32_t layer;
+  std::int32_t datatype;
+  float height;
+  float thickness;
+  float red;
+  float green;
+  float blue;
+};
+
+// Heights and thicknesses in database units (1 nm).
+constexpr std::array<BenchLayer, 10> kBenchLayers = {{
+    {"nwell", 64, 20, 0, 300, 0.6f, 0.6f, 0.3f},
+    {"diff", 65, 20, 0, 150, 0.3f, 0.8f, 0.3f},
+    {"poly", 66, 20, 300, 180, 0.8f, 0.2f, 0.2f},
+    {"licon", 66, 44, 480, 440, 0.4f, 0.4f, 0.4f},
+    {"li1", 67, 20, 920, 100, 0.6f, 0.3f, 0.8f},
+    {"mcon", 67, 44, 1020, 340, 0.4f, 0.4f, 0.4f},
+    {"met1", 68, 20, 1360, 360, 0.3f, 0.4f, 0.9f},
+    {"via", 68, 44, 1720, 270, 0.4f, 0.4f, 0.4f},
+    {"met2", 69, 20, 1990, 360, 0.9f, 0.6f, 0.2f},
+    {"text", 83, -1, 2350, 0, 1.0f, 1.0f, 1.0f},  // texts carry no datatype
+}};
+
+// The drawn layers are all but the last; texts go on the last.
+constexpr std::size_t kDrawnBenchLayers = kBenchLayers.size() - 1;
 
 // A fixed generator with its own arithmetic, so that every platform writes the same bytes.
 class Random {
@@ -221,9 +250,9 @@ void aref(StreamWriter& out, Random& random, int target) {
   out.empty(kEndEl);
 }
 
-void label(StreamWriter& out, Random& random, const BenchLayer& layer, int n) {
+void label(StreamWriter& out, Random& random, int n) {
   out.empty(kText);
-  out.int16s(kLayer, {layer.layer});
+  out.int16s(kLayer, {kBenchLayers[kDrawnBenchLayers].layer});
   out.int16s(kTextType, {0});
   out.int16s(kPresentation, {random.below(16)});
   out.xy({random.below(100000), random.below(100000)});
@@ -278,7 +307,7 @@ int main(int argc, char** argv) {
       while (out.written() < end) {
         const int pick = random.below(100);
         const BenchLayer& layer =
-            kBenchLayers[random.below(static_cast<std::int32_t>(kBenchLayers.size()))];
+            kBenchLayers[random.below(static_cast<std::int32_t>(kDrawnBenchLayers))];
         if (pick < 70) {
           rectangle(out, random, layer);
         } else if (pick < 78) {
@@ -290,7 +319,7 @@ int main(int argc, char** argv) {
         } else if (pick < 98 && s > 0) {
           aref(out, random, random.below(s));
         } else {
-          label(out, random, layer, labels++);
+          label(out, random, labels++);
         }
       }
       out.empty(kEndStr);

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <span>
 
-#include "bench/bench_layers.h"
 #include "gds/stream_reader.h"
 #include "model/cell_library.h"
 #include "settings/console.h"
@@ -24,22 +23,17 @@ double peakRssMb() {
   return static_cast<double>(usage.ru_maxrss) * 1024 / 1e6;  // ru_maxrss is in KiB
 }
 
-LayerTable benchLayers() {
-  LayerTable table;
-  for (const BenchLayer& l : kBenchLayers) {
-    LayerDef def;
-    def.name = l.name;
-    def.layer = l.layer;
-    def.datatype = l.datatype;
-    def.height = l.height;
-    def.thickness = l.thickness;
-    def.show = 1;
-    def.red = l.red;
-    def.green = l.green;
-    def.blue = l.blue;
-    table.addLayer(def);
+// The bytes the stored elements and their vertices take, without the slack of their blocks.
+double modelMb(const CellLibrary& library) {
+  std::size_t bytes = 0;
+  for (const auto& cell : library.cells()) {
+    bytes += cell->prisms().size() * sizeof(Prism) + cell->paths().size() * sizeof(PathElement) +
+             cell->refs().size() * sizeof(CellRef) + cell->arrays().size() * sizeof(CellArray) +
+             cell->texts().size() * sizeof(TextLabel);
+    for (const Prism& p : cell->prisms()) bytes += p.outline().size_bytes();
+    for (const PathElement& p : cell->paths()) bytes += p.centreLine().size_bytes();
   }
-  return table;
+  return static_cast<double>(bytes) / 1e6;
 }
 
 }  // namespace
@@ -47,15 +41,24 @@ LayerTable benchLayers() {
 int main(int argc, char** argv) {
   bool release = true;
   const char* path = nullptr;
+  const char* processPath = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--keep-pages") == 0) {
       release = false;
-    } else {
+    } else if (!path) {
       path = argv[i];
+    } else {
+      processPath = argv[i];
     }
   }
-  if (!path) {
-    std::fprintf(stderr, "usage: read_bench [--keep-pages] stream.gds\n");
+  if (!processPath) {
+    std::fprintf(stderr, "usage: read_bench [--keep-pages] stream.gds process.txt\n");
+    return 1;
+  }
+  Console console(stdout, stderr);
+  const LayerTable layers(processPath, console);
+  if (!layers.isValid() || layers.layerCount() == 0) {
+    std::fprintf(stderr, "Error: Invalid process file\n");
     return 1;
   }
   const int fd = open(path, O_RDONLY);
@@ -85,10 +88,8 @@ int main(int argc, char** argv) {
     released = upTo;
   };
 
-  const LayerTable layers = benchLayers();
   const double baseline = peakRssMb();
   CellLibrary library;
-  Console console(stdout, stderr);
   const auto start = std::chrono::steady_clock::now();
   const StreamResult result = readLibrary(stream, layers, library, console, consumed);
   const auto stop = std::chrono::steady_clock::now();
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
               result.counts.pathCount, result.counts.boundaryCount, result.counts.textCount,
               result.counts.srefCount, result.counts.arefCount);
   std::printf("read:        %.3f s, %.0f MB/s\n", seconds, megabytes / seconds);
+  std::printf("model:       %.1f MB of elements and vertices (%.2f x the stream)\n",
+              modelMb(library), modelMb(library) / megabytes);
   std::printf("peak RSS:    %.1f MB (%.1f MB before reading; %.2f x the stream)%s\n", peak,
               baseline, peak / megabytes, release ? "" : ", input pages kept");
   munmap(mapped, size);
