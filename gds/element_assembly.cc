@@ -1,0 +1,204 @@
+// Element assembly: XY coordinates to user units, the layer lookup, and the stored element.
+#include "gds/element_assembly.h"
+
+#include <cstdint>
+
+namespace {
+
+constexpr std::size_t kPointSize = 8;
+
+struct Vertex {
+  float x;
+  float y;
+};
+
+// A point of an XY payload in user units: each coordinate is the database value, as a float,
+// times the unit scale.
+Vertex decodePoint(const std::byte* p, float unitScale) {
+  return {static_cast<float>(loadInt32(p)) * unitScale,
+          static_cast<float>(loadInt32(p + 4)) * unitScale};
+}
+
+void reportUndefinedLayer(ReaderState& state, const char* kindLine) {
+  state.console.outf(
+      "Notice: Layer found in gds2 file that is not defined in the process configuration. "
+      "Layer is %d, datatype %d.\n%s",
+      state.element.layer, state.element.datatype, kindLine);
+}
+
+// The definition of the element's layer, through a small cache of the table's answers (the
+// table does not change while the stream is read).
+const LayerDef* findElementLayer(ReaderState& state) {
+  const ElementState& e = state.element;
+  const unsigned slot =
+      (static_cast<std::uint16_t>(e.layer) * 7u + static_cast<std::uint16_t>(e.datatype)) %
+      state.layerCache.size();
+  LayerLookup& last = state.layerCache[slot];
+  if (!last.valid || last.layer != e.layer || last.datatype != e.datatype) {
+    last = {true, e.layer, e.datatype, state.layers.findLayer(e.layer, e.datatype)};
+  }
+  return last.definition;
+}
+
+std::int32_t reflectedOf(const ElementState& e) {
+  return (e.strans & 0x8000) != 0 ? 1 : 0;
+}
+
+}  // namespace
+
+std::size_t minimumXyPayload(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Sref:
+    case ElementKind::Text:
+      return kPointSize;
+    case ElementKind::Aref:
+      return 3 * kPointSize;
+    default:
+      return 0;
+  }
+}
+
+void readElementXY(ReaderState& state, PayloadReader& payload) {
+  state.textStored = false;
+  switch (state.element.elementKind) {
+    case ElementKind::Boundary:
+      ++state.counts.boundaryCount;
+      readBoundaryXY(state, payload);
+      break;
+    case ElementKind::Path:
+      ++state.counts.pathCount;
+      readPathXY(state, payload);
+      break;
+    default:
+      readSrefArefTextXY(state, payload);
+      break;
+  }
+}
+
+void readBoundaryXY(ReaderState& state, PayloadReader& payload) {
+  const std::size_t n = payload.remaining() / kPointSize;
+  const LayerDef* def = findElementLayer(state);
+  if (!def) {
+    reportUndefinedLayer(state, "\tIgnoring this boundary.\n");
+    payload.skipRest();
+    endElement(state.element);
+    return;
+  }
+  const float scale = state.unitScale;
+  Cell* cell = def->show != 0 ? state.currentCell : nullptr;
+  const std::int32_t count = static_cast<std::int32_t>(n);
+  if (cell) cell->addPrism(def->height * scale, def->thickness * scale, count + 1, &def->name);
+  const std::byte* p = payload.take(n * kPointSize);
+  Vertex first{0, 0};
+  for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
+    const Vertex v = decodePoint(p, scale);
+    if (state.verbose) state.console.trace("(%.3f,%.3f) ", v.x, v.y);
+    if (i == 0) first = v;
+    if (cell) cell->setPrismVertex(i, v.x, v.y);
+  }
+  state.console.trace("\n");
+  if (cell) cell->setPrismVertex(count, first.x, first.y);
+  payload.skipRest();
+  endElement(state.element);
+}
+
+void readPathXY(ReaderState& state, PayloadReader& payload) {
+  const std::size_t n = payload.remaining() / kPointSize;
+  const LayerDef* def = findElementLayer(state);
+  if (!def) {
+    reportUndefinedLayer(state, "\tIgnoring this path.\n");
+    payload.skipRest();
+    endElement(state.element);
+    return;
+  }
+  ElementState& e = state.element;
+  if (e.halfWidth == 0) {
+    payload.skipRest();
+    state.console.trace("\n");
+    endElement(e);
+    return;
+  }
+  const float scale = state.unitScale;
+  Cell* cell = def->show != 0 ? state.currentCell : nullptr;
+  const std::int32_t count = static_cast<std::int32_t>(n);
+  if (cell) {
+    cell->addPath(e.pathType, def->height * scale, def->thickness * scale, count, e.halfWidth,
+                  e.bgnExtn, e.endExtn, &def->name);
+  }
+  const std::byte* p = payload.take(n * kPointSize);
+  for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
+    const Vertex v = decodePoint(p, scale);
+    if (state.verbose) state.console.trace("(%.3f,%.3f) ", v.x, v.y);
+    if (cell) cell->setPathVertex(i, v.x, v.y);
+  }
+  state.console.trace("\n");
+  payload.skipRest();
+  endElement(e);
+}
+
+void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
+  ElementState& e = state.element;
+  const float scale = state.unitScale;
+  Cell* cell = state.currentCell;
+  switch (e.elementKind) {
+    case ElementKind::Sref: {
+      ++state.counts.srefCount;
+      const Vertex v = decodePoint(payload.take(kPointSize), scale);
+      state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
+      // A reference before any SNAME names no structure: counted and traced, not stored.
+      if (cell && e.sname) {
+        cell->addRef(e.sname, v.x, v.y, reflectedOf(e), e.mag);
+        if (e.angle != 0) cell->setRefRotation(0, -e.angle, 0);
+      }
+      break;
+    }
+    case ElementKind::Aref: {
+      ++state.counts.arefCount;
+      const std::byte* p = payload.take(3 * kPointSize);
+      const Vertex origin = decodePoint(p, scale);
+      const Vertex column = decodePoint(p + kPointSize, scale);
+      const Vertex row = decodePoint(p + 2 * kPointSize, scale);
+      state.console.trace("(%.3f,%.3f) (%.3f,%.3f) (%.3f,%.3f)\n", origin.x, origin.y, column.x,
+                          column.y, row.x, row.y);
+      if (cell && e.sname) {
+        cell->addArray(e.sname, origin.x, origin.y, column.x, column.y, row.x, row.y, e.columns,
+                       e.rows, reflectedOf(e), e.mag);
+        if (e.angle != 0) cell->setArrayRotation(0, -e.angle, 0);
+      }
+      break;
+    }
+    case ElementKind::Text: {
+      ++state.counts.textCount;
+      const LayerDef* def = findElementLayer(state);
+      if (!def) {
+        reportUndefinedLayer(state, "\tIgnoring this string.\n");
+        break;
+      }
+      const Vertex v = decodePoint(payload.take(kPointSize), scale);
+      state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
+      if (def->show != 0 && cell) {
+        cell->addText(v.x, v.y, def->height * scale, reflectedOf(e), e.mag,
+                      (e.presentation >> 2) & 3, e.presentation & 3, &def->name);
+        if (e.angle != 0) cell->setTextRotation(0, -e.angle, 0);
+        state.textStored = true;
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  payload.skipRest();
+  endElement(e);
+}
+
+void endElement(ElementState& e) {
+  e.halfWidth = 0;
+  e.pathType = 0;
+  e.angle = 0;
+  e.datatype = -1;
+  e.mag = 1.0f;
+  e.bgnExtn = 0;
+  e.endExtn = 0;
+  e.presentation = 0;
+  e.strans = 0;
+}
