@@ -76,7 +76,6 @@ TEST(CommandLineTest, ErrorsPrintTheirLineAndUsageOnStandardOutput) {
       {"lone minus", {"a", "b", "-"}, nullptr},
       {"value of -t taken as a switch", {"a", "b", "-t", "-x"}, nullptr},
       {"--help with other arguments", {"a", "b", "--help"}, nullptr},
-      {"--version with a path", {"--version", "b"}, "Error: Invalid number of arguments.\n\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -17,13 +17,13 @@ const char* kProcess =
 
 const std::string kSharedGds = std::string(LAYRENDER_SOURCE_DIR) + "/../shared/gds";
 
-struct Run {
+struct RunResult {
   int status;
   std::string out;
   std::string err;
 };
 
-Run run(const CommandLine& commandLine) {
+RunResult run(const CommandLine& commandLine) {
   CapturedConsole console;
   Converter converter(commandLine, console);
   return {converter.exitStatus(), console.out(), console.err()};
@@ -74,7 +74,7 @@ TEST(ConverterTest, RunsThatEndBeforeTheStream) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Run r = run(c.commandLine);
+    RunResult r = run(c.commandLine);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -87,7 +87,7 @@ TEST(ConverterTest, SceneThatCannotBeOpenedStillClosesWithTheSummary) {
   const std::string process = dir.write("process.txt", kProcess);
   const std::string input = dir.write("in.gds", "not a stream");
   const std::string scene = dir.path("no/such/dir/out.pov");
-  Run r = run({input, scene, {}, process, {}, false, false});
+  RunResult r = run({input, scene, {}, process, {}, false, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("\n") + kZeroSummary);
   EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\".\n");
@@ -101,10 +101,10 @@ TEST(ConverterTest, ProcessFileChoice) {
   const std::string process = dir.write("process.txt", kProcess);
   const std::string input = dir.path("missing.gds");
   // The config file names the process file...
-  Run named = run({input, dir.path("o.pov"), config, {}, {}, false, false});
+  RunResult named = run({input, dir.path("o.pov"), config, {}, {}, false, false});
   EXPECT_EQ(named.err, "Error: No layers found in \"" + fromConfig + "\".\n");
   // ...and -p wins over it.
-  Run overridden = run({input, dir.path("o.pov"), config, process, {}, false, false});
+  RunResult overridden = run({input, dir.path("o.pov"), config, process, {}, false, false});
   EXPECT_EQ(overridden.err, "Unable to read " + input + "\n");
 }
 
@@ -114,7 +114,7 @@ TEST(ConverterTest, ConvertsARealCell) {
   TempDir dir;
   const std::string process = std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt";
   const std::string scene = dir.path("inv.pov");
-  Run r = run({gds, scene, {}, process, {}, false, false});
+  RunResult r = run({gds, scene, {}, process, {}, false, false});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string text = TempDir::read(scene);
@@ -129,7 +129,7 @@ TEST(ConverterTest, MissingTopCellWritesNoInstance) {
   TempDir dir;
   const std::string process = std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt";
   const std::string scene = dir.path("inv.pov");
-  Run r = run({gds, scene, {}, process, std::string("nothere"), false, false});
+  RunResult r = run({gds, scene, {}, process, std::string("nothere"), false, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Top cell \"nothere\" not found; no instance written.\n");
   const std::string text = TempDir::read(scene);
