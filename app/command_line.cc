@@ -7,7 +7,8 @@ const char* const kVersionLine = "layrender  version 0.7.2\n";
 
 void printUsage(Console& console) {
   console.out(kVersionLine);
-  console.out("Written by the layrender developers; free software under the terms in its source.\n");
+  console.out(
+      "Written by the layrender developers; free software under the terms in its source.\n");
   console.out("Source, documentation and examples: the layrender source tree (README.md).\n");
   console.out("\n");
   console.out("layrender is a program for converting a GDS2 file to a POV-Ray scene file.\n\n");
@@ -59,10 +60,12 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Console& 
     if (argument[0] != '-') continue;
     const bool last = i == argc - 1;
     if (isSwitch(argument, "-c")) {
-      if (last) return usageError(console, "Error: -c switch given but no config file specified.\n\n");
+      if (last)
+        return usageError(console, "Error: -c switch given but no config file specified.\n\n");
       commandLine.configPath = argv[i + 1];
     } else if (isSwitch(argument, "-p")) {
-      if (last) return usageError(console, "Error: -p switch given but no process file specified.\n\n");
+      if (last)
+        return usageError(console, "Error: -p switch given but no process file specified.\n\n");
       commandLine.processPath = argv[i + 1];
     } else if (isSwitch(argument, "-t")) {
       if (last) return usageError(console, "Error: -t switch given but no top cell specified.\n\n");

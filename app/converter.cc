@@ -24,12 +24,11 @@ void printSummary(Console& console, const ElementCounts& counts) {
 }  // namespace
 
 Converter::Converter(const CommandLine& commandLine, Console& console) {
-  const SceneConfig sceneConfig = commandLine.configPath
-                                      ? SceneConfig(*commandLine.configPath, console)
-                                      : SceneConfig();
+  const SceneConfig sceneConfig =
+      commandLine.configPath ? SceneConfig(*commandLine.configPath, console) : SceneConfig();
   if (!sceneConfig.isValid()) return;
 
-  const std::string processPath = commandLine.processPath       ? *commandLine.processPath
+  const std::string processPath = commandLine.processPath        ? *commandLine.processPath
                                   : sceneConfig.getProcessFile() ? *sceneConfig.getProcessFile()
                                                                  : std::string("process.txt");
   const LayerTable layerTable(processPath, console);

@@ -50,8 +50,8 @@ bool InputFile::open(const std::string& path) {
   if (S_ISREG(info.st_mode)) {
     std::size_t size = static_cast<std::size_t>(info.st_size);
     if (size == 0) return true;
-    void* mapped = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                          -1, 0);
+    void* mapped =
+        ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     mapping_ = static_cast<std::byte*>(mapped);
     mappingSize_ = size;

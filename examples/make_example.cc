@@ -42,12 +42,12 @@ void extendedPath(GdsBuilder& gds, int layer, int width, int begin, int end,
 void inverter(GdsBuilder& gds) {
   gds.structure("example_inv");
   rect(gds, kNwell, kDrawing, -190, 1305, 1570, 2910);
-  rect(gds, kDiff, kDrawing, 200, 235, 1180, 1000);    // n diffusion
-  rect(gds, kDiff, kDrawing, 200, 1570, 1180, 2400);   // p diffusion
-  rect(gds, kDiff, kContact, 500, 2550, 880, 2800);    // n tap under VPWR
-  rect(gds, kPoly, kDrawing, 600, 100, 780, 2560);     // the gate
-  rect(gds, kPoly, kDrawing, 250, 1120, 780, 1380);    // its contact pad
-  cut(gds, kPoly, 385, 1250);                          // licon on the poly pad
+  rect(gds, kDiff, kDrawing, 200, 235, 1180, 1000);   // n diffusion
+  rect(gds, kDiff, kDrawing, 200, 1570, 1180, 2400);  // p diffusion
+  rect(gds, kDiff, kContact, 500, 2550, 880, 2800);   // n tap under VPWR
+  rect(gds, kPoly, kDrawing, 600, 100, 780, 2560);    // the gate
+  rect(gds, kPoly, kDrawing, 250, 1120, 780, 1380);   // its contact pad
+  cut(gds, kPoly, 385, 1250);                         // licon on the poly pad
   for (int x : {385, 995}) {
     cut(gds, kPoly, x, 500);   // licon on n diffusion
     cut(gds, kPoly, x, 1900);  // licon on p diffusion
@@ -77,8 +77,8 @@ void inverter(GdsBuilder& gds) {
 void top(GdsBuilder& gds) {
   gds.structure("example_top");
   gds.sref("example_inv", {0, 0});
-  gds.sref("example_inv", {4300, 0}, Placement().withAngle(90));   // turned a quarter
-  gds.sref("example_inv", {5000, 5900}, Placement().withStrans(0x8000));  // mirrored in y
+  gds.sref("example_inv", {4300, 0}, Placement().withAngle(90));          // turned a quarter
+  gds.sref("example_inv", {1500, 7400}, Placement().withStrans(0x8000));  // mirrored in y
   // Four columns and two rows, 1.6 um and 3.4 um apart.
   gds.aref("example_inv", 4, 2, {6000, 0}, {6000 + 4 * 1600, 0}, {6000, 2 * 3400});
   // Routing: met2 with round ends (type 1) and flush ends (type 0), met1 with extensions.

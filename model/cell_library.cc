@@ -135,8 +135,7 @@ void CellLibrary::computeExtent(Cell& root) {
       start(*descendInto);  // `next` stays: the placement is taken again once the child is done
       continue;
     }
-    if (cell.prisms_.empty() && cell.paths_.empty() && cell.refs_.empty() &&
-        cell.arrays_.empty()) {
+    if (cell.prisms_.empty() && cell.paths_.empty() && cell.refs_.empty() && cell.arrays_.empty()) {
       e = {0, 0, 0, 0};
     }
     cell.extentState_ = Cell::ExtentState::Done;

@@ -21,8 +21,8 @@ Parsed parse(std::vector<const char*> args) {
   args.insert(args.begin(), "layrender");
   CapturedConsole console;
   Parsed parsed;
-  parsed.status = parseCommandLine(static_cast<int>(args.size()), args.data(), console,
-                                   parsed.commandLine);
+  parsed.status =
+      parseCommandLine(static_cast<int>(args.size()), args.data(), console, parsed.commandLine);
   parsed.out = console.out();
   parsed.err = console.err();
   return parsed;
@@ -70,7 +70,8 @@ TEST(CommandLineTest, ErrorsPrintTheirLineAndUsageOnStandardOutput) {
       {"-c last", {"a", "b", "-c"}, "Error: -c switch given but no config file specified.\n\n"},
       {"-p last", {"a", "b", "-p"}, "Error: -p switch given but no process file specified.\n\n"},
       {"-t last", {"a", "b", "-t"}, "Error: -t switch given but no top cell specified.\n\n"},
-      {"-cfile last counts as -c", {"a", "b", "-cfile"},
+      {"-cfile last counts as -c",
+       {"a", "b", "-cfile"},
        "Error: -c switch given but no config file specified.\n\n"},
       {"unknown switch", {"a", "b", "-x"}, nullptr},
       {"lone minus", {"a", "b", "-"}, nullptr},

@@ -67,7 +67,8 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
          c.addArray(lib.internName("child"), 0, 0, 30, 0, 0, 20, 3, 2, 0, 1);
        },
        {0, 40, 0, 30}},
-      {"only texts", [](CellLibrary&, Cell& c) { c.addText(5, 5, 0, 0, 1, 0, 0, &kLayer); },
+      {"only texts",
+       [](CellLibrary&, Cell& c) { c.addText(5, 5, 0, 0, 1, 0, 0, &kLayer); },
        {0, 0, 0, 0}},
       {"missing structure",
        [](CellLibrary& lib, Cell& c) { c.addRef(lib.internName("nowhere"), 1, 1, 0, 1); },
@@ -107,9 +108,8 @@ TEST(CellLibraryTest, LibraryExtentIsTheUnionOfAllCellsAndStable) {
 TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
   CellLibrary library;
   std::vector<std::pair<std::string, std::string>> reported;
-  library.setCycleReporter([&](const Cell& from, const Cell& to) {
-    reported.emplace_back(from.name(), to.name());
-  });
+  library.setCycleReporter(
+      [&](const Cell& from, const Cell& to) { reported.emplace_back(from.name(), to.name()); });
   Cell& a = library.addCell("A");
   Cell& b = library.addCell("B");
   addSquare(a, 0, 0, 1, 1);

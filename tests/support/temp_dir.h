@@ -27,8 +27,8 @@ class TempDir {
   // Writes `contents` to the file `name` in the directory and returns its path.
   std::string write(std::string_view name, std::string_view contents) const {
     std::string file = path(name);
-    std::ofstream(file, std::ios::binary).write(contents.data(),
-                                                static_cast<std::streamsize>(contents.size()));
+    std::ofstream(file, std::ios::binary)
+        .write(contents.data(), static_cast<std::streamsize>(contents.size()));
     return file;
   }
 
