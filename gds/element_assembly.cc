@@ -40,6 +40,30 @@ const LayerDef* findElementLayer(ReaderState& state) {
   return last.definition;
 }
 
+// Keeps the integer copy of a boundary or path that `cell` has just stored.
+void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, const std::byte* p,
+                   std::size_t n, bool isPath) {
+  CellGrid& grid = state.grid->of(cell);
+  GridShape shape;
+  shape.layerName = &def.name;
+  shape.height = def.height;
+  shape.thickness = def.thickness;
+  shape.first = grid.points.size();
+  shape.count = n;
+  if (isPath) {
+    const ElementState& e = state.element;
+    shape.isPath = true;
+    shape.pathType = e.pathType;
+    shape.width = e.widthRead;
+    shape.bgnExtn = e.bgnExtnRead;
+    shape.endExtn = e.endExtnRead;
+  }
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
+    grid.points.push_back({loadInt32(p), loadInt32(p + 4)});
+  }
+  grid.shapes.push_back(shape);
+}
+
 std::int32_t reflectedOf(const ElementState& e) {
   return (e.strans & 0x8000) != 0 ? 1 : 0;
 }
@@ -89,6 +113,7 @@ void readBoundaryXY(ReaderState& state, PayloadReader& payload) {
   const std::int32_t count = static_cast<std::int32_t>(n);
   if (cell) cell->addPrism(def->height * scale, def->thickness * scale, count + 1, &def->name);
   const std::byte* p = payload.take(n * kPointSize);
+  if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, false);
   Vertex first{0, 0};
   for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
     const Vertex v = decodePoint(p, scale);
@@ -126,6 +151,7 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
                   e.bgnExtn, e.endExtn, &def->name);
   }
   const std::byte* p = payload.take(n * kPointSize);
+  if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, true);
   for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
     const Vertex v = decodePoint(p, scale);
     if (state.verbose) state.console.trace("(%.3f,%.3f) ", v.x, v.y);
@@ -201,4 +227,7 @@ void endElement(ElementState& e) {
   e.endExtn = 0;
   e.presentation = 0;
   e.strans = 0;
+  e.widthRead = 0;
+  e.bgnExtnRead = 0;
+  e.endExtnRead = 0;
 }

@@ -6,8 +6,10 @@
 
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
-                         const std::function<void(std::size_t)>& consumed) {
+                         const std::function<void(std::size_t)>& consumed,
+                         GridGeometry* grid) {
   ReaderState state(layers, library, console);
+  state.grid = grid;
   StreamResult result;
   result.end = walkRecords(stream, state, consumed);
   if (result.end == StreamEnd::Truncated) {
