@@ -2,6 +2,7 @@
 #include "scene/declaration.h"
 
 #include "scene/array_loop.h"
+#include "scene/number_format.h"
 #include "scene/path_mesh.h"
 #include "scene/placement.h"
 #include "scene/scene_names.h"
@@ -58,11 +59,14 @@ void writePrism(SceneSink& scene, const Prism& prism) {
   scene.write(',');
   scene.writeInt(prism.vertexCount);
   for (const Point& p : prism.outline()) {
-    scene.write(",<");
-    scene.writeFixed2(p.x);
-    scene.write(',');
-    scene.writeFixed2(p.y);
-    scene.write('>');
+    char* out = scene.reserve(2 * kMaxFloatText + 4);
+    out[0] = ',';
+    out[1] = '<';
+    out = formatFixed2(out + 2, p.x);
+    *out++ = ',';
+    out = formatFixed2(out, p.y);
+    *out++ = '>';
+    scene.commit(out);
   }
   scene.write(" rotate<-90,0,0> ");
   scene.write("texture{");

@@ -3,8 +3,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "scene/number_format.h"
 
 class SceneSink {
  public:
@@ -17,28 +20,43 @@ class SceneSink {
   ~SceneSink();
 
   void write(std::string_view text) {
-    buffer_.append(text);
-    if (file_ && buffer_.size() >= kFlushAt) flush();
+    std::memcpy(reserve(text.size()), text.data(), text.size());
+    used_ += text.size();
   }
   void write(char c) {
-    buffer_.push_back(c);
-    if (file_ && buffer_.size() >= kFlushAt) flush();
+    *reserve(1) = c;
+    ++used_;
   }
   // The value as printf's "%.2f" prints it.
-  void writeFixed2(double value);
+  void writeFixed2(double value) { commit(formatFixed2(reserve(kMaxNumberText), value)); }
+  void writeFixed2(float value) { commit(formatFixed2(reserve(kMaxFloatText), value)); }
   // The value as printf's "%d" prints it.
-  void writeInt(std::int64_t value);
+  void writeInt(std::int64_t value) { commit(formatInt(reserve(24), value)); }
+  // A large piece of text; with a file, it goes out in one write without a copy.
+  void writeBlock(std::string_view text);
+
+  // Room for `count` more bytes at the result, to be followed by commit(end of what was put).
+  char* reserve(std::size_t count) {
+    if (buffer_.size() - used_ < count) makeRoom(count);
+    return buffer_.data() + used_;
+  }
+  void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   // Flushes and closes the file; false when any write failed. The in-memory form returns true.
   bool close();
   // The text written so far (in memory: all of it; with a file: what is not yet flushed).
-  const std::string& text() const { return buffer_; }
+  const std::string& text() const;
+  // Forgets the text held (in memory), keeping the room for the next.
+  void clear() { used_ = 0; }
 
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  void makeRoom(std::size_t count);
   void flush();
 
-  std::string buffer_;
+  // Only the first used_ bytes are text; the rest is room. text() trims it to the text.
+  mutable std::string buffer_;
+  std::size_t used_ = 0;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };
