@@ -2,12 +2,17 @@
 #include "scene/declaration.h"
 
 #include "scene/array_loop.h"
+#include "scene/batch_writer.h"
 #include "scene/number_format.h"
 #include "scene/path_mesh.h"
 #include "scene/placement.h"
 #include "scene/scene_names.h"
 
 namespace {
+
+// Elements formatted together on one worker: some hundreds of kilobytes of scene text.
+constexpr std::size_t kPrismBatch = 2048;
+constexpr std::size_t kPathBatch = 256;
 
 // Whether an instance of the structure `name` may be written: it exists and is declared.
 bool isDeclared(const CellLibrary& library, const std::string* name) {
@@ -126,8 +131,16 @@ void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
   scene.write(" = union {\n");
-  for (const Prism& prism : cell.prisms()) writePrism(scene, prism);
-  for (const PathElement& path : cell.paths()) writePathMesh(scene, path);
+  const ChunkedList<Prism>& prisms = cell.prisms();
+  writeInBatches(scene, prisms.size(), kPrismBatch,
+                 [&prisms](SceneSink& out, std::size_t first, std::size_t last) {
+                   for (std::size_t i = first; i < last; ++i) writePrism(out, prisms[i]);
+                 });
+  const ChunkedList<PathElement>& paths = cell.paths();
+  writeInBatches(scene, paths.size(), kPathBatch,
+                 [&paths](SceneSink& out, std::size_t first, std::size_t last) {
+                   for (std::size_t i = first; i < last; ++i) writePathMesh(out, paths[i]);
+                 });
   for (const CellRef& ref : cell.refs()) {
     if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
   }

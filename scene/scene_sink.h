@@ -46,6 +46,8 @@ class SceneSink {
   bool close();
   // The text written so far (in memory: all of it; with a file: what is not yet flushed).
   const std::string& text() const;
+  // The text held, without trimming the room after it.
+  std::string_view view() const { return {buffer_.data(), used_}; }
   // Forgets the text held (in memory), keeping the room for the next.
   void clear() { used_ = 0; }
 
