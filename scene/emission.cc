@@ -42,7 +42,7 @@ void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
           next < refCount ? cell.refs()[next].cellName : cell.arrays()[next - refCount].cellName;
       ++next;
       if (!name) continue;
-      Cell* found = library.findCell(*name);
+      Cell* found = library.findCell(name);
       if (!found) {
         if (reportedMissing.insert(*name).second) {
           console.out("Notice: Structure ");
