@@ -56,6 +56,18 @@ void writeStreams(const fs::path& dir) {
   cycle.endStructure().endLibrary();
   save(dir / "cycle.gds", cycle);
 
+  // Numbers beyond the float range: user unit, magnification and angle.
+  GdsBuilder huge;
+  huge.library(1e60).structure("top");
+  huge.boundary(68, 20, rectangle(0, -5, 1000, 500));
+  huge.path(68, 20, 100, {{0, 0}, {0, 2000}}, 2);
+  huge.sref("leaf", {0, 0}, Placement().withMag(1e50).withAngle(1e45));
+  huge.aref("leaf", 2, 3, {0, 0}, {100, 0}, {0, 300}, Placement().withAngle(1e45));
+  huge.label(67, {0, 0}, "big", Placement().withMag(1e70).withAngle(1e40));
+  huge.endStructure().structure("leaf").boundary(68, 20, rectangle(0, 0, 1, 1));
+  huge.endStructure().endLibrary();
+  save(dir / "huge_numbers.gds", huge);
+
   GdsBuilder odd;
   odd.library().structure("odd");
   odd.int16s(RecordType::Box, {}).int16s(RecordType::Layer, {68});
