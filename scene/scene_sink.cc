@@ -1,6 +1,9 @@
 // The scene sink: buffering, number output, flushing and closing.
 #include "scene/scene_sink.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "scene/number_format.h"
 
 SceneSink::SceneSink(std::FILE* file) : file_(file) {
@@ -12,6 +15,11 @@ SceneSink::~SceneSink() {
 }
 
 void SceneSink::writeFixed2(double value) {
+  // POV-Ray has no literal for infinity or NaN (printf's "inf" and "nan" would be undeclared
+  // identifiers): a value that overflowed is written as the largest float of its sign, NaN as 0.
+  if (!std::isfinite(value)) {
+    value = std::isnan(value) ? 0.0 : std::copysign(double{FLT_MAX}, value);
+  }
   char text[kMaxNumberText];
   char* end = formatFixed2(text, value);
   write(std::string_view(text, static_cast<std::size_t>(end - text)));
