@@ -44,10 +44,23 @@ void reportUndefinedLayer(ReaderState& state, const char* kindLine) {
       state.element.layer, state.element.datatype, kindLine);
 }
 
+LayerElement layerElementOf(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Boundary:
+      return LayerElement::Boundary;
+    case ElementKind::Path:
+      return LayerElement::Path;
+    default:
+      return LayerElement::Text;  // the only other kind that is looked up
+  }
+}
+
 // The definition of the element's layer, through a small cache of the table's answers (the
-// table does not change while the stream is read).
+// table does not change while the stream is read). The observer, if any, hears of every lookup.
 const LayerDef* findElementLayer(ReaderState& state) {
   const ElementState& e = state.element;
+  if (state.layerObserver)
+    (*state.layerObserver)(layerElementOf(e.elementKind), e.layer, e.datatype);
   const unsigned slot =
       (static_cast<std::uint16_t>(e.layer) * 7u + static_cast<std::uint16_t>(e.datatype)) %
       state.layerCache.size();

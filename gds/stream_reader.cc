@@ -6,8 +6,10 @@
 
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
-                         const std::function<void(std::size_t)>& consumed) {
+                         const std::function<void(std::size_t)>& consumed,
+                         const LayerObserver& observeLayer) {
   ReaderState state(layers, library, console);
+  if (observeLayer) state.layerObserver = &observeLayer;
   StreamResult result;
   result.end = walkRecords(stream, state, consumed);
   if (result.end == StreamEnd::Truncated) {
@@ -16,5 +18,6 @@ StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& la
   if (consumed) consumed(stream.size());
   result.counts = state.counts;
   result.unitScale = state.unitScale;
+  result.metresPerDbUnit = state.metresPerDbUnit;
   return result;
 }

@@ -53,6 +53,18 @@ void writeJustification(SceneSink& scene, const TextLabel& label, std::size_t le
   scene.write(",0> ");
 }
 
+// POV-Ray takes a file name as written, backslashes included (Windows paths), but a quote
+// would end it: only quotes get a backslash.
+void writeFontPath(SceneSink& scene, std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = path.find('"'); i != std::string_view::npos; i = path.find('"', i + 1)) {
+    scene.write(path.substr(start, i - start));
+    scene.write('\\');
+    start = i;
+  }
+  scene.write(path.substr(start));
+}
+
 }  // namespace
 
 void writePrism(SceneSink& scene, const Prism& prism) {
@@ -67,9 +79,9 @@ void writePrism(SceneSink& scene, const Prism& prism) {
     char* out = scene.reserve(2 * kMaxFloatText + 4);
     out[0] = ',';
     out[1] = '<';
-    out = formatFixed2(out + 2, p.x);
+    out = formatSceneFixed2(out + 2, p.x);
     *out++ = ',';
-    out = formatFixed2(out, p.y);
+    out = formatSceneFixed2(out, p.y);
     *out++ = '>';
     scene.commit(out);
   }
@@ -108,7 +120,11 @@ void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std
   if (!label.text) return;
   const std::string& text = *label.text;
   scene.write("text{ttf \"");
-  scene.write(font ? std::string_view(*font) : std::string_view("crystal.ttf"));
+  if (font) {
+    writeFontPath(scene, *font);
+  } else {
+    scene.write("crystal.ttf");
+  }
   scene.write("\" \"");
   writeEscaped(scene, text);
   scene.write("\" 0.2, 0 texture{");

@@ -23,11 +23,11 @@ void writeVertex(SceneSink& scene, float x, float y, float z) {
   char* out = scene.reserve(3 * kMaxFloatText + 5);
   out[0] = ',';
   out[1] = '<';
-  out = formatFixed2(out + 2, x);
+  out = formatSceneFixed2(out + 2, x);
   *out++ = ',';
-  out = formatFixed2(out, y);
+  out = formatSceneFixed2(out, y);
   *out++ = ',';
-  out = formatFixed2(out, z);
+  out = formatSceneFixed2(out, z);
   *out++ = '>';
   scene.commit(out);
 }

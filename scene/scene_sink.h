@@ -1,6 +1,8 @@
 // The scene text: one large buffer, written to the scene file in big pieces.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,19 @@
 #include <string_view>
 
 #include "scene/number_format.h"
+
+// A real as the scene writes it: printf's "%.2f", except that POV-Ray has no literal for
+// infinity or NaN (printf's "inf" and "nan" would be undeclared identifiers): a value that
+// overflowed is written as the largest float of its sign, NaN as 0.
+inline char* formatSceneFixed2(char* out, double value) {
+  if (!std::isfinite(value))
+    value = std::isnan(value) ? 0.0 : std::copysign(double{FLT_MAX}, value);
+  return formatFixed2(out, value);
+}
+inline char* formatSceneFixed2(char* out, float value) {
+  if (!std::isfinite(value)) return formatSceneFixed2(out, static_cast<double>(value));
+  return formatFixed2(out, value);
+}
 
 class SceneSink {
  public:
@@ -27,9 +42,9 @@ class SceneSink {
     *reserve(1) = c;
     ++used_;
   }
-  // The value as printf's "%.2f" prints it.
-  void writeFixed2(double value) { commit(formatFixed2(reserve(kMaxNumberText), value)); }
-  void writeFixed2(float value) { commit(formatFixed2(reserve(kMaxFloatText), value)); }
+  // The value as formatSceneFixed2 gives it.
+  void writeFixed2(double value) { commit(formatSceneFixed2(reserve(kMaxNumberText), value)); }
+  void writeFixed2(float value) { commit(formatSceneFixed2(reserve(kMaxFloatText), value)); }
   // The value as printf's "%d" prints it.
   void writeInt(std::int64_t value) { commit(formatInt(reserve(24), value)); }
   // A large piece of text; with a file, it goes out in one write without a copy.

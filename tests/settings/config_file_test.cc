@@ -9,6 +9,7 @@
 
 #include "settings/scene_config.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/random_text.h"
 
 using namespace std::string_literals;
 
@@ -354,22 +355,9 @@ TEST_F(ConfigFileTest, SurvivesArbitraryBytes) {
                                           " ",
                                           "1e40",
                                           "-"};
-  std::uint32_t state = 777;
-  auto random = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  RandomText texts(parts, 777);
   for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const int length = static_cast<int>(random() % 400);
-    for (int i = 0; i < length; ++i) {
-      if (random() % 3 == 0) {
-        text += static_cast<char>(random() & 0xff);
-      } else {
-        text += parts[random() % parts.size()];
-      }
-    }
-    if (round % 10 == 0) text += std::string(3000, 'G');
+    const std::string text = texts.next('G');
     CapturedConsole console;
     const SceneConfig config = SceneConfig::fromText(text, console);
     // A string value never holds more than 255 bytes, nor a line end.

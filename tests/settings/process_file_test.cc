@@ -9,6 +9,7 @@
 
 #include "settings/layer_table.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/random_text.h"
 
 using namespace std::string_literals;
 
@@ -335,22 +336,9 @@ TEST_F(ProcessFileTest, SurvivesArbitraryBytes) {
   const std::vector<std::string> parts = {
       "LayerStart: ", "LayerEnd", "Layer: ", "Datatype: ", "Height: ",   "Show: 1", "#", "\n",
       "\r\n",         "\r",       "\0"s,     "-",          "9999999999", "1e39",    " ", "x"};
-  std::uint32_t state = 12345;
-  auto random = [&state] {
-    state = state * 1103515245u + 12345u;
-    return state >> 8;
-  };
+  RandomText texts(parts, 12345);
   for (int round = 0; round < 300; ++round) {
-    std::string text;
-    const int length = static_cast<int>(random() % 400);
-    for (int i = 0; i < length; ++i) {
-      if (random() % 3 == 0) {
-        text += static_cast<char>(random() & 0xff);
-      } else {
-        text += parts[random() % parts.size()];
-      }
-    }
-    if (round % 10 == 0) text += std::string(3000, 'L');
+    const std::string text = texts.next('L');
     CapturedConsole console;
     const LayerTable table = LayerTable::fromText(text, console);
     // Valid or not, the table never holds more blocks than were counted, and a failure ends
