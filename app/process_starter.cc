@@ -44,8 +44,9 @@ std::string fraction(double value) {
 
 // A number in a layer name: digits, with "m" in place of a minus sign.
 std::string namePart(std::int32_t value) {
-  return value < 0 ? "m" + std::to_string(-static_cast<std::int64_t>(value))
-                   : std::to_string(value);
+  std::string part = std::to_string(static_cast<std::int64_t>(value));
+  if (value < 0) part[0] = 'm';
+  return part;
 }
 
 struct Colour {
