@@ -1,168 +1,17 @@
-// Writes a large, deterministic GDS2 stream and its process file, for the read benchmark.
-#include <array>
-#include <cstddef>
-#include <cstdint>
-#include <cstdio>
+// Writes large, deterministic GDS2 streams and their process file, for the benchmarks.
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "bench/stream_writer.h"
+
 namespace {
 
-// The layers of the stream, written to its process file.
-struct BenchLayer {
-  const char* name;
-  std::int32_t layer;
-  std::int32_t datatype;
-  float height;
-  float thickness;
-  float red;
-  float green;
-  float blue;
-};
-
-// Heights and thicknesses in database units (1 nm).
-constexpr std::array<BenchLayer, 10> kBenchLayers = {{
-    {"nwell", 64, 20, 0, 300, 0.6f, 0.6f, 0.3f},
-    {"diff", 65, 20, 0, 150, 0.3f, 0.8f, 0.3f},
-    {"poly", 66, 20, 300, 180, 0.8f, 0.2f, 0.2f},
-    {"licon", 66, 44, 480, 440, 0.4f, 0.4f, 0.4f},
-    {"li1", 67, 20, 920, 100, 0.6f, 0.3f, 0.8f},
-    {"mcon", 67, 44, 1020, 340, 0.4f, 0.4f, 0.4f},
-    {"met1", 68, 20, 1360, 360, 0.3f, 0.4f, 0.9f},
-    {"via", 68, 44, 1720, 270, 0.4f, 0.4f, 0.4f},
-    {"met2", 69, 20, 1990, 360, 0.9f, 0.6f, 0.2f},
-    {"text", 83, -1, 2350, 0, 1.0f, 1.0f, 1.0f},  // texts carry no datatype
-}};
-
-// The drawn layers are all but the last; texts go on the last.
-constexpr std::size_t kDrawnBenchLayers = kBenchLayers.size() - 1;
-
-// A fixed generator with its own arithmetic, so that every platform writes the same bytes.
-class Random {
- public:
-  explicit Random(std::uint64_t seed) : state_(seed) {}
-  std::uint32_t next() {
-    state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
-    return static_cast<std::uint32_t>(state_ >> 33);
-  }
-  std::int32_t below(std::int32_t n) { return static_cast<std::int32_t>(next() % n); }
-
- private:
-  std::uint64_t state_;
-};
-
-class StreamWriter {
- public:
-  explicit StreamWriter(std::FILE* file) : file_(file) { buffer_.reserve(kFlushAt + 70000); }
-  ~StreamWriter() { flush(); }
-
-  std::size_t written() const { return written_ + buffer_.size(); }
-
-  void begin(std::uint8_t type, std::uint8_t dataType, std::size_t payload) {
-    put16(static_cast<std::uint16_t>(payload + 4));
-    buffer_.push_back(static_cast<char>(type));
-    buffer_.push_back(static_cast<char>(dataType));
-  }
-  void empty(std::uint8_t type) {
-    begin(type, 0, 0);
-    maybeFlush();
-  }
-  void int16s(std::uint8_t type, std::initializer_list<int> values) {
-    begin(type, 2, 2 * values.size());
-    for (int v : values) put16(static_cast<std::uint16_t>(v));
-    maybeFlush();
-  }
-  void int32(std::uint8_t type, std::int32_t value) {
-    begin(type, 3, 4);
-    put32(static_cast<std::uint32_t>(value));
-    maybeFlush();
-  }
-  void reals(std::uint8_t type, std::initializer_list<std::uint64_t> encoded) {
-    begin(type, 5, 8 * encoded.size());
-    for (std::uint64_t v : encoded) {
-      put32(static_cast<std::uint32_t>(v >> 32));
-      put32(static_cast<std::uint32_t>(v));
-    }
-    maybeFlush();
-  }
-  void text(std::uint8_t type, const std::string& s) {
-    const std::size_t padded = s.size() + (s.size() % 2);
-    begin(type, 6, padded);
-    buffer_.append(s);
-    if (padded != s.size()) buffer_.push_back('\0');
-    maybeFlush();
-  }
-  void xy(const std::vector<std::int32_t>& coordinates) {
-    begin(16, 3, 4 * coordinates.size());
-    for (std::int32_t c : coordinates) put32(static_cast<std::uint32_t>(c));
-    maybeFlush();
-  }
-
- private:
-  static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
-
-  void put16(std::uint16_t v) {
-    buffer_.push_back(static_cast<char>(v >> 8));
-    buffer_.push_back(static_cast<char>(v));
-  }
-  void put32(std::uint32_t v) {
-    put16(static_cast<std::uint16_t>(v >> 16));
-    put16(static_cast<std::uint16_t>(v));
-  }
-  void maybeFlush() {
-    if (buffer_.size() >= kFlushAt) flush();
-  }
-  void flush() {
-    std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-    written_ += buffer_.size();
-    buffer_.clear();
-  }
-
-  std::FILE* file_;
-  std::string buffer_;
-  std::size_t written_ = 0;
-};
-
-// Eight-byte reals of the few values the stream holds.
-constexpr std::uint64_t kReal0001 = 0x3E4189374BC6A7EFULL;  // 0.001
-constexpr std::uint64_t kReal1e9 = 0x3944B82FA09B5A51ULL;   // 1e-9
-constexpr std::uint64_t kAngles[] = {0, 0x425A000000000000ULL, 0x42B4000000000000ULL,
-                                     0x4310E00000000000ULL};  // 0, 90, 180, 270
-constexpr std::uint64_t kReal2 = 0x4120000000000000ULL;       // 2.0
-
-enum : std::uint8_t {
-  kHeader = 0,
-  kBgnLib = 1,
-  kLibName = 2,
-  kUnits = 3,
-  kEndLib = 4,
-  kBgnStr = 5,
-  kStrName = 6,
-  kEndStr = 7,
-  kBoundary = 8,
-  kPath = 9,
-  kSref = 10,
-  kAref = 11,
-  kText = 12,
-  kLayer = 13,
-  kDatatype = 14,
-  kWidth = 15,
-  kEndEl = 17,
-  kSname = 18,
-  kColRow = 19,
-  kTextType = 22,
-  kPresentation = 23,
-  kString = 25,
-  kStrans = 26,
-  kMag = 27,
-  kAngle = 28,
-  kPathType = 33,
-  kBgnExtn = 48,
-  kEndExtn = 49,
-};
-
-constexpr int kStructures = 300;
+// Coordinates of the mixed stream's leaves lie within this square (database units, 1 nm).
+constexpr std::int32_t kLeafRange = 100000;
+// The flat and the paths stream spread over a chip of 10 mm by 10 mm.
+constexpr std::int32_t kChipRange = 10000000;
 
 std::string structureName(int i) {
   char name[32];
@@ -175,8 +24,13 @@ void layerRecords(StreamWriter& out, const BenchLayer& layer) {
   out.int16s(kDatatype, {layer.datatype});
 }
 
-void rectangle(StreamWriter& out, Random& random, const BenchLayer& layer) {
-  const std::int32_t x = random.below(100000), y = random.below(100000);
+const BenchLayer& drawnLayer(Random& random) {
+  return kBenchLayers[random.below(static_cast<std::int32_t>(kDrawnBenchLayers))];
+}
+
+void rectangle(StreamWriter& out, Random& random, const BenchLayer& layer,
+               std::int32_t range = kLeafRange) {
+  const std::int32_t x = random.below(range), y = random.below(range);
   const std::int32_t w = 100 + random.below(5000), h = 100 + random.below(5000);
   out.empty(kBoundary);
   layerRecords(out, layer);
@@ -184,8 +38,9 @@ void rectangle(StreamWriter& out, Random& random, const BenchLayer& layer) {
   out.empty(kEndEl);
 }
 
-void polygon(StreamWriter& out, Random& random, const BenchLayer& layer) {
-  const std::int32_t x = random.below(100000), y = random.below(100000);
+void polygon(StreamWriter& out, Random& random, const BenchLayer& layer,
+             std::int32_t range = kLeafRange) {
+  const std::int32_t x = random.below(range), y = random.below(range);
   std::vector<std::int32_t> xy;
   // A staircase outline of 19 corners, closed by a repeat of the first.
   std::int32_t cx = x, cy = y;
@@ -202,16 +57,24 @@ void polygon(StreamWriter& out, Random& random, const BenchLayer& layer) {
   out.empty(kEndEl);
 }
 
-void path(StreamWriter& out, Random& random, const BenchLayer& layer, int pathType) {
+// A path of 2 to 1 + `maxPoints` vertices; with `diagonals` one segment in eight runs at 45
+// degrees, the others are horizontal or vertical.
+void path(StreamWriter& out, Random& random, const BenchLayer& layer, int pathType,
+          std::int32_t range = kLeafRange, std::int32_t maxPoints = 6, bool diagonals = false) {
   std::vector<std::int32_t> xy;
-  std::int32_t x = random.below(100000), y = random.below(100000);
-  const int points = 2 + random.below(6);
+  std::int32_t x = random.below(range), y = random.below(range);
+  const int points = 2 + random.below(maxPoints);
   for (int i = 0; i < points; ++i) {
     xy.insert(xy.end(), {x, y});
-    if (i % 2 == 0)
-      x += 500 + random.below(3000);
-    else
-      y += 500 + random.below(3000);
+    const std::int32_t step = 500 + random.below(3000);
+    if (diagonals && random.below(8) == 0) {
+      x += step;
+      y += step;
+    } else if (i % 2 == 0) {
+      x += step;
+    } else {
+      y += step;
+    }
   }
   out.empty(kPath);
   layerRecords(out, layer);
@@ -225,28 +88,30 @@ void path(StreamWriter& out, Random& random, const BenchLayer& layer, int pathTy
   out.empty(kEndEl);
 }
 
-void sref(StreamWriter& out, Random& random, int target) {
+void sref(StreamWriter& out, Random& random, const std::string& target,
+          std::int32_t range = kLeafRange) {
   out.empty(kSref);
-  out.text(kSname, structureName(target));
+  out.text(kSname, target);
   const bool mirrored = random.below(2) == 0;
   const int angle = random.below(4);
-  if (mirrored || angle != 0) out.int16s(kStrans, {mirrored ? 0x8000 : 0});
+  if (mirrored || angle != 0) out.bits(kStrans, mirrored ? 0x8000 : 0);
   if (angle != 0) out.reals(kAngle, {kAngles[angle]});
-  out.xy({random.below(100000), random.below(100000)});
+  out.xy({random.below(range), random.below(range)});
   out.empty(kEndEl);
 }
 
-void aref(StreamWriter& out, Random& random, int target) {
-  const std::int32_t x = random.below(100000), y = random.below(100000);
+void aref(StreamWriter& out, Random& random, const std::string& target,
+          std::int32_t range = kLeafRange, std::int32_t pitch = 6000) {
+  const std::int32_t x = random.below(range), y = random.below(range);
   const int columns = 1 + random.below(8), rows = 1 + random.below(8);
   out.empty(kAref);
-  out.text(kSname, structureName(target));
+  out.text(kSname, target);
   if (random.below(4) == 0) {
-    out.int16s(kStrans, {0x8000});
+    out.bits(kStrans, 0x8000);
     out.reals(kMag, {kReal2});
   }
   out.int16s(kColRow, {columns, rows});
-  out.xy({x, y, x + columns * 6000, y, x, y + rows * 8000});
+  out.xy({x, y, x + columns * pitch, y, x, y + rows * (pitch * 4 / 3)});
   out.empty(kEndEl);
 }
 
@@ -254,10 +119,121 @@ void label(StreamWriter& out, Random& random, int n) {
   out.empty(kText);
   out.int16s(kLayer, {kBenchLayers[kDrawnBenchLayers].layer});
   out.int16s(kTextType, {0});
-  out.int16s(kPresentation, {random.below(16)});
-  out.xy({random.below(100000), random.below(100000)});
+  out.bits(kPresentation, random.below(16));
+  out.xy({random.below(kLeafRange), random.below(kLeafRange)});
   out.text(kString, "net" + std::to_string(n));
   out.empty(kEndEl);
+}
+
+void beginStructure(StreamWriter& out, const std::string& name) {
+  out.int16s(kBgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
+  out.text(kStrName, name);
+}
+
+// 300 leaves of equal share, each with boundaries, paths, references and arrays of earlier
+// leaves and texts, and a top structure that places each leaf once.
+void mixedStream(StreamWriter& out, Random& random, std::size_t target) {
+  constexpr int kStructures = 300;
+  const std::size_t perStructure = target / (kStructures + 1);
+  constexpr int kPathTypes[] = {0, 1, 2, 4};
+  int labels = 0;
+  for (int s = 0; s < kStructures; ++s) {
+    const std::size_t end = out.written() + perStructure;
+    beginStructure(out, structureName(s));
+    while (out.written() < end) {
+      const int pick = random.below(100);
+      const BenchLayer& layer = drawnLayer(random);
+      if (pick < 70) {
+        rectangle(out, random, layer);
+      } else if (pick < 78) {
+        polygon(out, random, layer);
+      } else if (pick < 92) {
+        path(out, random, layer, kPathTypes[random.below(4)]);
+      } else if (pick < 97 && s > 0) {
+        sref(out, random, structureName(random.below(s)));
+      } else if (pick < 98 && s > 0) {
+        aref(out, random, structureName(random.below(s)));
+      } else {
+        label(out, random, labels++);
+      }
+    }
+    out.empty(kEndStr);
+  }
+  beginStructure(out, "top");
+  for (int s = 0; s < kStructures; ++s) sref(out, random, structureName(s));
+  out.empty(kEndStr);
+}
+
+// One structure of boundaries over the whole chip: 97 % rectangles, 3 % 20-point polygons.
+void flatStream(StreamWriter& out, Random& random, std::size_t target) {
+  beginStructure(out, "top");
+  while (out.written() < target) {
+    const bool outline = random.below(100) < 3;
+    const BenchLayer& layer = drawnLayer(random);
+    if (outline) {
+      polygon(out, random, layer, kChipRange);
+    } else {
+      rectangle(out, random, layer, kChipRange);
+    }
+  }
+  out.empty(kEndStr);
+}
+
+// One structure of paths of 2 to 10 vertices over the whole chip, of every path type in
+// turn, a few with 45-degree segments.
+void pathsStream(StreamWriter& out, Random& random, std::size_t target) {
+  constexpr int kPathTypes[] = {0, 1, 2, 4};
+  beginStructure(out, "top");
+  for (int n = 0; out.written() < target; ++n) {
+    path(out, random, drawnLayer(random), kPathTypes[n % 4], kChipRange, 9, true);
+  }
+  out.empty(kEndStr);
+}
+
+// A chip built as a hierarchy: 300 leaf cells of shapes (about 40 % of the bytes), 80 blocks
+// that place leaves by rotated and mirrored references and by arrays (about 55 %), and a top
+// structure that places the blocks by references and arrays.
+void hierarchicalStream(StreamWriter& out, Random& random, std::size_t target) {
+  constexpr int kLeaves = 300;
+  constexpr int kBlocks = 80;
+  constexpr int kPathTypes[] = {0, 1, 2, 4};
+  const std::size_t perLeaf = target * 40 / 100 / kLeaves;
+  const std::size_t perBlock = target * 55 / 100 / kBlocks;
+  for (int s = 0; s < kLeaves; ++s) {
+    const std::size_t end = out.written() + perLeaf;
+    beginStructure(out, structureName(s));
+    while (out.written() < end) {
+      const int pick = random.below(100);
+      const BenchLayer& layer = drawnLayer(random);
+      if (pick < 75) {
+        rectangle(out, random, layer, 20000);
+      } else if (pick < 85) {
+        polygon(out, random, layer, 20000);
+      } else {
+        path(out, random, layer, kPathTypes[random.below(4)], 20000);
+      }
+    }
+    out.empty(kEndStr);
+  }
+  for (int b = 0; b < kBlocks; ++b) {
+    const std::size_t end = out.written() + perBlock;
+    beginStructure(out, "block_" + std::to_string(b));
+    while (out.written() < end) {
+      const std::string leaf = structureName(random.below(kLeaves));
+      if (random.below(100) < 92) {
+        sref(out, random, leaf, 1000000);
+      } else {
+        aref(out, random, leaf, 1000000, 25000);
+      }
+    }
+    out.empty(kEndStr);
+  }
+  beginStructure(out, "top");
+  for (int b = 0; b < kBlocks; ++b) sref(out, random, "block_" + std::to_string(b), kChipRange);
+  for (int b = 0; b < kBlocks / 4; ++b) {
+    aref(out, random, "block_" + std::to_string(random.below(kBlocks)), kChipRange, 1200000);
+  }
+  out.empty(kEndStr);
 }
 
 void writeProcessFile(const char* path) {
@@ -278,17 +254,30 @@ void writeProcessFile(const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: make_stream out.gds size-in-MB out-process.txt\n");
+  const char* kind = "mixed";
+  int first = 1;
+  if (argc == 6 && std::strcmp(argv[1], "--kind") == 0) {
+    kind = argv[2];
+    first = 3;
+  }
+  void (*generate)(StreamWriter&, Random&, std::size_t) = nullptr;
+  if (std::strcmp(kind, "mixed") == 0) generate = mixedStream;
+  if (std::strcmp(kind, "flat") == 0) generate = flatStream;
+  if (std::strcmp(kind, "paths") == 0) generate = pathsStream;
+  if (std::strcmp(kind, "hier") == 0) generate = hierarchicalStream;
+  if (argc - first != 3 || !generate) {
+    std::fprintf(stderr,
+                 "usage: make_stream [--kind mixed|flat|paths|hier] out.gds size-in-MB "
+                 "out-process.txt\n");
     return 1;
   }
-  const std::size_t target = static_cast<std::size_t>(std::atof(argv[2]) * 1e6);
-  std::FILE* file = std::fopen(argv[1], "wb");
+  const std::size_t target = static_cast<std::size_t>(std::atof(argv[first + 1]) * 1e6);
+  std::FILE* file = std::fopen(argv[first], "wb");
   if (!file) {
-    std::fprintf(stderr, "Unable to write %s\n", argv[1]);
+    std::fprintf(stderr, "Unable to write %s\n", argv[first]);
     return 1;
   }
-  writeProcessFile(argv[3]);
+  writeProcessFile(argv[first + 2]);
   Random random(0x1a7e5eedULL);
   {
     StreamWriter out(file);
@@ -296,41 +285,12 @@ int main(int argc, char** argv) {
     out.int16s(kBgnLib, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
     out.text(kLibName, "bench.db");
     out.reals(kUnits, {kReal0001, kReal1e9});
-    // Leaf structures share the size evenly; each places only structures written before it.
-    const std::size_t perStructure = target / (kStructures + 1);
-    constexpr int kPathTypes[] = {0, 1, 2, 4};
-    int labels = 0;
-    for (int s = 0; s < kStructures; ++s) {
-      const std::size_t end = out.written() + perStructure;
-      out.int16s(kBgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-      out.text(kStrName, structureName(s));
-      while (out.written() < end) {
-        const int pick = random.below(100);
-        const BenchLayer& layer =
-            kBenchLayers[random.below(static_cast<std::int32_t>(kDrawnBenchLayers))];
-        if (pick < 70) {
-          rectangle(out, random, layer);
-        } else if (pick < 78) {
-          polygon(out, random, layer);
-        } else if (pick < 92) {
-          path(out, random, layer, kPathTypes[random.below(4)]);
-        } else if (pick < 97 && s > 0) {
-          sref(out, random, random.below(s));
-        } else if (pick < 98 && s > 0) {
-          aref(out, random, random.below(s));
-        } else {
-          label(out, random, labels++);
-        }
-      }
-      out.empty(kEndStr);
-    }
-    // The top structure places every leaf once.
-    out.int16s(kBgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-    out.text(kStrName, "top");
-    for (int s = 0; s < kStructures; ++s) sref(out, random, s);
-    out.empty(kEndStr);
+    generate(out, random, target);
     out.empty(kEndLib);
   }
-  std::fclose(file);
+  if (std::fclose(file) != 0) {
+    std::fprintf(stderr, "Unable to write %s\n", argv[first]);
+    return 1;
+  }
   return 0;
 }

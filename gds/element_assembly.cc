@@ -19,6 +19,24 @@ Vertex decodePoint(const std::byte* p, float unitScale) {
           static_cast<float>(loadInt32(p + 4)) * unitScale};
 }
 
+// Decodes `n` points of an XY payload into `out`, in one pass.
+void decodePoints(const std::byte* p, std::size_t n, float unitScale, Point* out) {
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
+    out[i] = {static_cast<float>(loadInt32(p)) * unitScale,
+              static_cast<float>(loadInt32(p + 4)) * unitScale};
+  }
+}
+
+// The verbose trace of a boundary's or a path's points: "(x,y) " each, then a line end.
+void traceXy(ReaderState& state, const std::byte* p, std::size_t n, float unitScale) {
+  if (!state.verbose) return;
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
+    const Vertex v = decodePoint(p, unitScale);
+    state.console.trace("(%.3f,%.3f) ", v.x, v.y);
+  }
+  state.console.trace("\n");
+}
+
 void reportUndefinedLayer(ReaderState& state, const char* kindLine) {
   state.console.outf(
       "Notice: Layer found in gds2 file that is not defined in the process configuration. "
@@ -26,10 +44,23 @@ void reportUndefinedLayer(ReaderState& state, const char* kindLine) {
       state.element.layer, state.element.datatype, kindLine);
 }
 
+LayerElement layerElementOf(ElementKind kind) {
+  switch (kind) {
+    case ElementKind::Boundary:
+      return LayerElement::Boundary;
+    case ElementKind::Path:
+      return LayerElement::Path;
+    default:
+      return LayerElement::Text;  // the only other kind that is looked up
+  }
+}
+
 // The definition of the element's layer, through a small cache of the table's answers (the
-// table does not change while the stream is read).
+// table does not change while the stream is read). The observer, if any, hears of every lookup.
 const LayerDef* findElementLayer(ReaderState& state) {
   const ElementState& e = state.element;
+  if (state.layerObserver)
+    (*state.layerObserver)(layerElementOf(e.elementKind), e.layer, e.datatype);
   const unsigned slot =
       (static_cast<std::uint16_t>(e.layer) * 7u + static_cast<std::uint16_t>(e.datatype)) %
       state.layerCache.size();
@@ -111,18 +142,15 @@ void readBoundaryXY(ReaderState& state, PayloadReader& payload) {
   const float scale = state.unitScale;
   Cell* cell = def->show != 0 ? state.currentCell : nullptr;
   const std::int32_t count = static_cast<std::int32_t>(n);
-  if (cell) cell->addPrism(def->height * scale, def->thickness * scale, count + 1, &def->name);
   const std::byte* p = payload.take(n * kPointSize);
   if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, false);
-  Vertex first{0, 0};
-  for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
-    const Vertex v = decodePoint(p, scale);
-    if (state.verbose) state.console.trace("(%.3f,%.3f) ", v.x, v.y);
-    if (i == 0) first = v;
-    if (cell) cell->setPrismVertex(i, v.x, v.y);
+  if (cell) {
+    // The outline closes with a repeat of its first point (0, 0 for an XY without points).
+    Point* out = cell->addPrism(def->height * scale, def->thickness * scale, count + 1, &def->name);
+    decodePoints(p, n, scale, out);
+    if (count > 0) out[count] = out[0];
   }
-  state.console.trace("\n");
-  if (cell) cell->setPrismVertex(count, first.x, first.y);
+  traceXy(state, p, n, scale);
   payload.skipRest();
   endElement(state.element);
 }
@@ -146,18 +174,14 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
   const float scale = state.unitScale;
   Cell* cell = def->show != 0 ? state.currentCell : nullptr;
   const std::int32_t count = static_cast<std::int32_t>(n);
-  if (cell) {
-    cell->addPath(e.pathType, def->height * scale, def->thickness * scale, count, e.halfWidth,
-                  e.bgnExtn, e.endExtn, &def->name);
-  }
   const std::byte* p = payload.take(n * kPointSize);
   if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, true);
-  for (std::int32_t i = 0; i < count; ++i, p += kPointSize) {
-    const Vertex v = decodePoint(p, scale);
-    if (state.verbose) state.console.trace("(%.3f,%.3f) ", v.x, v.y);
-    if (cell) cell->setPathVertex(i, v.x, v.y);
+  if (cell) {
+    decodePoints(p, n, scale,
+                 cell->addPath(e.pathType, def->height * scale, def->thickness * scale, count,
+                               e.halfWidth, e.bgnExtn, e.endExtn, &def->name));
   }
-  state.console.trace("\n");
+  traceXy(state, p, n, scale);
   payload.skipRest();
   endElement(e);
 }

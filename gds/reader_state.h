@@ -63,6 +63,9 @@ struct ReaderState {
 
   ElementState element;
   float unitScale = 0;
+  double metresPerDbUnit = 0;
+  // Told the layer of each boundary, path and text; none for a plain conversion.
+  const LayerObserver* layerObserver = nullptr;
   std::array<bool, kRecordTypeCount> noticeShown{};
   ElementCounts counts;
   Cell* currentCell = nullptr;

@@ -27,6 +27,7 @@ void readUnits(ReaderState& state, PayloadReader& payload) {
   const double userUnit = payload.readReal8();
   const double metresPerDbUnit = payload.readReal8();
   state.unitScale = static_cast<float>(userUnit);
+  state.metresPerDbUnit = metresPerDbUnit;
   if (state.grid) state.grid->setUserUnit(userUnit);
   state.console.trace("UNITS\n");
   const float scale = state.unitScale;

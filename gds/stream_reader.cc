@@ -7,8 +7,9 @@
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
                          const std::function<void(std::size_t)>& consumed,
-                         GridGeometry* grid) {
+                         const LayerObserver& observeLayer, GridGeometry* grid) {
   ReaderState state(layers, library, console);
+  if (observeLayer) state.layerObserver = &observeLayer;
   state.grid = grid;
   StreamResult result;
   result.end = walkRecords(stream, state, consumed);
@@ -18,5 +19,6 @@ StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& la
   if (consumed) consumed(stream.size());
   result.counts = state.counts;
   result.unitScale = state.unitScale;
+  result.metresPerDbUnit = state.metresPerDbUnit;
   return result;
 }

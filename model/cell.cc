@@ -1,17 +1,21 @@
 // Appending and amending the elements of a cell.
 #include "model/cell.h"
 
+#include <algorithm>
+
 #include "model/cell_library.h"
 
-void Cell::addPrism(float height, float thickness, std::int32_t vertexCount,
-                    const std::string* layerName) {
+Point* Cell::addPrism(float height, float thickness, std::int32_t vertexCount,
+                      const std::string* layerName) {
   Prism prism;
   prism.height = height;
   prism.thickness = thickness;
   prism.vertexCount = vertexCount > 0 ? vertexCount : 0;
   prism.vertices = vertexPool_.allocate(static_cast<std::size_t>(prism.vertexCount));
+  std::fill_n(prism.vertices, prism.vertexCount, Point{});
   prism.layerName = layerName;
   prisms_.push_back(prism);
+  return prism.vertices;
 }
 
 void Cell::setPrismVertex(std::int32_t index, float x, float y) {
@@ -21,8 +25,8 @@ void Cell::setPrismVertex(std::int32_t index, float x, float y) {
   prism.vertices[index] = {x, y};
 }
 
-void Cell::addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
-                   float halfWidth, float bgnExtn, float endExtn, const std::string* layerName) {
+Point* Cell::addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
+                     float halfWidth, float bgnExtn, float endExtn, const std::string* layerName) {
   PathElement path;
   path.pathType = pathType;
   path.height = height;
@@ -32,8 +36,10 @@ void Cell::addPath(std::int32_t pathType, float height, float thickness, std::in
   path.bgnExtn = bgnExtn;
   path.endExtn = endExtn;
   path.vertices = vertexPool_.allocate(static_cast<std::size_t>(path.vertexCount));
+  std::fill_n(path.vertices, path.vertexCount, Point{});
   path.layerName = layerName;
   paths_.push_back(path);
+  return path.vertices;
 }
 
 void Cell::setPathVertex(std::int32_t index, float x, float y) {

@@ -108,12 +108,14 @@ class Cell {
 
   const std::string& name() const { return name_; }
 
-  // Appends a prism whose `vertexCount` vertices are 0, 0 until set.
-  void addPrism(float height, float thickness, std::int32_t vertexCount,
-                const std::string* layerName);
+  // Appends a prism whose `vertexCount` vertices are 0, 0 until set; returns them, to be
+  // filled in place (or through setPrismVertex).
+  Point* addPrism(float height, float thickness, std::int32_t vertexCount,
+                  const std::string* layerName);
   void setPrismVertex(std::int32_t index, float x, float y);
-  void addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
-               float halfWidth, float bgnExtn, float endExtn, const std::string* layerName);
+  // Appends a path whose vertices are 0, 0 until set; returns them like addPrism.
+  Point* addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
+                 float halfWidth, float bgnExtn, float endExtn, const std::string* layerName);
   void setPathVertex(std::int32_t index, float x, float y);
   void addRef(const std::string* cellName, float x, float y, std::int32_t reflected, float mag);
   void setRefRotation(float x, float y, float z);

@@ -5,6 +5,10 @@ Cell& CellLibrary::addCell(std::string_view name) {
   cells_.push_back(std::make_unique<Cell>(std::string(name)));
   Cell& cell = *cells_.back();
   byName_.emplace(std::string_view(cell.name()), &cell);  // the first cell of a name stays
+  if (auto interned = names_.find(cell.name()); interned != names_.end()) {
+    Cell*& first = cellOfName_[&*interned];
+    if (!first) first = &cell;
+  }
   return cell;
 }
 
@@ -18,8 +22,16 @@ Cell* CellLibrary::findCell(std::string_view name) const {
   return found == byName_.end() ? nullptr : found->second;
 }
 
+Cell* CellLibrary::findCell(const std::string* name) const {
+  if (!name) return nullptr;
+  auto found = cellOfName_.find(name);
+  return found != cellOfName_.end() ? found->second : findCell(*name);
+}
+
 const std::string* CellLibrary::internName(std::string_view name) {
-  return &*names_.emplace(name).first;
+  auto [interned, added] = names_.emplace(name);
+  if (added) cellOfName_.emplace(&*interned, findCell(std::string_view(*interned)));
+  return &*interned;
 }
 
 Extent CellLibrary::extent() {
@@ -75,7 +87,7 @@ void CellLibrary::computeExtent(Cell& root) {
   auto childOf = [this](Cell& cell, const std::string* name, bool& descend) -> Cell* {
     descend = false;
     if (!name || *name == cell.name()) return nullptr;
-    Cell* child = findCell(*name);
+    Cell* child = findCell(name);
     if (!child) return nullptr;
     switch (child->extentState_) {
       case Cell::ExtentState::NotStarted:

@@ -29,7 +29,8 @@ class CellLibrary {
   Cell* cellAt(std::int32_t index) const;
   // The first cell added whose name equals `name` byte for byte; nullptr when none does.
   Cell* findCell(std::string_view name) const;
-  Cell* findCell(const std::string* name) const { return name ? findCell(*name) : nullptr; }
+  // The same for a name given by pointer; an interned name is found without hashing its text.
+  Cell* findCell(const std::string* name) const;
   std::int32_t count() const { return static_cast<std::int32_t>(cells_.size()); }
   const std::vector<std::unique_ptr<Cell>>& cells() const { return cells_; }
 
@@ -49,6 +50,8 @@ class CellLibrary {
   std::vector<std::unique_ptr<Cell>> cells_;
   std::unordered_map<std::string_view, Cell*> byName_;
   std::unordered_set<std::string> names_;
+  // Every interned name and the first cell of that name (nullptr while there is none).
+  std::unordered_map<const std::string*, Cell*> cellOfName_;
   CycleReporter cycleReporter_;
   std::set<std::pair<const Cell*, const Cell*>> reportedCycles_;
 };

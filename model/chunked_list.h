@@ -31,7 +31,7 @@ class ChunkedList {
     using reference = const T&;
 
     const_iterator() = default;
-    const T& operator*() const { return list_->blocks_[block_][offset_]; }
+    const T& operator*() const { return list_->blocks_[block_].data[offset_]; }
     const T* operator->() const { return &**this; }
     const_iterator& operator++() {
       ++index_;
@@ -58,19 +58,24 @@ class ChunkedList {
   };
 
   ChunkedList() = default;
-  ChunkedList(ChunkedList&&) noexcept = default;
-  ChunkedList& operator=(ChunkedList&&) noexcept = default;
+  ChunkedList(const ChunkedList&) = delete;
+  ChunkedList& operator=(const ChunkedList&) = delete;
+  ChunkedList(ChunkedList&& other) noexcept { take(other); }
+  ChunkedList& operator=(ChunkedList&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~ChunkedList() { release(); }
 
   T& push_back(T value) {
-    std::size_t block = blocks_.size();
-    if (size_ == capacity_) {
-      blocks_.push_back(std::make_unique<T[]>(capacityOf(block)));
-      capacity_ += capacityOf(block);
-    }
-    T& slot = (*this)[size_];
-    slot = std::move(value);
+    if (cursor_ == blockEnd_) addBlock();
+    T* slot = std::construct_at(cursor_, std::move(value));
+    ++cursor_;
     ++size_;
-    return slot;
+    return *slot;
   }
 
   std::size_t size() const { return size_; }
@@ -78,19 +83,26 @@ class ChunkedList {
 
   T& operator[](std::size_t i) {
     auto [block, offset] = locate(i);
-    return blocks_[block][offset];
+    return blocks_[block].data[offset];
   }
   const T& operator[](std::size_t i) const {
     auto [block, offset] = locate(i);
-    return blocks_[block][offset];
+    return blocks_[block].data[offset];
   }
-  T& back() { return (*this)[size_ - 1]; }
-  const T& back() const { return (*this)[size_ - 1]; }
+  // The last element sits just before the cursor: a block is added only to take one.
+  T& back() { return cursor_[-1]; }
+  const T& back() const { return cursor_[-1]; }
 
   const_iterator begin() const { return const_iterator(this, 0); }
   const_iterator end() const { return const_iterator(this, size_); }
 
  private:
+  // A block of storage of which the elements up to the list's size are constructed.
+  struct Block {
+    T* data;
+    std::size_t capacity;
+  };
+
   static std::pair<std::size_t, std::size_t> locate(std::size_t i) {
     if (i < kBeforeMax) {
       std::size_t block = std::bit_width(i / kFirst + 1) - 1;
@@ -99,7 +111,40 @@ class ChunkedList {
     return {kDoublings + (i - kBeforeMax) / kMax, (i - kBeforeMax) % kMax};
   }
 
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  // Storage only: an element is constructed when it is appended, so a block's unused tail
+  // costs no writes (and, for large blocks, no memory until it is reached).
+  void addBlock() {
+    const std::size_t capacity = capacityOf(blocks_.size());
+    blocks_.reserve(blocks_.size() + 1);
+    T* data = std::allocator<T>().allocate(capacity);
+    blocks_.push_back({data, capacity});
+    cursor_ = data;
+    blockEnd_ = data + capacity;
+  }
+
+  void release() noexcept {
+    std::size_t left = size_;
+    for (const Block& block : blocks_) {
+      const std::size_t constructed = left < block.capacity ? left : block.capacity;
+      std::destroy_n(block.data, constructed);
+      left -= constructed;
+      std::allocator<T>().deallocate(block.data, block.capacity);
+    }
+    blocks_.clear();
+    size_ = 0;
+    cursor_ = blockEnd_ = nullptr;
+  }
+
+  void take(ChunkedList& other) noexcept {
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    cursor_ = std::exchange(other.cursor_, nullptr);
+    blockEnd_ = std::exchange(other.blockEnd_, nullptr);
+    other.blocks_.clear();
+  }
+
+  std::vector<Block> blocks_;
   std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  T* cursor_ = nullptr;
+  T* blockEnd_ = nullptr;
 };

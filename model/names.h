@@ -14,3 +14,8 @@ inline void sanitiseName(std::string& name) {
     if (!isIdentifierByte(c)) c = '_';
   }
 }
+
+inline std::string sanitisedName(std::string name) {
+  sanitiseName(name);
+  return name;
+}

@@ -2,11 +2,17 @@
 #include "scene/declaration.h"
 
 #include "scene/array_loop.h"
+#include "scene/batch_writer.h"
+#include "scene/number_format.h"
 #include "scene/path_mesh.h"
 #include "scene/placement.h"
 #include "scene/scene_names.h"
 
 namespace {
+
+// Elements formatted together on one worker: some hundreds of kilobytes of scene text.
+constexpr std::size_t kPrismBatch = 2048;
+constexpr std::size_t kPathBatch = 256;
 
 // Whether an instance of the structure `name` may be written: it exists and is declared.
 bool isDeclared(const CellLibrary& library, const std::string* name) {
@@ -47,6 +53,18 @@ void writeJustification(SceneSink& scene, const TextLabel& label, std::size_t le
   scene.write(",0> ");
 }
 
+// POV-Ray takes a file name as written, backslashes included (Windows paths), but a quote
+// would end it: only quotes get a backslash.
+void writeFontPath(SceneSink& scene, std::string_view path) {
+  std::size_t start = 0;
+  for (std::size_t i = path.find('"'); i != std::string_view::npos; i = path.find('"', i + 1)) {
+    scene.write(path.substr(start, i - start));
+    scene.write('\\');
+    start = i;
+  }
+  scene.write(path.substr(start));
+}
+
 }  // namespace
 
 void writePrism(SceneSink& scene, const Prism& prism) {
@@ -58,11 +76,14 @@ void writePrism(SceneSink& scene, const Prism& prism) {
   scene.write(',');
   scene.writeInt(prism.vertexCount);
   for (const Point& p : prism.outline()) {
-    scene.write(",<");
-    scene.writeFixed2(p.x);
-    scene.write(',');
-    scene.writeFixed2(p.y);
-    scene.write('>');
+    char* out = scene.reserve(2 * kMaxFloatText + 4);
+    out[0] = ',';
+    out[1] = '<';
+    out = formatSceneFixed2(out + 2, p.x);
+    *out++ = ',';
+    out = formatSceneFixed2(out, p.y);
+    *out++ = '>';
+    scene.commit(out);
   }
   scene.write(" rotate<-90,0,0> ");
   scene.write("texture{");
@@ -99,7 +120,11 @@ void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std
   if (!label.text) return;
   const std::string& text = *label.text;
   scene.write("text{ttf \"");
-  scene.write(font ? std::string_view(*font) : std::string_view("crystal.ttf"));
+  if (font) {
+    writeFontPath(scene, *font);
+  } else {
+    scene.write("crystal.ttf");
+  }
   scene.write("\" \"");
   writeEscaped(scene, text);
   scene.write("\" 0.2, 0 texture{");
@@ -122,8 +147,16 @@ void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
   scene.write(" = union {\n");
-  for (const Prism& prism : cell.prisms()) writePrism(scene, prism);
-  for (const PathElement& path : cell.paths()) writePathMesh(scene, path);
+  const ChunkedList<Prism>& prisms = cell.prisms();
+  writeInBatches(scene, prisms.size(), kPrismBatch,
+                 [&prisms](SceneSink& out, std::size_t first, std::size_t last) {
+                   for (std::size_t i = first; i < last; ++i) writePrism(out, prisms[i]);
+                 });
+  const ChunkedList<PathElement>& paths = cell.paths();
+  writeInBatches(scene, paths.size(), kPathBatch,
+                 [&paths](SceneSink& out, std::size_t first, std::size_t last) {
+                   for (std::size_t i = first; i < last; ++i) writePathMesh(out, paths[i]);
+                 });
   for (const CellRef& ref : cell.refs()) {
     if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
   }

@@ -48,7 +48,7 @@ void emitCellWith(Cell& top, CellLibrary& library, Console& console,
           next < refCount ? cell.refs()[next].cellName : cell.arrays()[next - refCount].cellName;
       ++next;
       if (!name) continue;
-      Cell* found = library.findCell(*name);
+      Cell* found = library.findCell(name);
       if (!found) {
         if (reportedMissing.insert(*name).second) {
           console.out("Notice: Structure ");

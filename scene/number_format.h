@@ -1,17 +1,97 @@
 // The scene's number texts: reals as printf's "%.2f" writes them, counts as "%d" does.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Room enough for any value of formatFixed2 (a double of 309 integer digits, sign, point and
 // two decimals) and of formatInt.
 inline constexpr std::size_t kMaxNumberText = 320;
+// Room enough for any float value of formatFixed2 (39 integer digits, sign, point, decimals).
+inline constexpr std::size_t kMaxFloatText = 48;
 
 // Writes `value` at `out` with exactly the characters that printf's "%.2f" gives for it
 // (rounded to nearest, ties to even; a negative value that rounds to zero keeps its minus;
 // "inf", "-inf", "nan", "-nan"). Returns the end of the text. No terminating NUL.
 char* formatFixed2(char* out, double value);
+// The same for a single-precision value (printf takes it as the double it converts to).
+inline char* formatFixed2(char* out, float value);
 
 // Writes `value` at `out` as printf's "%d" does; returns the end of the text.
-char* formatInt(char* out, std::int64_t value);
+inline char* formatInt(char* out, std::int64_t value);
+
+namespace number_format_detail {
+
+inline constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+inline int digitCount(std::uint64_t n) {
+  int count = 1;
+  for (; n >= 10000; n /= 10000) count += 4;
+  if (n >= 1000) return count + 3;
+  if (n >= 100) return count + 2;
+  if (n >= 10) return count + 1;
+  return count;
+}
+
+// Writes the decimal digits of `n`, two at a time from the right, and returns the end.
+inline char* writeDigits(char* out, std::uint64_t n) {
+  char* const end = out + digitCount(n);
+  char* p = end;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kDigitPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    std::memcpy(p - 2, kDigitPairs + 2 * n, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+// Below this magnitude a float-exact value is formatted by integers (see formatFixed2): its
+// hundredfold stays below 2^52.
+inline constexpr double kIntegerPathLimit = 1e13;
+
+// `hundredths` is the value times 100 rounded to an integer; writes "[-]I.FF".
+inline char* writeHundredths(char* out, bool negative, std::uint64_t hundredths) {
+  if (negative) *out++ = '-';
+  out = writeDigits(out, hundredths / 100);
+  out[0] = '.';
+  std::memcpy(out + 1, kDigitPairs + 2 * (hundredths % 100), 2);
+  return out + 3;
+}
+
+// `scaled` (0 <= scaled < 2^52) rounded to the nearest integer, ties to even: past 2^52 a
+// double holds integers only, so the addition rounds exactly as printf rounds.
+inline std::uint64_t roundToInteger(double scaled) {
+  constexpr double kTwo52 = 4503599627370496.0;
+  return static_cast<std::uint64_t>((scaled + kTwo52) - kTwo52);
+}
+
+}  // namespace number_format_detail
+
+// A float has 24 significant bits and 100 needs 7, so value * 100 is exact in a double and
+// rounding it to an integer gives printf's hundredths; NaN, infinities and magnitudes from
+// 1e13 up take the general path.
+inline char* formatFixed2(char* out, float value) {
+  using namespace number_format_detail;
+  const double magnitude = std::fabs(static_cast<double>(value));
+  if (!(magnitude < kIntegerPathLimit)) return formatFixed2(out, static_cast<double>(value));
+  return writeHundredths(out, std::signbit(value), roundToInteger(magnitude * 100.0));
+}
+
+inline char* formatInt(char* out, std::int64_t value) {
+  using namespace number_format_detail;
+  if (value < 0) {
+    *out++ = '-';
+    return writeDigits(out, std::uint64_t{0} - static_cast<std::uint64_t>(value));
+  }
+  return writeDigits(out, static_cast<std::uint64_t>(value));
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "scene/number_format.h"
 #include "scene/scene_names.h"
 
 namespace {
@@ -19,13 +20,16 @@ constexpr std::int32_t kTriangles[12][3] = {
 };
 
 void writeVertex(SceneSink& scene, float x, float y, float z) {
-  scene.write(",<");
-  scene.writeFixed2(x);
-  scene.write(',');
-  scene.writeFixed2(y);
-  scene.write(',');
-  scene.writeFixed2(z);
-  scene.write('>');
+  char* out = scene.reserve(3 * kMaxFloatText + 5);
+  out[0] = ',';
+  out[1] = '<';
+  out = formatSceneFixed2(out + 2, x);
+  *out++ = ',';
+  out = formatSceneFixed2(out, y);
+  *out++ = ',';
+  out = formatSceneFixed2(out, z);
+  *out++ = '>';
+  scene.commit(out);
 }
 
 struct Extensions {
@@ -95,15 +99,18 @@ void writePathMesh(SceneSink& scene, const PathElement& path) {
   scene.writeInt(std::int64_t{12} * segments);
   for (std::int32_t k = 0; k < segments; ++k) {
     const std::int64_t b = std::int64_t{8} * k;
+    char* out = scene.reserve(12 * (3 * 24 + 5));
     for (const auto& triangle : kTriangles) {
-      scene.write(",<");
-      scene.writeInt(b + triangle[0]);
-      scene.write(',');
-      scene.writeInt(b + triangle[1]);
-      scene.write(',');
-      scene.writeInt(b + triangle[2]);
-      scene.write('>');
+      out[0] = ',';
+      out[1] = '<';
+      out = formatInt(out + 2, b + triangle[0]);
+      *out++ = ',';
+      out = formatInt(out, b + triangle[1]);
+      *out++ = ',';
+      out = formatInt(out, b + triangle[2]);
+      *out++ = '>';
     }
+    scene.commit(out);
   }
   scene.write("} texture{");
   writeTextureId(scene, path.layerName ? *path.layerName : std::string_view());

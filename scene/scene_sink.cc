@@ -1,34 +1,44 @@
-// The scene sink: buffering, number output, flushing and closing.
+// The scene sink: room in the buffer, flushing and closing.
 #include "scene/scene_sink.h"
 
-#include "scene/number_format.h"
-
 SceneSink::SceneSink(std::FILE* file) : file_(file) {
-  buffer_.reserve(kFlushAt + kMaxNumberText);
+  buffer_.resize(kFlushAt + kMaxNumberText);
 }
 
 SceneSink::~SceneSink() {
   close();
 }
 
-void SceneSink::writeFixed2(double value) {
-  char text[kMaxNumberText];
-  char* end = formatFixed2(text, value);
-  write(std::string_view(text, static_cast<std::size_t>(end - text)));
+void SceneSink::makeRoom(std::size_t count) {
+  if (file_) {
+    flush();
+    const std::size_t size = kFlushAt + kMaxNumberText;
+    buffer_.resize(count > size ? count : size);
+    return;
+  }
+  std::size_t size = buffer_.size() < 4096 ? 4096 : buffer_.size() * 2;
+  while (size - used_ < count) size *= 2;
+  buffer_.resize(size);
 }
 
-void SceneSink::writeInt(std::int64_t value) {
-  char text[24];
-  char* end = formatInt(text, value);
-  write(std::string_view(text, static_cast<std::size_t>(end - text)));
+void SceneSink::writeBlock(std::string_view text) {
+  if (!file_ || text.size() < kFlushAt / 4) {
+    write(text);
+    return;
+  }
+  flush();
+  if (!failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+}
+
+const std::string& SceneSink::text() const {
+  buffer_.resize(used_);
+  return buffer_;
 }
 
 void SceneSink::flush() {
-  if (!file_ || buffer_.empty()) return;
-  if (!failed_ && std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) {
-    failed_ = true;
-  }
-  buffer_.clear();
+  if (!file_ || used_ == 0) return;
+  if (!failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+  used_ = 0;
 }
 
 bool SceneSink::close() {

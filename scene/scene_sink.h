@@ -1,10 +1,28 @@
 // The scene text: one large buffer, written to the scene file in big pieces.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
+
+#include "scene/number_format.h"
+
+// A real as the scene writes it: printf's "%.2f", except that POV-Ray has no literal for
+// infinity or NaN (printf's "inf" and "nan" would be undeclared identifiers): a value that
+// overflowed is written as the largest float of its sign, NaN as 0.
+inline char* formatSceneFixed2(char* out, double value) {
+  if (!std::isfinite(value))
+    value = std::isnan(value) ? 0.0 : std::copysign(double{FLT_MAX}, value);
+  return formatFixed2(out, value);
+}
+inline char* formatSceneFixed2(char* out, float value) {
+  if (!std::isfinite(value)) return formatSceneFixed2(out, static_cast<double>(value));
+  return formatFixed2(out, value);
+}
 
 class SceneSink {
  public:
@@ -17,28 +35,45 @@ class SceneSink {
   ~SceneSink();
 
   void write(std::string_view text) {
-    buffer_.append(text);
-    if (file_ && buffer_.size() >= kFlushAt) flush();
+    std::memcpy(reserve(text.size()), text.data(), text.size());
+    used_ += text.size();
   }
   void write(char c) {
-    buffer_.push_back(c);
-    if (file_ && buffer_.size() >= kFlushAt) flush();
+    *reserve(1) = c;
+    ++used_;
   }
-  // The value as printf's "%.2f" prints it.
-  void writeFixed2(double value);
+  // The value as formatSceneFixed2 gives it.
+  void writeFixed2(double value) { commit(formatSceneFixed2(reserve(kMaxNumberText), value)); }
+  void writeFixed2(float value) { commit(formatSceneFixed2(reserve(kMaxFloatText), value)); }
   // The value as printf's "%d" prints it.
-  void writeInt(std::int64_t value);
+  void writeInt(std::int64_t value) { commit(formatInt(reserve(24), value)); }
+  // A large piece of text; with a file, it goes out in one write without a copy.
+  void writeBlock(std::string_view text);
+
+  // Room for `count` more bytes at the result, to be followed by commit(end of what was put).
+  char* reserve(std::size_t count) {
+    if (buffer_.size() - used_ < count) makeRoom(count);
+    return buffer_.data() + used_;
+  }
+  void commit(char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
 
   // Flushes and closes the file; false when any write failed. The in-memory form returns true.
   bool close();
   // The text written so far (in memory: all of it; with a file: what is not yet flushed).
-  const std::string& text() const { return buffer_; }
+  const std::string& text() const;
+  // The text held, without trimming the room after it.
+  std::string_view view() const { return {buffer_.data(), used_}; }
+  // Forgets the text held (in memory), keeping the room for the next.
+  void clear() { used_ = 0; }
 
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+  void makeRoom(std::size_t count);
   void flush();
 
-  std::string buffer_;
+  // Only the first used_ bytes are text; the rest is room. text() trims it to the text.
+  mutable std::string buffer_;
+  std::size_t used_ = 0;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
 };

@@ -179,6 +179,42 @@ TEST(StreamReader, RealLayoutsReadWithTheirCounts) {
   }
 }
 
+// The observer hears every element that has a layer, with the datatype that the layer table is
+// asked for, also for layers that the table does not define; references and arrays are not
+// heard. The UNITS record's second value comes back with the result.
+TEST(StreamReader, LayerObserverHearsEveryLayeredElement) {
+  const GdsBuilder stream = GdsBuilder()
+                                .library(0.01, 1e-8)
+                                .structure("leaf")
+                                .boundary(1, 0, rectangle(0, 0, 100, 100))
+                                .path(2, 7, 20, {{0, 0}, {100, 0}})
+                                .path(2, 7, 0, {{0, 0}, {100, 0}})  // no width: still heard
+                                .label(3, {50, 50}, "vdd")
+                                .boundary(300, 1, rectangle(0, 0, 1, 1))  // not in the table
+                                .endStructure()
+                                .structure("top")
+                                .sref("leaf", {0, 0})
+                                .aref("leaf", 2, 2, {0, 0}, {400, 0}, {0, 400})
+                                .endStructure()
+                                .endLibrary();
+  const LayerTable layers = everyLayer();
+  CellLibrary library;
+  CapturedConsole console;
+  std::string heard;
+  const LayerObserver observer = [&heard](LayerElement kind, std::int16_t layer,
+                                          std::int16_t datatype) {
+    const char* kinds[] = {"boundary", "path", "text"};
+    heard += std::string(kinds[static_cast<int>(kind)]) + " " + std::to_string(layer) + "/" +
+             std::to_string(datatype) + "\n";
+  };
+  const StreamResult result = readLibrary(stream.span(), layers, library, console, {}, observer);
+  EXPECT_EQ(result.end, StreamEnd::EndLib);
+  EXPECT_EQ(heard, "boundary 1/0\npath 2/7\npath 2/7\ntext 3/-1\nboundary 300/1\n");
+  EXPECT_FLOAT_EQ(result.unitScale, 0.01f);
+  EXPECT_DOUBLE_EQ(result.metresPerDbUnit, 1e-8);
+  EXPECT_NE(console.out().find("Layer is 300, datatype 1."), std::string::npos);
+}
+
 TEST(StreamReader, LongNamesAndTopStructuresSurvive) {
   const LayerTable layers = everyLayer();
   CellLibrary library;

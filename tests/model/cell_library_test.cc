@@ -44,6 +44,25 @@ TEST(CellLibraryTest, LookupIsExactAndTheFirstOfANameWins) {
   EXPECT_EQ(library.internName("Top"), library.internName(std::string("Top")));
 }
 
+// A name interned by a reference before its structure is read, or after, finds the first cell
+// of that name; a name given by a pointer that was never interned is looked up by its text.
+TEST(CellLibraryTest, InternedNamesFindTheFirstCellWhenEverItIsAdded) {
+  CellLibrary library;
+  const std::string* early = library.internName("leaf");
+  EXPECT_EQ(library.findCell(early), nullptr);
+  Cell& leaf = library.addCell("leaf");
+  library.addCell("leaf");
+  EXPECT_EQ(library.findCell(early), &leaf);
+  const std::string* late = library.internName("top");
+  EXPECT_EQ(library.findCell(late), nullptr);
+  Cell& top = library.addCell("top");
+  EXPECT_EQ(library.findCell(late), &top);
+  const std::string own("leaf");
+  EXPECT_EQ(library.findCell(&own), &leaf);
+  library.addCell("other");
+  EXPECT_EQ(library.findCell(library.internName("other")), library.cellAt(3));
+}
+
 TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
   struct Case {
     const char* name;

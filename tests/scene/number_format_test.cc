@@ -18,6 +18,11 @@ std::string fixed2(double value) {
   return std::string(text, formatFixed2(text, value));
 }
 
+std::string fixed2f(float value) {
+  char text[kMaxFloatText];
+  return std::string(text, formatFixed2(text, value));
+}
+
 std::string printfFixed2(double value) {
   char text[kMaxNumberText + 8];
   std::snprintf(text, sizeof text, "%.2f", value);
@@ -81,6 +86,25 @@ TEST(NumberFormat, NamedValuesMatchPrintf) {
   for (double v : values) {
     SCOPED_TRACE(printfFixed2(v));
     EXPECT_EQ(fixed2(v), printfFixed2(v));
+    const auto f = static_cast<float>(v);
+    EXPECT_EQ(fixed2f(f), printfFixed2(f));
+  }
+}
+
+// The float form rounds by integers below 1e13 and hands larger magnitudes to the general
+// path: every float near that bound, near 2^52 / 100 and at the top of the range agrees.
+TEST(NumberFormat, FloatsAroundTheIntegerBoundMatchPrintf) {
+  for (const float start : {1e13f, 4.5035996e13f, 1e15f, 3.4028235e38f, 16777216.0f, 0.005f}) {
+    float up = start;
+    float down = start;
+    for (int i = 0; i < 2000; ++i) {
+      for (const float v : {up, down, -up, -down}) {
+        ASSERT_EQ(fixed2f(v), printfFixed2(v)) << v;
+        ASSERT_EQ(fixed2(v), printfFixed2(v)) << v;
+      }
+      up = std::nextafter(up, std::numeric_limits<float>::infinity());
+      down = std::nextafter(down, 0.0f);
+    }
   }
 }
 
@@ -92,6 +116,9 @@ TEST(NumberFormat, ExactTiesRoundToEvenLikePrintf) {
     ASSERT_EQ(fixed2(v), printfFixed2(v)) << v;
     const float f = static_cast<float>(i) * 0.005f;  // near every hundredth's midpoint
     ASSERT_EQ(fixed2(f), printfFixed2(f)) << f;
+    ASSERT_EQ(fixed2f(f), printfFixed2(f)) << f;
+    const auto tie = static_cast<float>(v);
+    ASSERT_EQ(fixed2f(tie), printfFixed2(tie)) << tie;
   }
 }
 
@@ -103,7 +130,7 @@ TEST(NumberFormat, RandomFloatBitPatternsMatchPrintf) {
     const double v = f;
     const std::string got = fixed2(v);
     const std::string want = printfFixed2(v);
-    if (got != want) {
+    if (got != want || fixed2f(f) != want) {
       FAIL() << "bits " << std::bit_cast<std::uint32_t>(f) << ": " << got << " != " << want;
     }
     ++checked;
@@ -120,6 +147,8 @@ TEST(NumberFormat, RandomLayoutFloatsMatchPrintf) {
     const float b = static_cast<float>(grid(random)) * 0.001f;  // database units times scale
     ASSERT_EQ(fixed2(a), printfFixed2(a)) << a;
     ASSERT_EQ(fixed2(b), printfFixed2(b)) << b;
+    ASSERT_EQ(fixed2f(a), printfFixed2(a)) << a;
+    ASSERT_EQ(fixed2f(b), printfFixed2(b)) << b;
   }
 }
 

@@ -1,0 +1,41 @@
+// Fuzz target: the whole conversion of an in-memory stream with the sky130 process file.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/conversion.h"
+#include "fuzz/null_console.h"
+
+namespace {
+
+const LayerTable& processLayers() {
+  static const LayerTable table = [] {
+    LayerTable layers(LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt", nullConsole());
+    if (!layers.isValid() || layers.layerCount() == 0) std::abort();
+    return layers;
+  }();
+  return table;
+}
+
+// Small inputs also run the verbose trace, which formats every record it meets.
+constexpr std::size_t kVerboseBelow = 1 << 14;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const SceneConfig config;
+  static const std::optional<std::string> noTopCell;
+  Console& console = nullConsole(size < kVerboseBelow);
+  const std::span<const std::byte> stream(reinterpret_cast<const std::byte*>(data), size);
+  SceneSink scene;
+  const ConversionRequest request{config, processLayers(), noTopCell, false, "fuzz.gds"};
+  const ConversionResult result = convertStream(stream, request, scene, console);
+  // A complete scene ends with the instance of the top cell.
+  if (result.complete &&
+      scene.text().rfind("object { str_", std::string::npos) == std::string::npos)
+    std::abort();
+  return 0;
+}

@@ -1,0 +1,243 @@
+// The regression suite over the real open-PDK layouts beside the project: each converts with
+// its PDK's process file, its summary and corners agree with an independent reader (gdspy),
+// and a sample of the scenes renders in POV-Ray.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kLayouts = LAYRENDER_SOURCE_DIR "/../shared/gds";
+// Debian's python3-gdspy serves the system interpreter; a python3 found first on PATH (a
+// pyenv, a virtual environment) may lack it.
+const char* const kPython = "/usr/bin/python3";
+
+struct Pdk {
+  const char* folder;
+  const char* processFile;
+};
+const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
+const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
+
+struct Shell {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Shell shell(const std::string& command, const TempDir& dir) {
+  const std::string out = dir.path("shell.out");
+  const std::string err = dir.path("shell.err");
+  const int status = std::system((command + " > " + out + " 2> " + err + " < /dev/null").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read(out), TempDir::read(err)};
+}
+
+// The layouts of one PDK, sorted; a missing folder fails the test rather than passing it.
+std::vector<std::string> layoutsOf(const Pdk& pdk) {
+  const std::filesystem::path folder = std::filesystem::path(kLayouts) / pdk.folder;
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.path().extension() == ".gds") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+void expectLayoutsPresent(const Pdk& pdk, const std::vector<std::string>& files) {
+  ASSERT_FALSE(files.empty())
+      << "No real layouts in " << kLayouts << "/" << pdk.folder
+      << ": the regression suite needs the open-PDK layouts of ../shared/gds beside the "
+         "project folder.";
+}
+
+// What the independent reader says of one layout.
+struct Reference {
+  std::string counts;  // paths boundaries texts srefs arefs
+  double extent[4];    // xmin xmax ymin ymax
+  std::string top;
+};
+
+std::map<std::string, Reference> referenceOf(const Pdk& pdk, const std::vector<std::string>& files,
+                                             const TempDir& dir) {
+  std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                        "/tests/support/gdspy_summary.py " + pdk.processFile;
+  for (const std::string& file : files) command += " " + file;
+  const Shell r = shell(command, dir);
+  std::map<std::string, Reference> references;
+  EXPECT_EQ(r.status, 0) << "The independent reader failed (it needs Debian's python3-gdspy for "
+                         << kPython << "):\n"
+                         << r.err;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string path, counts, extent, top;
+    std::getline(fields, path, '\t');
+    std::getline(fields, counts, '\t');
+    std::getline(fields, extent, '\t');
+    std::getline(fields, top, '\t');
+    Reference& ref = references[path];
+    ref.counts = counts;
+    std::istringstream(extent) >> ref.extent[0] >> ref.extent[1] >> ref.extent[2] >> ref.extent[3];
+    ref.top = top;
+  }
+  return references;
+}
+
+std::string twoDecimals(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f", value);
+  return text;
+}
+
+// The texts "%.2f" may give for a value that the converter computes in single precision
+// from the exact `value`: its own, and near a rounding boundary also its neighbour.
+std::set<std::string> printable(double value) {
+  const double tolerance = std::abs(value) * 5e-7 + 1e-6;
+  return {twoDecimals(value - tolerance), twoDecimals(value), twoDecimals(value + tolerance)};
+}
+
+// The summary's five counts, in its order.
+std::string summaryCounts(const std::string& out) {
+  std::string counts;
+  for (const char* label : {"Paths:", "Boundaries:", "Strings:", "Stuctures:", "Arrays:"}) {
+    const std::size_t at = out.rfind(std::string("\t") + label);
+    if (at == std::string::npos) return "no summary";
+    if (!counts.empty()) counts += " ";
+    counts += std::to_string(std::stol(out.substr(at + std::string(label).size() + 1)));
+  }
+  return counts;
+}
+
+// The value pair of the corner comment "// NAME: x, y".
+std::pair<std::string, std::string> corner(const std::string& scene, const std::string& name) {
+  const std::string key = "\n// " + name + ": ";
+  const std::size_t at = scene.find(key);
+  if (at == std::string::npos) return {"missing", "missing"};
+  const std::size_t start = at + key.size();
+  const std::string line = scene.substr(start, scene.find('\n', start) - start);
+  const std::size_t comma = line.find(", ");
+  return {line.substr(0, comma), comma == std::string::npos ? "" : line.substr(comma + 2)};
+}
+
+void expectNear(const std::string& printed, double exact, const char* what) {
+  const std::set<std::string> allowed = printable(exact);
+  EXPECT_TRUE(allowed.count(printed) > 0)
+      << what << ": the scene says " << printed << ", gdspy " << twoDecimals(exact);
+}
+
+std::string convert(const std::string& file, const Pdk& pdk, const std::string& top,
+                    const std::string& scene, const TempDir& dir, Shell& run) {
+  run = shell(std::string(LAYRENDER_BINARY) + " " + file + " " + scene + " -p " + pdk.processFile +
+                  (top.empty() ? "" : " -t " + top),
+              dir);
+  return TempDir::read(scene);
+}
+
+void checkPdk(const Pdk& pdk) {
+  const std::vector<std::string> files = layoutsOf(pdk);
+  expectLayoutsPresent(pdk, files);
+  if (files.empty()) return;
+  TempDir dir;
+  const std::map<std::string, Reference> references = referenceOf(pdk, files, dir);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const auto found = references.find(file);
+    ASSERT_NE(found, references.end()) << "the independent reader did not report this layout";
+    const Reference& ref = found->second;
+    Shell run;
+    const std::string scene = convert(file, pdk, ref.top, dir.path("scene.pov"), dir, run);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(summaryCounts(run.out), ref.counts);
+
+    const double xmin = ref.extent[0], xmax = ref.extent[1];
+    const double ymin = ref.extent[2], ymax = ref.extent[3];
+    const struct {
+      const char* name;
+      double x;
+      double y;
+    } corners[] = {{"TopLeft", xmin, ymax},
+                   {"TopRight", xmax, ymax},
+                   {"BottomLeft", xmin, ymin},
+                   {"BottomRight", xmax, ymin},
+                   {"Centre", xmin + (xmax - xmin) * 0.5, ymin + (ymax - ymin) * 0.5}};
+    for (const auto& c : corners) {
+      const auto [x, y] = corner(scene, c.name);
+      expectNear(x, c.x, c.name);
+      expectNear(y, c.y, c.name);
+    }
+  }
+}
+
+TEST(PdkLayouts, Sky130AgreesWithAnIndependentReader) {
+  checkPdk(kSky130);
+}
+
+TEST(PdkLayouts, Gf180mcuAgreesWithAnIndependentReader) {
+  checkPdk(kGf180mcu);
+}
+
+// The comparison itself: a value on a rounding boundary may print either way, others not.
+TEST(PdkLayouts, RoundingBoundaryAllowsOneLastDigit) {
+  EXPECT_EQ(printable(-0.085), (std::set<std::string>{"-0.09", "-0.08"}));
+  EXPECT_EQ(printable(4.35), (std::set<std::string>{"4.35"}));
+  EXPECT_EQ(printable(7140.0), (std::set<std::string>{"7140.00"}));
+  EXPECT_EQ(printable(349.845).size(), 2u);
+}
+
+struct Sample {
+  const Pdk& pdk;
+  const char* file;
+  const char* top;  // empty: the first structure
+};
+
+// A sample of the scenes, with their whole hierarchies, renders in POV-Ray without error.
+void expectRendered(std::initializer_list<Sample> samples) {
+  TempDir dir;
+  for (const Sample& sample : samples) {
+    SCOPED_TRACE(sample.file);
+    const std::string file = kLayouts + "/" + sample.pdk.folder + "/" + sample.file;
+    ASSERT_TRUE(std::filesystem::exists(file))
+        << file << " is missing: the regression suite needs the open-PDK layouts of "
+        << "../shared/gds beside the project folder.";
+    Shell run;
+    const std::string scenePath = dir.path("scene.pov");
+    convert(file, sample.pdk, sample.top, scenePath, dir, run);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const Shell render = shell(
+        "povray +I" + scenePath + " +O" + dir.path("scene.png") + " +FN +W64 +H48 -D -P +Q4", dir);
+    EXPECT_EQ(render.status, 0) << render.err;
+    std::istringstream log(render.out + render.err);
+    for (std::string line; std::getline(log, line);) {
+      const bool parseError = line.find("Parse Error") != std::string::npos &&
+                              line.find("Possible Parse Error") == std::string::npos;
+      EXPECT_FALSE(parseError) << line;
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.path("scene.png")), 0u);
+  }
+}
+
+// Paths and labels turned by ANGLE 90; the seal ring's arrays and turned, mirrored references.
+TEST(PdkLayouts, Sky130SampleScenesRender) {
+  expectRendered({{kSky130, "sky130_fd_sc_hd__fa_2.gds", ""},
+                  {kSky130, "advSeal_6um_gen.gds", "advSeal_6um_gen"}});
+}
+
+// An array of one column and 352 rows; a block of turned and mirrored standard cells.
+TEST(PdkLayouts, Gf180mcuSampleScenesRender) {
+  expectRendered({{kGf180mcu, "gf180mcu_ocd_io__brk2_5lm.gds", "gf180mcu_ocd_io__brk2"},
+                  {kGf180mcu, "gpio_defaults_block.gds", "gpio_defaults_block"}});
+}
+
+}  // namespace

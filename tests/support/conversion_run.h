@@ -1,0 +1,51 @@
+// Runs the whole conversion on an in-memory stream and keeps the scene and both streams.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/conversion.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/temp_dir.h"
+
+struct ConversionRun {
+  ConversionResult result;
+  std::string scene;
+  std::string out;
+  std::string err;
+};
+
+inline ConversionRun runConversion(std::span<const std::byte> stream, const LayerTable& layers,
+                                   const SceneConfig& config = SceneConfig(),
+                                   const std::optional<std::string>& topCell = std::nullopt) {
+  CapturedConsole console;
+  SceneSink scene;
+  const ConversionRequest request{config, layers, topCell, false, "in.gds"};
+  ConversionRun run;
+  run.result = convertStream(stream, request, scene, console);
+  run.scene = scene.text();
+  run.out = console.out();
+  run.err = console.err();
+  return run;
+}
+
+inline std::vector<std::byte> bytesOf(std::string_view text) {
+  const auto* data = reinterpret_cast<const std::byte*>(text.data());
+  return std::vector<std::byte>(data, data + text.size());
+}
+
+// The layouts shared by the developers, read from beside the project.
+inline std::vector<std::byte> sharedLayout(std::string_view relativePath) {
+  return bytesOf(TempDir::read(std::string(LAYRENDER_SOURCE_DIR) + "/../shared/gds/" +
+                               std::string(relativePath)));
+}
+
+// The sky130 process file of the examples.
+inline LayerTable sky130Layers() {
+  CapturedConsole console;
+  return LayerTable(std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt", console);
+}
