@@ -74,13 +74,17 @@ const LayerDef* findElementLayer(ReaderState& state) {
 // Keeps the integer copy of a boundary or path that `cell` has just stored.
 void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, const std::byte* p,
                    std::size_t n, bool isPath) {
-  CellGrid& grid = state.grid->of(cell);
+  if (state.gridOwner != &cell) {
+    state.gridOwner = &cell;
+    state.gridCell = &state.grid->of(cell);
+  }
+  CellGrid& grid = *state.gridCell;
   GridShape shape;
   shape.layerName = &def.name;
   shape.height = def.height;
   shape.thickness = def.thickness;
   shape.first = grid.points.size();
-  shape.count = n;
+  shape.count = static_cast<std::uint32_t>(n);
   if (isPath) {
     const ElementState& e = state.element;
     shape.isPath = true;
@@ -89,9 +93,10 @@ void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, co
     shape.bgnExtn = e.bgnExtnRead;
     shape.endExtn = e.endExtnRead;
   }
-  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
-    grid.points.push_back({loadInt32(p), loadInt32(p + 4)});
-  }
+  const std::size_t start = grid.points.size();
+  grid.points.resize(start + n);
+  GridPoint* out = grid.points.data() + start;
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) out[i] = {loadInt32(p), loadInt32(p + 4)};
   grid.shapes.push_back(shape);
 }
 
@@ -166,6 +171,11 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
   }
   ElementState& e = state.element;
   if (e.halfWidth == 0) {
+    // Too narrow for the prism form. The grid copy keeps it: a width of one database unit
+    // has its edges on half units there, and the merge leaves out a width of 0 with a notice.
+    if (state.grid && def->show != 0 && state.currentCell) {
+      keepGridShape(state, *state.currentCell, *def, payload.take(n * kPointSize), n, true);
+    }
     payload.skipRest();
     state.console.trace("\n");
     endElement(e);

@@ -79,4 +79,7 @@ struct ReaderState {
   std::string nameBuffer;
   // Where the integer vertices of the stored boundaries and paths go; none unless asked.
   GridGeometry* grid = nullptr;
+  // The shapes of the cell that received the last grid shape, so that a shape costs no lookup.
+  const Cell* gridOwner = nullptr;
+  CellGrid* gridCell = nullptr;
 };

@@ -52,5 +52,4 @@ using LayerObserver =
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
                          const std::function<void(std::size_t)>& consumed = {},
-                         const LayerObserver& observeLayer = {},
-                         GridGeometry* grid = nullptr);
+                         const LayerObserver& observeLayer = {}, GridGeometry* grid = nullptr);

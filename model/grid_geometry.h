@@ -1,4 +1,4 @@
-// The stored boundaries and paths in integer database units, kept for the exact scene form.
+// The stored boundaries and paths in integer database units, kept for the merged scene form.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +25,9 @@ struct GridShape {
   float height = 0;
   float thickness = 0;
   std::size_t first = 0;
-  std::size_t count = 0;
+  std::uint32_t count = 0;
   bool isPath = false;
-  std::int32_t pathType = 0;
+  std::int16_t pathType = 0;
   std::int32_t width = 0;  // the WIDTH as read; negative is absolute
   std::int32_t bgnExtn = 0;
   std::int32_t endExtn = 0;
@@ -50,7 +50,8 @@ class GridGeometry {
     return found == cells_.end() ? nullptr : &found->second;
   }
 
-  // The size of a database unit in user units, as the UNITS record gives it (0 before it).
+  // The size of a database unit in user units, as the last UNITS record gives it (0 before
+  // any).
   double userUnit() const { return userUnit_; }
   void setUserUnit(double userUnit) { userUnit_ = userUnit; }
 

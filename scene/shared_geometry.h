@@ -1,24 +1,51 @@
 // A structure's own geometry as one mesh2 of all its merged layers, declared once and shared.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "scene/outline.h"
 #include "scene/scene_sink.h"
 #include "scene/triangulation.h"
 
-// Writes "mesh2{...}\n" for the merged layers of `outline`: every polygon's top and base
-// faces and its walls, vertices in grid steps relative to the mesh's lowest corner, heights
-// in database units as read, then one "translate" to that corner and one "scale" by
-// `userUnit` (the size of a database unit in user units) over the grid factor. One layer
-// takes its texture; several take "uv_mapping" and a "texture_map" of their textures, each
-// face's uv in the band of its layer. A polygon that cannot be triangulated is written as a
-// prism of its rings after the mesh. Returns the count of such polygons; writes nothing for
-// an outline without polygons.
-std::int32_t writeSharedGeometry(SceneSink& scene, const CellOutline& outline, double userUnit,
-                                 Triangulator& triangulator);
+// The triangles of every polygon of a cell's merged layers, found before the mesh is written
+// (its counts come first).
+struct MeshPlan {
+  struct Piece {
+    std::uint32_t layer = 0;  // in the outline
+    std::size_t polygon = 0;  // in its layer
+    std::size_t firstTriangle = 0;
+    std::size_t triangleCount = 0;  // 0: not triangulated, written as a prism
+  };
+  std::vector<Piece> pieces;  // every polygon, layer by layer
+  std::vector<Triangle> triangles;
+  std::size_t prismCount = 0;
 
-// Writes `value` as the shortest text that reads back as the same float ("206.2", "-0.5").
+  // The objects writeSharedGeometry writes: the mesh (when a polygon is triangulated) and
+  // one prism for each polygon that is not.
+  std::size_t objectCount() const { return (prismCount < pieces.size() ? 1 : 0) + prismCount; }
+};
+
+// Triangulates the polygons of `outline`, side by side on up to `workers` threads (0: one
+// per processor) when there are many; the plan does not depend on the count.
+MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
+
+// Writes "mesh2{...}\n" for the triangulated polygons of `outline`: every polygon's top and
+// base faces and its walls (a layer of no thickness: one face, no walls), vertices in grid
+// steps relative to the mesh's lowest corner and at minus the heights in database units,
+// then one "translate" to that corner and one "scale" by `userUnit` (the size of a database
+// unit in user units) over the grid factor. A layer takes its texture; several take
+// "uv_mapping" and a "texture_map" of their textures, each face's uv in the band of its
+// layer. Then a prism of its rings for each polygon that could not be triangulated. Writes
+// nothing for an outline without polygons. Long runs are formatted on up to `workers`
+// threads (see writeInBatches); the text does not depend on the count.
+void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
+                         double userUnit, unsigned workers = 0);
+
+// Writes `value` as the shortest plain decimal that reads back as the same float ("206.2",
+// "-0.5", "1000"); no exponent. An infinity is written as the largest float of its sign,
+// NaN as 0, as the default scene form does.
 void writeShortest(SceneSink& scene, float value);
-// Writes `value` as the shortest text that reads back as the same double ("0.001").
+// The same for a double ("0.001").
 void writeShortest(SceneSink& scene, double value);

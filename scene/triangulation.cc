@@ -1,23 +1,21 @@
-// Triangulating merged polygons with GEOS and mapping the triangles back to ring points.
+// Triangulating merged polygons: fans for convex rings, GEOS for the rest, mapped back to the
+// ring points and checked against the polygon's area.
 #include "scene/triangulation.h"
 
 #include <geos_c.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <unordered_map>
 
 namespace {
+
+// Products of coordinate differences need 70 bits; sums of them a few more.
+__extension__ using Wide = __int128;
 
 GEOSContextHandle_t handleOf(void* context) {
   return static_cast<GEOSContextHandle_t>(context);
 }
-
-struct PointHash {
-  std::size_t operator()(const OutlinePoint& p) const {
-    return std::hash<std::int64_t>()(p.x * 1000003 ^ p.y);
-  }
-};
 
 // A GEOS geometry that is destroyed with its owner.
 struct GeometryDeleter {
@@ -26,8 +24,46 @@ struct GeometryDeleter {
 };
 using Geometry = std::unique_ptr<GEOSGeometry, GeometryDeleter>;
 
+Wide cross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
+  return static_cast<Wide>(b.x - a.x) * static_cast<Wide>(c.y - a.y) -
+         static_cast<Wide>(c.x - a.x) * static_cast<Wide>(b.y - a.y);
+}
+
+// Whether every turn of the ring goes the same way: a simple ring is then convex.
+bool isConvex(std::span<const OutlinePoint> ring) {
+  const std::size_t n = ring.size();
+  if (n < 3) return false;
+  int sign = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const Wide turn = cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]);
+    const int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+    if (s == 0 || (sign != 0 && s != sign)) return false;
+    sign = s;
+  }
+  return true;
+}
+
+Wide absolute(Wide value) {
+  return value < 0 ? -value : value;
+}
+
+// Twice the area that the polygon covers: its outer ring's less its holes'.
+Wide twiceArea(const PolygonView& polygon) {
+  const OutlinePoint origin = polygon.points[0];
+  Wide total = 0;
+  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+    const std::span<const OutlinePoint> ring = polygon.ring(r);
+    Wide sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      sum += cross(origin, ring[i], ring[(i + 1) % ring.size()]);
+    }
+    total += r == 0 ? absolute(sum) : -absolute(sum);
+  }
+  return total;
+}
+
 // A closed ring of `points` (the first point repeated at the end); nullptr on failure.
-GEOSGeometry* ringOf(GEOSContextHandle_t context, const std::vector<OutlinePoint>& points,
+GEOSGeometry* ringOf(GEOSContextHandle_t context, std::span<const OutlinePoint> points,
                      std::vector<double>& buffer) {
   buffer.clear();
   for (const OutlinePoint& p : points) {
@@ -42,38 +78,44 @@ GEOSGeometry* ringOf(GEOSContextHandle_t context, const std::vector<OutlinePoint
   return GEOSGeom_createLinearRing_r(context, sequence);  // takes the sequence
 }
 
-// Twice the signed area of a ring (positive when counter-clockwise), taken about `origin`
-// so that far-away coordinates lose no precision.
-double twiceArea(const std::vector<OutlinePoint>& ring, const OutlinePoint& origin) {
-  double sum = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const OutlinePoint& a = ring[i];
-    const OutlinePoint& b = ring[(i + 1) % ring.size()];
-    sum += static_cast<double>(a.x - origin.x) * static_cast<double>(b.y - origin.y) -
-           static_cast<double>(b.x - origin.x) * static_cast<double>(a.y - origin.y);
-  }
-  return sum;
-}
+struct IndexedPoint {
+  std::int64_t x;
+  std::int64_t y;
+  std::uint32_t index;
+};
 
 }  // namespace
 
-Triangulator::Triangulator() : context_(GEOS_init_r()) {}
+Triangulator::Triangulator() = default;
 
 Triangulator::~Triangulator() {
-  GEOS_finish_r(handleOf(context_));
+  if (context_) GEOS_finish_r(handleOf(context_));
 }
 
-bool Triangulator::triangulate(const OutlinePolygon& polygon,
-                               std::vector<std::array<std::uint32_t, 3>>& triangles) {
-  triangles.clear();
+bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles) {
+  if (polygon.ringCount() == 0 || polygon.points.size() < 3) return false;
+  if (polygon.ringCount() == 1 && isConvex(polygon.points)) {
+    const auto n = static_cast<std::uint32_t>(polygon.points.size());
+    for (std::uint32_t i = 1; i + 1 < n; ++i) triangles.push_back({0, i, i + 1});
+    return true;
+  }
+  const std::size_t before = triangles.size();
+  if (triangulateWithGeos(polygon, triangles)) return true;
+  triangles.resize(before);
+  return false;
+}
+
+bool Triangulator::triangulateWithGeos(const PolygonView& polygon,
+                                       std::vector<Triangle>& triangles) {
+  if (!context_) context_ = GEOS_init_r();  // made when first needed: most rings are fans
   const GEOSContextHandle_t context = handleOf(context_);
-  if (!context || polygon.rings.empty()) return false;
-  std::vector<double> buffer;
+  if (!context || polygon.points.size() >= UINT32_MAX) return false;
   std::vector<GEOSGeometry*> rings;
-  for (const auto& ring : polygon.rings) {
-    GEOSGeometry* made = ring.size() >= 3 ? ringOf(context, ring, buffer) : nullptr;
+  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+    const std::span<const OutlinePoint> ring = polygon.ring(r);
+    GEOSGeometry* made = ring.size() >= 3 ? ringOf(context, ring, buffer_) : nullptr;
     if (!made) {
-      for (GEOSGeometry* r : rings) GEOSGeom_destroy_r(context, r);
+      for (GEOSGeometry* g : rings) GEOSGeom_destroy_r(context, g);
       return false;
     }
     rings.push_back(made);
@@ -87,12 +129,19 @@ bool Triangulator::triangulate(const OutlinePolygon& polygon,
                   GeometryDeleter{context});
   if (!result) return false;
 
-  std::unordered_map<OutlinePoint, std::uint32_t, PointHash> index;
-  std::uint32_t next = 0;
-  for (const auto& ring : polygon.rings) {
-    for (const OutlinePoint& p : ring) index.emplace(p, next++);
+  std::vector<IndexedPoint> sorted;
+  sorted.reserve(polygon.points.size());
+  for (std::size_t i = 0; i < polygon.points.size(); ++i) {
+    sorted.push_back({polygon.points[i].x, polygon.points[i].y, static_cast<std::uint32_t>(i)});
   }
+  const auto before = [](const IndexedPoint& a, const IndexedPoint& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.index < b.index;
+  };
+  std::sort(sorted.begin(), sorted.end(), before);
+
   const int count = GEOSGetNumGeometries_r(context, result.get());
+  if (count <= 0) return false;
+  Wide covered = 0;
   double corners[8];
   for (int i = 0; i < count; ++i) {
     const GEOSGeometry* triangle = GEOSGetGeometryN_r(context, result.get(), i);
@@ -101,45 +150,25 @@ bool Triangulator::triangulate(const OutlinePolygon& polygon,
     unsigned size = 0;
     if (!sequence || !GEOSCoordSeq_getSize_r(context, sequence, &size) || size != 4 ||
         !GEOSCoordSeq_copyToBuffer_r(context, sequence, corners, 0, 0)) {
-      triangles.clear();
       return false;
     }
-    std::array<std::uint32_t, 3> corner{};
-    for (int k = 0; k < 3; ++k) {
-      const OutlinePoint p{static_cast<std::int64_t>(corners[2 * k]),
-                           static_cast<std::int64_t>(corners[2 * k + 1])};
-      const auto found = index.find(p);
-      if (found == index.end() || static_cast<double>(p.x) != corners[2 * k] ||
-          static_cast<double>(p.y) != corners[2 * k + 1]) {
-        triangles.clear();
-        return false;
+    Triangle corner{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double x = corners[2 * k];
+      const double y = corners[2 * k + 1];
+      if (!(std::fabs(x) < 0x1p62 && std::fabs(y) < 0x1p62)) return false;
+      const IndexedPoint key{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), 0};
+      const auto found = std::lower_bound(sorted.begin(), sorted.end(), key, before);
+      if (found == sorted.end() || found->x != key.x || found->y != key.y ||
+          static_cast<double>(key.x) != x || static_cast<double>(key.y) != y) {
+        return false;  // GEOS made a point of its own
       }
-      corner[static_cast<std::size_t>(k)] = found->second;
+      corner[k] = found->index;
     }
+    covered += absolute(
+        cross(polygon.points[corner[0]], polygon.points[corner[1]], polygon.points[corner[2]]));
     triangles.push_back(corner);
   }
-  // The triangles must cover the polygon: their areas add up to its area.
-  const OutlinePoint origin = polygon.rings[0][0];
-  double area = 0;
-  for (std::size_t r = 0; r < polygon.rings.size(); ++r) {
-    const double ringArea = twiceArea(polygon.rings[r], origin);
-    area += r == 0 ? std::fabs(ringArea) : -std::fabs(ringArea);
-  }
-  double covered = 0;
-  std::vector<const OutlinePoint*> points;
-  for (const auto& ring : polygon.rings) {
-    for (const OutlinePoint& p : ring) points.push_back(&p);
-  }
-  for (const auto& t : triangles) {
-    const OutlinePoint& a = *points[t[0]];
-    const OutlinePoint& b = *points[t[1]];
-    const OutlinePoint& c = *points[t[2]];
-    covered += std::fabs(static_cast<double>(b.x - a.x) * static_cast<double>(c.y - a.y) -
-                         static_cast<double>(c.x - a.x) * static_cast<double>(b.y - a.y));
-  }
-  if (triangles.empty() || std::fabs(covered - area) > 1e-9 * std::fabs(area)) {
-    triangles.clear();
-    return false;
-  }
-  return true;
+  // The triangles must cover the polygon: their areas add up to its area exactly.
+  return covered == twiceArea(polygon);
 }

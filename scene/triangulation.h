@@ -1,4 +1,5 @@
-// Triangles of a merged polygon with holes, from GEOS's constrained Delaunay triangulation.
+// Triangles of a merged polygon with holes: a fan for a convex ring, otherwise GEOS's
+// constrained Delaunay triangulation.
 #pragma once
 
 #include <array>
@@ -7,7 +8,11 @@
 
 #include "scene/outline.h"
 
-// Triangulates polygons; holds one GEOS context for its life.
+// Three corners of a triangle as indices into a polygon's points, counted through all its
+// rings in order (the outer ring's first point is 0).
+using Triangle = std::array<std::uint32_t, 3>;
+
+// Triangulates polygons; holds one GEOS context for its life (one per thread).
 class Triangulator {
  public:
   Triangulator();
@@ -15,12 +20,14 @@ class Triangulator {
   Triangulator& operator=(const Triangulator&) = delete;
   ~Triangulator();
 
-  // Fills `triangles` with triangles of `polygon` that cover it exactly, each as three
-  // indices into its ring points counted through all rings in order (the outer ring's
-  // first point is 0). No new points are made. False, with `triangles` empty, when GEOS
-  // cannot triangulate it.
-  bool triangulate(const OutlinePolygon& polygon, std::vector<std::array<std::uint32_t, 3>>& triangles);
+  // Appends to `triangles` triangles of `polygon` that cover it exactly, without new points.
+  // False, with `triangles` as it was, when GEOS cannot triangulate it or its triangles do
+  // not cover it.
+  bool triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles);
 
  private:
-  void* context_;
+  bool triangulateWithGeos(const PolygonView& polygon, std::vector<Triangle>& triangles);
+
+  void* context_ = nullptr;
+  std::vector<double> buffer_;
 };

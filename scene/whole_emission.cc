@@ -1,7 +1,8 @@
-// Declaring structures in the memory-sharing form: merged geometry, then the placements.
+// Declaring structures in the merged form: merged geometry, then the placements.
 #include "scene/whole_emission.h"
 
 #include <cmath>
+#include <string>
 
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
@@ -17,29 +18,55 @@ bool isDeclared(const CellLibrary& library, const std::string* name) {
   return cell && cell->isWritten();
 }
 
-// The size of a database unit in user units; 1 when the stream gives none that can scale.
-double usableUnit(const GridGeometry& grid) {
-  const double unit = grid.userUnit();
-  return std::isfinite(unit) && unit > 0 && std::isfinite(1 / unit) ? unit : 1.0;
+bool isUsable(double unit) {
+  return std::isfinite(unit) && unit >= 1e-12 && unit <= 1e12;
+}
+
+void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
+  console.out("Notice: Structure ");
+  console.out(cell.name());
+  console.out(": ");
+  console.out(std::to_string(count));
+  console.out(what);
 }
 
 }  // namespace
 
 void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
-                            const GridGeometry& grid, const std::optional<std::string>& font,
-                            Triangulator& triangulator, Console& console) {
+                            const GridGeometry& grid, double userUnit,
+                            const std::optional<std::string>& font, Console& console,
+                            unsigned workers) {
   if (cell.isWritten()) return;
+  CellOutline outline;
+  MeshPlan plan;
+  if (const CellGrid* shapes = grid.find(cell)) {
+    outline = mergeCell(*shapes, workers);
+    if (outline.leftOut > 0) {
+      notice(console, cell, static_cast<std::size_t>(outline.leftOut),
+             outline.leftOut == 1 ? " shape that encloses no area is left out.\n"
+                                  : " shapes that enclose no area are left out.\n");
+    }
+    plan = planMesh(outline, workers);
+    if (plan.prismCount > 0) {
+      notice(console, cell, plan.prismCount,
+             " merged polygon(s) could not be triangulated; written as prisms.\n");
+    }
+  }
+
+  // A union of one object draws what the object draws, but POV-Ray warns of it.
+  std::size_t objects = plan.objectCount();
+  for (const CellRef& ref : cell.refs()) objects += isDeclared(library, ref.cellName) ? 1 : 0;
+  for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
+  bool arrays = false;
+  for (const CellArray& array : cell.arrays()) {
+    arrays = arrays || (isDeclared(library, array.cellName) && arrayLoopOf(array));
+  }
+  const bool bare = objects == 1 && !arrays;
+
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
-  scene.write(" = union {\n");
-  if (const CellGrid* shapes = grid.find(cell)) {
-    const CellOutline outline = mergeCell(*shapes);
-    if (outline.leftOut > 0) {
-      console.outf("Notice: Structure %s: %d shapes that enclose no area are left out.\n",
-                   cell.name().c_str(), outline.leftOut);
-    }
-    writeSharedGeometry(scene, outline, usableUnit(grid), triangulator);
-  }
+  scene.write(bare ? " = " : " = union {\n");
+  writeSharedGeometry(scene, outline, plan, userUnit, workers);
   for (const CellRef& ref : cell.refs()) {
     if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
   }
@@ -47,19 +74,20 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& lib
   for (const CellArray& array : cell.arrays()) {
     if (isDeclared(library, array.cellName)) writeArray(scene, array);
   }
-  scene.write("}\n");
+  if (!bare) scene.write("}\n");
   cell.markWritten();
 }
 
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
-                   const std::optional<std::string>& font, Console& console) {
-  if (grid.userUnit() != usableUnit(grid)) {
+                   const std::optional<std::string>& font, Console& console, unsigned workers) {
+  double unit = grid.userUnit();
+  if (!isUsable(unit)) {
     console.out(
         "Notice: The stream gives no usable size of a database unit; the merged geometry is "
         "drawn at one user unit per database unit.\n");
+    unit = 1;
   }
-  Triangulator triangulator;
   emitCellWith(top, library, console, [&](Cell& cell) {
-    writeSharedDeclaration(cell, scene, library, grid, font, triangulator, console);
+    writeSharedDeclaration(cell, scene, library, grid, unit, font, console, workers);
   });
 }
