@@ -78,12 +78,10 @@ void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, co
     state.gridOwner = &cell;
     state.gridCell = &state.grid->of(cell);
   }
-  CellGrid& grid = *state.gridCell;
   GridShape shape;
   shape.layerName = &def.name;
   shape.height = def.height;
   shape.thickness = def.thickness;
-  shape.first = grid.points.size();
   shape.count = static_cast<std::uint32_t>(n);
   if (isPath) {
     const ElementState& e = state.element;
@@ -93,11 +91,11 @@ void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, co
     shape.bgnExtn = e.bgnExtnRead;
     shape.endExtn = e.endExtnRead;
   }
-  const std::size_t start = grid.points.size();
-  grid.points.resize(start + n);
-  GridPoint* out = grid.points.data() + start;
-  for (std::size_t i = 0; i < n; ++i, p += kPointSize) out[i] = {loadInt32(p), loadInt32(p + 4)};
-  grid.shapes.push_back(shape);
+  GridShape& added = state.gridCell->addShape(shape);
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
+    added.vertices[i] = {loadInt32(p), loadInt32(p + 4)};
+  }
+  added.fitBox();
 }
 
 std::int32_t reflectedOf(const ElementState& e) {

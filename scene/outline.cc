@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "scene/parallel_for.h"
 
 namespace {
+
+// Products of coordinate differences need up to 70 bits.
+__extension__ using Wide = __int128;
 
 using ClipperLib::IntPoint;
 using ClipperLib::Path;
@@ -23,29 +27,8 @@ constexpr double kArcShare = 0.01;
 // Cells of fewer shapes are merged on the calling thread alone.
 constexpr std::size_t kParallelShapes = 20000;
 
-// The shapes of one layer, and the grid factor they need.
-struct Group {
-  const std::string* layerName = nullptr;
-  float height = 0;
-  float thickness = 0;
-  std::int32_t factor = 1;
-  std::vector<std::size_t> shapes;
-};
-
-// What merging one layer gives.
-struct Merged {
-  LayerOutline layer;
-  std::int32_t leftOut = 0;
-};
-
 std::int64_t magnitude(std::int32_t value) {
   return std::llabs(static_cast<long long>(value));
-}
-
-std::span<const GridPoint> pointsOf(const CellGrid& grid, const GridShape& shape) {
-  if (shape.first > grid.points.size()) return {};
-  const std::size_t count = std::min<std::size_t>(shape.count, grid.points.size() - shape.first);
-  return {grid.points.data() + shape.first, count};
 }
 
 // The vertices in grid steps without repeats of the previous vertex; for a closed outline
@@ -244,63 +227,373 @@ void collect(const Paths& rings, LayerOutline& layer) {
   }
 }
 
-Merged mergeGroup(const CellGrid& grid, const Group& group) {
-  Merged merged;
-  Path path;
-  Paths subjects;
-  Paths solution;
-  ClipperLib::ClipperOffset offset(kMiterLimit);
-  subjects.reserve(group.shapes.size());
-  for (const std::size_t i : group.shapes) {
-    const GridShape& shape = grid.shapes[i];
-    toPath(pointsOf(grid, shape), group.factor, !shape.isPath, path);
-    const bool drawn = shape.isPath ? path.size() >= 2 && addPathOutline(shape, group.factor, path,
-                                                                         offset, solution, subjects)
-                                    : addBoundary(path, solution, subjects);
-    if (!drawn) ++merged.leftOut;
+// A shape's reach on the grid: its points' box, widened for a path by as far as its outline
+// can stand off the centre line (a mitre, an end extension). Empty (right < left) for a shape
+// without points.
+struct ShapeBox {
+  std::int64_t left = 0, bottom = 0, right = -1, top = -1;
+  std::uint32_t count = 0;  // the shape's vertices
+};
+
+ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
+  ShapeBox box;
+  if (shape.right < shape.left) return box;
+  std::int64_t reach = 0;
+  if (shape.isPath) {
+    const std::int64_t extension =
+        shape.pathType == 4 ? std::max(magnitude(shape.bgnExtn), magnitude(shape.endExtn)) : 0;
+    reach = (static_cast<std::int64_t>(kMiterLimit) + 1) * magnitude(shape.width) + extension + 1;
   }
-  merged.layer.layerName = group.layerName;
-  merged.layer.height = group.height;
-  merged.layer.thickness = group.thickness;
-  merged.layer.gridFactor = group.factor;
-  if (subjects.empty()) return merged;
-  ClipperLib::Clipper clipper;
-  clipper.StrictlySimple(true);
-  clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
-  subjects = Paths();
-  clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-  collect(solution, merged.layer);
-  return merged;
+  box.left = (shape.left - reach) * factor;
+  box.right = (shape.right + reach) * factor;
+  box.bottom = (shape.bottom - reach) * factor;
+  box.top = (shape.top + reach) * factor;
+  box.count = shape.count;
+  return box;
+}
+
+std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+// Joins the shapes whose boxes overlap or touch: a sweep along x that keeps the boxes it has
+// passed in bands along y, so that a box is compared only with boxes near it.
+void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32_t>& parent) {
+  // The boxes in the order of their left edges, with the shape each belongs to, so that the
+  // sweep reads them in turn.
+  struct Item {
+    ShapeBox box;
+    std::uint32_t shape;
+  };
+  std::vector<Item> order;
+  order.reserve(boxes.size());
+  std::int64_t low = std::numeric_limits<std::int64_t>::max();
+  std::int64_t high = std::numeric_limits<std::int64_t>::min();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].right < boxes[i].left) continue;  // no points: a cluster of its own
+    order.push_back({boxes[i], static_cast<std::uint32_t>(i)});
+    low = std::min(low, boxes[i].bottom);
+    high = std::max(high, boxes[i].top);
+  }
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
+    return a.box.left != b.box.left ? a.box.left < b.box.left : a.shape < b.shape;
+  });
+  const std::size_t bands = std::clamp<std::size_t>(
+      4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(order.size()))), 1, 16384);
+  const double perBand =
+      static_cast<double>(bands) / (static_cast<double>(high) - static_cast<double>(low) + 1);
+  const auto bandOf = [&](std::int64_t y) {
+    const double at = (static_cast<double>(y) - static_cast<double>(low)) * perBand;
+    return std::min(bands - 1, static_cast<std::size_t>(at));
+  };
+  std::vector<std::vector<std::uint32_t>> open(bands);  // positions in `order`
+  for (std::uint32_t at = 0; at < order.size(); ++at) {
+    const ShapeBox& b = order[at].box;
+    const std::size_t last = bandOf(b.top);
+    for (std::size_t band = bandOf(b.bottom); band <= last; ++band) {
+      std::vector<std::uint32_t>& here = open[band];
+      for (std::size_t k = 0; k < here.size();) {
+        const Item& other = order[here[k]];
+        if (other.box.right < b.left) {  // passed: no later box reaches back to it
+          here[k] = here.back();
+          here.pop_back();
+          continue;
+        }
+        if (other.box.bottom <= b.top && b.bottom <= other.box.top) {
+          const std::uint32_t x = rootOf(parent, order[at].shape);
+          const std::uint32_t y = rootOf(parent, other.shape);
+          if (x != y) parent[std::max(x, y)] = std::min(x, y);
+        }
+        ++k;
+      }
+      here.push_back(at);
+    }
+  }
+}
+
+// Interleaves the bits of x and y: a key along the Z-order curve.
+std::uint64_t zOrder(std::uint32_t x, std::uint32_t y) {
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  return spread(x) | (spread(y) << 1);
+}
+
+void sortAlongCurve(std::vector<Cluster>& clusters) {
+  if (clusters.size() < 2) return;
+  std::int64_t left = clusters[0].left, right = clusters[0].right;
+  std::int64_t bottom = clusters[0].bottom, top = clusters[0].top;
+  for (const Cluster& c : clusters) {
+    left = std::min(left, c.left);
+    right = std::max(right, c.right);
+    bottom = std::min(bottom, c.bottom);
+    top = std::max(top, c.top);
+  }
+  const auto cell = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+    const double share = (static_cast<double>(v) - static_cast<double>(low)) /
+                         (static_cast<double>(high) - static_cast<double>(low) + 1);
+    return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> keys(clusters.size());
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const Cluster& c = clusters[i];
+    keys[i] = {zOrder(cell(c.left / 2 + c.right / 2, left, right),
+                      cell(c.bottom / 2 + c.top / 2, bottom, top)),
+               i};
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<Cluster> sorted;
+  sorted.reserve(clusters.size());
+  for (const auto& key : keys) sorted.push_back(clusters[key.second]);
+  clusters = std::move(sorted);
+}
+
+// Whether a ring turns the same way at every corner and winds once around: a convex polygon
+// without points on its edges, which needs no union. (Its edge directions then turn once
+// around, so that the sign of their x steps changes twice; a star that winds twice changes
+// it four times.)
+bool isStrictlyConvex(const Path& ring) {
+  const std::size_t n = ring.size();
+  if (n < 3) return false;
+  int sign = 0;
+  int lastStep = 0;
+  int firstStep = 0;
+  int changes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IntPoint& a = ring[i];
+    const IntPoint& b = ring[(i + 1) % n];
+    const IntPoint& c = ring[(i + 2) % n];
+    const Wide turn = static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - b.Y) -
+                      static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - b.X);
+    const int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+    if (s == 0 || (sign != 0 && s != sign)) return false;
+    sign = s;
+    const int step = b.X > a.X ? 1 : b.X < a.X ? -1 : 0;
+    if (step == 0) continue;
+    if (firstStep == 0) firstStep = step;
+    if (lastStep != 0 && step != lastStep) ++changes;
+    lastStep = step;
+  }
+  if (firstStep != lastStep) ++changes;
+  return changes == 2;
+}
+
+// Clusters merged together on one worker: about this many shapes, or one larger cluster.
+constexpr std::size_t kChunkShapes = 4096;
+
+struct Chunk {
+  std::size_t layer;
+  std::size_t firstCluster;
+  std::size_t lastCluster;
+};
+
+void appendOutline(LayerOutline& to, LayerOutline& from) {
+  if (to.points.empty() && to.polygonCount() == 0) {
+    to.points = std::move(from.points);
+    to.ringStart = std::move(from.ringStart);
+    to.polygonStart = std::move(from.polygonStart);
+    return;
+  }
+  const std::size_t pointBase = to.points.size();
+  const std::size_t ringBase = to.ringStart.size() - 1;
+  to.points.insert(to.points.end(), from.points.begin(), from.points.end());
+  for (std::size_t r = 1; r < from.ringStart.size(); ++r) {
+    to.ringStart.push_back(pointBase + from.ringStart[r]);
+  }
+  for (std::size_t p = 1; p < from.polygonStart.size(); ++p) {
+    to.polygonStart.push_back(ringBase + from.polygonStart[p]);
+  }
 }
 
 }  // namespace
 
-CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
-  std::vector<Group> groups;
-  for (std::size_t i = 0; i < grid.shapes.size(); ++i) {
-    const GridShape& shape = grid.shapes[i];
-    // Few layers: a search of the groups costs less than a hash.
-    auto group = std::find_if(groups.begin(), groups.end(), [&shape](const Group& g) {
-      return g.layerName == shape.layerName && g.height == shape.height &&
-             g.thickness == shape.thickness;
+std::vector<LayerShapes> layersOf(const CellGrid& grid) {
+  std::vector<LayerShapes> layers;
+  for (std::size_t i = 0; i < grid.shapes().size(); ++i) {
+    const GridShape& shape = grid.shapes()[i];
+    // Few layers: a search costs less than a hash.
+    auto layer = std::find_if(layers.begin(), layers.end(), [&shape](const LayerShapes& l) {
+      return l.layerName == shape.layerName && l.height == shape.height &&
+             l.thickness == shape.thickness;
     });
-    if (group == groups.end()) {
-      groups.push_back({shape.layerName, shape.height, shape.thickness, 1, {}});
-      group = groups.end() - 1;
+    if (layer == layers.end()) {
+      layers.push_back({shape.layerName, shape.height, shape.thickness, 1, {}});
+      layer = layers.end() - 1;
     }
-    group->shapes.push_back(i);
-    if (shape.isPath && magnitude(shape.width) % 2 != 0) group->factor = 2;
+    layer->shapes.push_back(i);
+    if (shape.isPath && magnitude(shape.width) % 2 != 0) layer->gridFactor = 2;
   }
+  return layers;
+}
 
-  std::vector<Merged> merged(groups.size());
+LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder) {
+  const std::size_t n = layer.shapes.size();
+  std::vector<ShapeBox> boxes;
+  boxes.reserve(n);
+  const ChunkedList<GridShape>& shapes = grid.shapes();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 16 < n) __builtin_prefetch(&shapes[layer.shapes[k + 16]]);
+    boxes.push_back(boxOfShape(shapes[layer.shapes[k]], layer.gridFactor));
+  }
+  std::vector<std::uint32_t> parent(n);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
+  joinOverlapping(boxes, parent);
+
+  // Clusters numbered by their first shape (a root is the smallest index of its cluster).
+  LayerClusters result;
+  std::vector<std::uint32_t> clusterOf(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t root = rootOf(parent, static_cast<std::uint32_t>(i));
+    const ShapeBox& b = boxes[i];
+    if (root == i) {
+      clusterOf[i] = static_cast<std::uint32_t>(result.clusters.size());
+      result.clusters.push_back({0, 0, b.left, b.bottom, b.right, b.top, 0});
+    } else {
+      clusterOf[i] = clusterOf[root];
+    }
+    Cluster& c = result.clusters[clusterOf[i]];
+    ++c.count;
+    c.points += b.count;
+    if (b.left <= b.right) {
+      c.left = std::min(c.left, b.left);
+      c.right = std::max(c.right, b.right);
+      c.bottom = std::min(c.bottom, b.bottom);
+      c.top = std::max(c.top, b.top);
+    }
+  }
+  std::size_t start = 0;
+  for (Cluster& c : result.clusters) {
+    c.first = start;
+    start += c.count;
+    c.count = 0;
+  }
+  result.members.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Cluster& c = result.clusters[clusterOf[i]];
+    result.members[c.first + c.count++] = layer.shapes[i];
+  }
+  if (spatialOrder) sortAlongCurve(result.clusters);
+  return result;
+}
+
+struct ClusterMerger::State {
+  State() : offset(kMiterLimit) {}
+  ClipperLib::ClipperOffset offset;
+  ClipperLib::Clipper clipper;
+  Path path;
+  Paths subjects;
+  Paths solution;
+  std::vector<const Cluster*> order;
+};
+
+ClusterMerger::ClusterMerger(const CellGrid& grid)
+    : grid_(grid), state_(std::make_unique<State>()) {}
+
+ClusterMerger::~ClusterMerger() = default;
+
+void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std::size_t last,
+                          std::int32_t gridFactor, LayerOutline& out, std::int32_t& leftOut) {
+  State& s = *state_;
+  const std::int64_t factor = gridFactor;
+  const ChunkedList<GridShape>& all = grid_.shapes();
+  // In the order of the shapes in memory (a run of clusters along the curve comes from all over
+  // the cell), so that the reads go one way; the shapes ahead are asked for early.
+  s.order.clear();
+  for (std::size_t c = first; c < last; ++c) s.order.push_back(&clusters.clusters[c]);
+  std::sort(s.order.begin(), s.order.end(),
+            [](const Cluster* a, const Cluster* b) { return a->first < b->first; });
+  for (std::size_t k = 0; k < s.order.size(); ++k) {
+    if (k + 16 < s.order.size()) __builtin_prefetch(&all[clusters.members[s.order[k + 16]->first]]);
+    if (k + 8 < s.order.size()) {
+      const GridShape& ahead = all[clusters.members[s.order[k + 8]->first]];
+      __builtin_prefetch(ahead.vertices);
+      __builtin_prefetch(ahead.vertices + ahead.count - 1);
+    }
+    const std::span<const std::size_t> shapes = clusters.shapesOf(*s.order[k]);
+    if (shapes.size() == 1 && !grid_.shapes()[shapes[0]].isPath) {
+      toPath(grid_.shapes()[shapes[0]].points(), factor, true, s.path);
+      if (isStrictlyConvex(s.path)) {
+        if (!ClipperLib::Orientation(s.path)) ClipperLib::ReversePath(s.path);
+        appendRing(out, s.path);
+        out.endPolygon();
+        continue;
+      }
+    }
+    s.subjects.clear();
+    for (const std::size_t i : shapes) {
+      const GridShape& shape = grid_.shapes()[i];
+      toPath(shape.points(), factor, !shape.isPath, s.path);
+      const bool drawn =
+          shape.isPath ? s.path.size() >= 2 &&
+                             addPathOutline(shape, factor, s.path, s.offset, s.solution, s.subjects)
+                       : addBoundary(s.path, s.solution, s.subjects);
+      if (!drawn) ++leftOut;
+    }
+    if (s.subjects.empty()) continue;
+    s.clipper.Clear();
+    s.clipper.StrictlySimple(true);
+    s.clipper.AddPaths(s.subjects, ClipperLib::ptSubject, true);
+    s.solution.clear();
+    s.clipper.Execute(ClipperLib::ctUnion, s.solution, ClipperLib::pftNonZero,
+                      ClipperLib::pftNonZero);
+    collect(s.solution, out);
+  }
+}
+
+CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
+  const std::vector<LayerShapes> layers = layersOf(grid);
+  if (grid.shapes().size() < kParallelShapes) workers = 1;
+
+  std::vector<LayerClusters> clusters(layers.size());
   parallelFor(
-      groups.size(), [&](std::size_t g) { merged[g] = mergeGroup(grid, groups[g]); },
-      grid.shapes.size() < kParallelShapes ? 1 : workers);
+      layers.size(), [&](std::size_t l) { clusters[l] = clustersOf(grid, layers[l]); }, workers);
+
+  std::vector<Chunk> chunks;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    std::size_t shapes = 0;
+    for (std::size_t c = 0; c < clusters[l].clusters.size(); ++c) {
+      if (shapes == 0) chunks.push_back({l, c, c});
+      chunks.back().lastCluster = c + 1;
+      shapes += clusters[l].clusters[c].count;
+      if (shapes >= kChunkShapes) shapes = 0;
+    }
+  }
+  std::vector<LayerOutline> pieces(chunks.size());
+  std::vector<std::int32_t> leftOut(chunks.size(), 0);
+  parallelFor(
+      chunks.size(),
+      [&](std::size_t k) {
+        const Chunk& chunk = chunks[k];
+        ClusterMerger merger(grid);
+        merger.merge(clusters[chunk.layer], chunk.firstCluster, chunk.lastCluster,
+                     layers[chunk.layer].gridFactor, pieces[k], leftOut[k]);
+      },
+      workers);
 
   CellOutline result;
-  for (Merged& m : merged) {
-    result.leftOut += m.leftOut;
-    if (m.layer.polygonCount() > 0) result.layers.push_back(std::move(m.layer));
+  std::size_t k = 0;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerOutline layer;
+    layer.layerName = layers[l].layerName;
+    layer.height = layers[l].height;
+    layer.thickness = layers[l].thickness;
+    layer.gridFactor = layers[l].gridFactor;
+    for (; k < chunks.size() && chunks[k].layer == l; ++k) {
+      result.leftOut += leftOut[k];
+      appendOutline(layer, pieces[k]);
+      pieces[k] = LayerOutline();
+    }
+    if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
   }
   return result;
 }

@@ -2,6 +2,7 @@
 #include "scene/shared_geometry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -18,6 +19,10 @@ namespace {
 // Polygons triangulated together on one worker, and written together in one batch.
 constexpr std::size_t kPlanChunk = 2048;
 constexpr std::size_t kWriteBatch = 2048;
+
+// The vertices of a tile of a large structure: about this many, so that the face indices of
+// its mesh have five digits.
+constexpr std::size_t kTilePoints = 16384;
 
 // Room for any float or double in plain decimal notation, sign and point included.
 constexpr std::size_t kMaxDecimalText = 400;
@@ -367,4 +372,71 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
     const LayerOutline& layer = outline.layers[piece.layer];
     writePrismPiece(scene, layer, layer.polygon(piece.polygon), m.factor, userUnit);
   }
+}
+
+namespace {
+
+struct Tile {
+  std::size_t layer;
+  std::size_t firstCluster;
+  std::size_t lastCluster;
+};
+
+struct Tiling {
+  std::vector<LayerShapes> layers;
+  std::vector<LayerClusters> clusters;
+  std::vector<Tile> tiles;
+};
+
+Tiling tilingOf(const CellGrid& grid, unsigned workers) {
+  Tiling t;
+  t.layers = layersOf(grid);
+  t.clusters.resize(t.layers.size());
+  parallelFor(
+      t.layers.size(), [&](std::size_t l) { t.clusters[l] = clustersOf(grid, t.layers[l], true); },
+      workers);
+  for (std::size_t l = 0; l < t.layers.size(); ++l) {
+    std::size_t points = 0;
+    for (std::size_t c = 0; c < t.clusters[l].clusters.size(); ++c) {
+      if (points == 0) t.tiles.push_back({l, c, c});
+      t.tiles.back().lastCluster = c + 1;
+      points += std::max<std::size_t>(t.clusters[l].clusters[c].points, 1);
+      if (points >= kTilePoints) points = 0;
+    }
+  }
+  return t;
+}
+
+}  // namespace
+
+void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
+                        GeometryNotes& notes, unsigned workers) {
+  const Tiling t = tilingOf(grid, workers);
+  std::atomic<std::int64_t> leftOut{0};
+  std::atomic<std::size_t> prisms{0};
+  writeInBatches(
+      scene, t.tiles.size(), 1,
+      [&](SceneSink& out, std::size_t first, std::size_t last) {
+        ClusterMerger merger(grid);
+        for (std::size_t i = first; i < last; ++i) {
+          const Tile& tile = t.tiles[i];
+          const LayerShapes& shapes = t.layers[tile.layer];
+          CellOutline outline;
+          LayerOutline layer;
+          layer.layerName = shapes.layerName;
+          layer.height = shapes.height;
+          layer.thickness = shapes.thickness;
+          layer.gridFactor = shapes.gridFactor;
+          merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
+                       shapes.gridFactor, layer, outline.leftOut);
+          if (layer.polygonCount() > 0) outline.layers.push_back(std::move(layer));
+          const MeshPlan plan = planMesh(outline, 1);
+          writeSharedGeometry(out, outline, plan, userUnit, 1);
+          leftOut += outline.leftOut;
+          prisms += plan.prismCount;
+        }
+      },
+      workers);
+  notes.leftOut += leftOut;
+  notes.prisms += prisms;
 }

@@ -43,6 +43,23 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
 void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
                          double userUnit, unsigned workers = 0);
 
+// What writing a structure's geometry left out or drew otherwise.
+struct GeometryNotes {
+  std::int64_t leftOut = 0;  // shapes that enclose no area
+  std::size_t prisms = 0;    // polygons that could not be triangulated
+};
+
+// Structures of at least this many shapes are written in tiles (writeTiledGeometry).
+inline constexpr std::size_t kTiledShapes = 65536;
+
+// Writes a large structure's geometry as one mesh (writeSharedGeometry) for each run of about
+// 16384 vertices of one layer's shapes along a space-filling curve (whole clusters of
+// touching shapes, so that no union crosses two meshes). Each mesh is merged, triangulated and
+// formatted by itself on up to `workers` threads (0: one per processor) and written in
+// order; the text does not depend on the count.
+void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
+                        GeometryNotes& notes, unsigned workers = 0);
+
 // Writes `value` as the shortest plain decimal that reads back as the same float ("206.2",
 // "-0.5", "1000"); no exponent. An infinity is written as the largest float of its sign,
 // NaN as 0, as the default scene form does.

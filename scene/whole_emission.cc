@@ -37,24 +37,21 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& lib
                             const std::optional<std::string>& font, Console& console,
                             unsigned workers) {
   if (cell.isWritten()) return;
+  const CellGrid* shapes = grid.find(cell);
+  const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
+  GeometryNotes notes;
   CellOutline outline;
   MeshPlan plan;
-  if (const CellGrid* shapes = grid.find(cell)) {
+  if (shapes && !tiled) {
     outline = mergeCell(*shapes, workers);
-    if (outline.leftOut > 0) {
-      notice(console, cell, static_cast<std::size_t>(outline.leftOut),
-             outline.leftOut == 1 ? " shape that encloses no area is left out.\n"
-                                  : " shapes that enclose no area are left out.\n");
-    }
+    notes.leftOut = outline.leftOut;
     plan = planMesh(outline, workers);
-    if (plan.prismCount > 0) {
-      notice(console, cell, plan.prismCount,
-             " merged polygon(s) could not be triangulated; written as prisms.\n");
-    }
+    notes.prisms = plan.prismCount;
   }
 
-  // A union of one object draws what the object draws, but POV-Ray warns of it.
-  std::size_t objects = plan.objectCount();
+  // A union of one object draws what the object draws, but POV-Ray warns of it. A tiled
+  // structure has many meshes.
+  std::size_t objects = tiled ? 2 : plan.objectCount();
   for (const CellRef& ref : cell.refs()) objects += isDeclared(library, ref.cellName) ? 1 : 0;
   for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
   bool arrays = false;
@@ -66,7 +63,11 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& lib
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
   scene.write(bare ? " = " : " = union {\n");
-  writeSharedGeometry(scene, outline, plan, userUnit, workers);
+  if (tiled) {
+    writeTiledGeometry(scene, *shapes, userUnit, notes, workers);
+  } else {
+    writeSharedGeometry(scene, outline, plan, userUnit, workers);
+  }
   for (const CellRef& ref : cell.refs()) {
     if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
   }
@@ -76,6 +77,17 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& lib
   }
   if (!bare) scene.write("}\n");
   cell.markWritten();
+
+  if (notes.leftOut > 0) {
+    notice(console, cell, static_cast<std::size_t>(notes.leftOut),
+           notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
+                              : " shapes that enclose no area are left out.\n");
+  }
+  if (notes.prisms > 0) {
+    notice(console, cell, notes.prisms,
+           notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
+                             : " merged polygons could not be triangulated; they are prisms.\n");
+  }
 }
 
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
