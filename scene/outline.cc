@@ -108,6 +108,39 @@ void appendRing(LayerOutline& layer, const Path& contour) {
   layer.ringStart.push_back(layer.points.size());
 }
 
+bool collinear(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+  return static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - b.Y) ==
+         static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - b.X);
+}
+
+// Drops the points of a ring that lie on the line through their neighbours: a union keeps
+// the corners of the shapes that met along an edge. (In a strictly simple ring such a point
+// lies between its neighbours, so that dropping it changes nothing else.)
+void dropCollinear(Path& ring) {
+  std::size_t kept = 0;
+  for (const IntPoint& p : ring) {
+    while (kept >= 2 && collinear(ring[kept - 2], ring[kept - 1], p)) --kept;
+    ring[kept++] = p;
+  }
+  ring.resize(kept);
+  // Where the ring closes: its last and first points.
+  std::size_t start = 0;
+  bool changed = true;
+  while (changed && ring.size() - start >= 3) {
+    changed = false;
+    const std::size_t n = ring.size();
+    if (collinear(ring[n - 2], ring[n - 1], ring[start])) {
+      ring.pop_back();
+      changed = true;
+    } else if (collinear(ring[n - 1], ring[start], ring[start + 1])) {
+      ++start;
+      changed = true;
+    }
+  }
+  ring.erase(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(start));
+  if (ring.size() < 3) ring.clear();
+}
+
 struct Box {
   ClipperLib::cInt left, bottom, right, top;
   bool contains(const IntPoint& p) const {
@@ -205,10 +238,11 @@ class OuterIndex {
 
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
 // Clipper's order. A hole belongs to the smallest outer ring around it.
-void collect(const Paths& rings, LayerOutline& layer) {
+void collect(Paths& rings, LayerOutline& layer) {
   std::vector<std::size_t> outers;
   std::vector<std::size_t> holes;
   for (std::size_t i = 0; i < rings.size(); ++i) {
+    dropCollinear(rings[i]);
     if (rings[i].size() < 3) continue;
     (ClipperLib::Orientation(rings[i]) ? outers : holes).push_back(i);
   }

@@ -62,16 +62,32 @@ Wide twiceArea(const PolygonView& polygon) {
   return total;
 }
 
-// A closed ring of `points` (the first point repeated at the end); nullptr on failure.
+// The point turned by `quarters` quarter turns about the origin.
+OutlinePoint turned(const OutlinePoint& p, int quarters) {
+  switch (quarters) {
+    case 1:
+      return {-p.y, p.x};
+    case 2:
+      return {-p.x, -p.y};
+    case 3:
+      return {p.y, -p.x};
+    default:
+      return p;
+  }
+}
+
+// A closed ring of `points` turned by `quarters` (the first point repeated at the end);
+// nullptr on failure.
 GEOSGeometry* ringOf(GEOSContextHandle_t context, std::span<const OutlinePoint> points,
-                     std::vector<double>& buffer) {
+                     int quarters, std::vector<double>& buffer) {
   buffer.clear();
-  for (const OutlinePoint& p : points) {
+  for (const OutlinePoint& point : points) {
+    const OutlinePoint p = turned(point, quarters);
     buffer.push_back(static_cast<double>(p.x));
     buffer.push_back(static_cast<double>(p.y));
   }
-  buffer.push_back(static_cast<double>(points.front().x));
-  buffer.push_back(static_cast<double>(points.front().y));
+  buffer.push_back(buffer[0]);
+  buffer.push_back(buffer[1]);
   GEOSCoordSequence* sequence = GEOSCoordSeq_copyFromBuffer_r(
       context, buffer.data(), static_cast<unsigned>(points.size() + 1), 0, 0);
   if (!sequence) return nullptr;
@@ -99,13 +115,18 @@ bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>
     for (std::uint32_t i = 1; i + 1 < n; ++i) triangles.push_back({0, i, i + 1});
     return true;
   }
+  // GEOS 3.11 joins holes to the outer ring wrongly in some layouts of aligned vertices; the
+  // same polygon turned by quarter turns is joined another way.
   const std::size_t before = triangles.size();
-  if (triangulateWithGeos(polygon, triangles)) return true;
-  triangles.resize(before);
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    if (triangulateWithGeos(polygon, quarters, triangles)) return true;
+    triangles.resize(before);
+    if (polygon.ringCount() == 1) break;
+  }
   return false;
 }
 
-bool Triangulator::triangulateWithGeos(const PolygonView& polygon,
+bool Triangulator::triangulateWithGeos(const PolygonView& polygon, int quarters,
                                        std::vector<Triangle>& triangles) {
   if (!context_) context_ = GEOS_init_r();  // made when first needed: most rings are fans
   const GEOSContextHandle_t context = handleOf(context_);
@@ -113,7 +134,7 @@ bool Triangulator::triangulateWithGeos(const PolygonView& polygon,
   std::vector<GEOSGeometry*> rings;
   for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
     const std::span<const OutlinePoint> ring = polygon.ring(r);
-    GEOSGeometry* made = ring.size() >= 3 ? ringOf(context, ring, buffer_) : nullptr;
+    GEOSGeometry* made = ring.size() >= 3 ? ringOf(context, ring, quarters, buffer_) : nullptr;
     if (!made) {
       for (GEOSGeometry* g : rings) GEOSGeom_destroy_r(context, g);
       return false;
@@ -132,7 +153,8 @@ bool Triangulator::triangulateWithGeos(const PolygonView& polygon,
   std::vector<IndexedPoint> sorted;
   sorted.reserve(polygon.points.size());
   for (std::size_t i = 0; i < polygon.points.size(); ++i) {
-    sorted.push_back({polygon.points[i].x, polygon.points[i].y, static_cast<std::uint32_t>(i)});
+    const OutlinePoint p = turned(polygon.points[i], quarters);
+    sorted.push_back({p.x, p.y, static_cast<std::uint32_t>(i)});
   }
   const auto before = [](const IndexedPoint& a, const IndexedPoint& b) {
     return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.index < b.index;

@@ -26,7 +26,8 @@ class Triangulator {
   bool triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles);
 
  private:
-  bool triangulateWithGeos(const PolygonView& polygon, std::vector<Triangle>& triangles);
+  bool triangulateWithGeos(const PolygonView& polygon, int quarters,
+                           std::vector<Triangle>& triangles);
 
   void* context_ = nullptr;
   std::vector<double> buffer_;
