@@ -13,9 +13,10 @@
 
 namespace {
 
-bool isDeclared(const CellLibrary& library, const std::string* name) {
-  const Cell* cell = library.findCell(name);
-  return cell && cell->isWritten();
+// Whether a placement of the structure `name` is written: it exists, is declared, and draws.
+bool isPlaced(const WholeForm& form, const std::string* name) {
+  const Cell* cell = form.library.findCell(name);
+  return cell && cell->isWritten() && form.drawNothing.count(cell) == 0;
 }
 
 bool isUsable(double unit) {
@@ -32,59 +33,59 @@ void notice(Console& console, const Cell& cell, std::size_t count, const char* w
 
 }  // namespace
 
-void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
-                            const GridGeometry& grid, double userUnit,
-                            const std::optional<std::string>& font, Console& console,
-                            unsigned workers) {
+void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top) {
   if (cell.isWritten()) return;
-  const CellGrid* shapes = grid.find(cell);
+  const CellGrid* shapes = form.grid.find(cell);
   const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
   GeometryNotes notes;
   CellOutline outline;
   MeshPlan plan;
   if (shapes && !tiled) {
-    outline = mergeCell(*shapes, workers);
+    outline = mergeCell(*shapes, form.workers);
     notes.leftOut = outline.leftOut;
-    plan = planMesh(outline, workers);
+    plan = planMesh(outline, form.workers);
     notes.prisms = plan.prismCount;
   }
 
-  // A union of one object draws what the object draws, but POV-Ray warns of it. A tiled
-  // structure has many meshes.
+  // A tiled structure has many meshes.
   std::size_t objects = tiled ? 2 : plan.objectCount();
-  for (const CellRef& ref : cell.refs()) objects += isDeclared(library, ref.cellName) ? 1 : 0;
+  for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1 : 0;
   for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
   bool arrays = false;
   for (const CellArray& array : cell.arrays()) {
-    arrays = arrays || (isDeclared(library, array.cellName) && arrayLoopOf(array));
+    arrays = arrays || (isPlaced(form, array.cellName) && arrayLoopOf(array));
   }
   const bool bare = objects == 1 && !arrays;
+  const bool nothing = objects == 0 && !arrays;
 
-  scene.write("#declare ");
-  writeStructureId(scene, cell.name());
-  scene.write(bare ? " = " : " = union {\n");
-  if (tiled) {
-    writeTiledGeometry(scene, *shapes, userUnit, notes, workers);
-  } else {
-    writeSharedGeometry(scene, outline, plan, userUnit, workers);
+  if (!nothing || top) {
+    scene.write("#declare ");
+    writeStructureId(scene, cell.name());
+    scene.write(bare ? " = " : " = union {\n");
+    if (tiled) {
+      writeTiledGeometry(scene, *shapes, form.userUnit, notes, form.workers);
+    } else {
+      writeSharedGeometry(scene, outline, plan, form.userUnit, form.workers);
+    }
+    for (const CellRef& ref : cell.refs()) {
+      if (isPlaced(form, ref.cellName)) writeReference(scene, ref);
+    }
+    for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+    for (const CellArray& array : cell.arrays()) {
+      if (isPlaced(form, array.cellName)) writeArray(scene, array);
+    }
+    if (!bare) scene.write("}\n");
   }
-  for (const CellRef& ref : cell.refs()) {
-    if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
-  }
-  for (const TextLabel& label : cell.texts()) writeText(scene, label, font);
-  for (const CellArray& array : cell.arrays()) {
-    if (isDeclared(library, array.cellName)) writeArray(scene, array);
-  }
-  if (!bare) scene.write("}\n");
+  if (nothing) form.drawNothing.insert(&cell);
   cell.markWritten();
 
   if (notes.leftOut > 0) {
-    notice(console, cell, static_cast<std::size_t>(notes.leftOut),
+    notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
            notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
                               : " shapes that enclose no area are left out.\n");
   }
   if (notes.prisms > 0) {
-    notice(console, cell, notes.prisms,
+    notice(form.console, cell, notes.prisms,
            notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
                              : " merged polygons could not be triangulated; they are prisms.\n");
   }
@@ -92,14 +93,13 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& lib
 
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers) {
-  double unit = grid.userUnit();
-  if (!isUsable(unit)) {
+  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}};
+  if (!isUsable(form.userUnit)) {
     console.out(
         "Notice: The stream gives no usable size of a database unit; the merged geometry is "
         "drawn at one user unit per database unit.\n");
-    unit = 1;
+    form.userUnit = 1;
   }
-  emitCellWith(top, library, console, [&](Cell& cell) {
-    writeSharedDeclaration(cell, scene, library, grid, unit, font, console, workers);
-  });
+  emitCellWith(top, library, console,
+               [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
 }

@@ -3,26 +3,38 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/scene_sink.h"
 #include "settings/console.h"
 
+// What the merged form needs for its declarations, and the cells it has found to draw nothing.
+struct WholeForm {
+  const CellLibrary& library;
+  const GridGeometry& grid;
+  double userUnit = 1;  // the size of a database unit in user units
+  const std::optional<std::string>& font;
+  Console& console;
+  unsigned workers = 0;  // see writeSharedGeometry
+  // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
+  // draw. They are not declared (but for the top cell), and placements of them are left out.
+  std::unordered_set<const Cell*> drawNothing;
+};
+
 // Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
-// (writeSharedGeometry), then its references, texts and arrays as writeDeclaration writes
-// them, all in "#declare str_NAME = union {\n ... }\n"; a cell of one object (its mesh, one
-// reference or one text) is declared as that object, without the union. Then marks the cell
-// written. Shapes that enclose no area are left out and counted in a notice on `console`, as
-// are polygons that could not be triangulated (written as prisms). `userUnit` is the size of
-// a database unit in user units.
-void writeSharedDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
-                            const GridGeometry& grid, double userUnit,
-                            const std::optional<std::string>& font, Console& console,
-                            unsigned workers = 0);
+// (writeSharedGeometry, or writeTiledGeometry for a large cell), then its references, texts
+// and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
+// a cell of one object (its mesh, one reference or one text) is declared as that object,
+// without the union, since POV-Ray warns of a union of one. A cell that draws nothing is
+// declared only when it is `top` (as an empty union). Then marks the cell written. Shapes
+// that enclose no area are left out and counted in a notice on the console, as are polygons
+// that could not be triangulated (written as prisms).
+void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
 
 // Declares what `top` reaches and `top` itself in the order of emitCell, in the merged form.
-// A stream without a usable size of a database unit (none, or not a positive number from
-// 1e-12 to 1e12) is drawn at one user unit per database unit, with a notice.
+// A stream without a usable size of a database unit (none, or not a number from 1e-12 to
+// 1e12) is drawn at one user unit per database unit, with a notice.
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers = 0);
