@@ -72,6 +72,11 @@ struct MeshLayout {
   std::uint64_t faces = 0;
   std::int64_t minX = 0;
   std::int64_t minY = 0;
+  // A mesh of one layer puts its top at z = 0 and its base at z = 1, shorter to write; its
+  // placement then stretches and moves them to their heights: "scale <1,1,T>" (empty for a
+  // sheet) and the z of the translation.
+  std::string stretch;
+  std::string lift = "0";
 };
 
 MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
@@ -110,6 +115,18 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
       m.minX = std::min(m.minX, p.x * form.k);
       m.minY = std::min(m.minY, p.y * form.k);
     }
+  }
+  if (m.used.size() == 1) {
+    const LayerOutline& layer = *m.used[0];
+    LayerForm& form = m.layers[static_cast<std::size_t>(&layer - outline.layers.data())];
+    m.lift = form.top;
+    if (form.solid) {
+      m.stretch = "scale <1,1,";
+      m.stretch.append(text, formatShortest(text, layer.thickness * factor));
+      m.stretch += "> ";
+    }
+    form.top = "0";
+    form.base = form.solid ? "1" : "0";
   }
   return m;
 }
@@ -359,11 +376,15 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
       scene.write("}\n");
     }
     writeTexture(scene, m.used);
-    scene.write(" translate <");
+    scene.write(' ');
+    scene.write(m.stretch);
+    scene.write("translate <");
     scene.writeInt(m.minX);
     scene.write(',');
     scene.writeInt(m.minY);
-    scene.write(",0> ");
+    scene.write(',');
+    scene.write(m.lift);
+    scene.write("> ");
     writeScaleBy(scene, userUnit, m.factor);
     scene.write("}\n");
   }

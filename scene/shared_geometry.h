@@ -35,11 +35,13 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
 // base faces and its walls (a layer of no thickness: one face, no walls), vertices in grid
 // steps relative to the mesh's lowest corner and at minus the heights in database units,
 // then one "translate" to that corner and one "scale" by `userUnit` (the size of a database
-// unit in user units) over the grid factor. A layer takes its texture; several take
-// "uv_mapping" and a "texture_map" of their textures, each face's uv in the band of its
-// layer. Then a prism of its rings for each polygon that could not be triangulated. Writes
-// nothing for an outline without polygons. Long runs are formatted on up to `workers`
-// threads (see writeInBatches); the text does not depend on the count.
+// unit in user units) over the grid factor. A mesh of one layer takes its texture and puts
+// its tops at z = 0 and its bases at z = 1, placed by "scale <1,1,thickness>" and the z of
+// the translation; several layers take "uv_mapping" and a "texture_map" of their textures,
+// each face's uv in the band of its layer. Then a prism of its rings for each polygon that
+// could not be triangulated. Writes nothing for an outline without polygons. Long runs are
+// formatted on up to `workers` threads (see writeInBatches); the text does not depend on the
+// count.
 void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
                          double userUnit, unsigned workers = 0);
 

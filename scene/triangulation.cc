@@ -29,19 +29,41 @@ Wide cross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) 
          static_cast<Wide>(c.x - a.x) * static_cast<Wide>(b.y - a.y);
 }
 
-// Whether every turn of the ring goes the same way: a simple ring is then convex.
-bool isConvex(std::span<const OutlinePoint> ring) {
+// A corner from which the whole ring is seen, the apex of a fan of its triangles, or SIZE_MAX.
+// From corner v the ring's other points p1, ..., pm (in order) form the fan (v, pi, pi+1); it
+// covers the ring exactly when every triangle turns counter-clockwise (as the ring does) and
+// the rays from v to p1, ..., pm turn less than once around in all. (The triangles are then
+// sectors about v that do not overlap, bounded by the ring's own edges.) Every corner of a
+// convex ring is such an apex; so is the inner corner of an L or a T, or the outer corner of
+// a staircase.
+std::size_t fanApex(std::span<const OutlinePoint> ring) {
   const std::size_t n = ring.size();
-  if (n < 3) return false;
-  int sign = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const Wide turn = cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]);
-    const int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
-    if (s == 0 || (sign != 0 && s != sign)) return false;
-    sign = s;
+  for (std::size_t v = 0; v < n; ++v) {
+    const OutlinePoint& apex = ring[v];
+    const OutlinePoint& first = ring[(v + 1) % n];
+    bool beyondHalf = false;  // the rays have turned half around or more
+    bool seen = true;
+    for (std::size_t k = 1; k + 1 < n && seen; ++k) {
+      const OutlinePoint& a = ring[(v + k) % n];
+      const OutlinePoint& b = ring[(v + k + 1) % n];
+      if (cross(apex, a, b) <= 0) {
+        seen = false;
+        break;
+      }
+      // How far the ray to b has turned from the ray to the first point.
+      const Wide side = cross(apex, first, b);
+      const Wide along = static_cast<Wide>(first.x - apex.x) * static_cast<Wide>(b.x - apex.x) +
+                         static_cast<Wide>(first.y - apex.y) * static_cast<Wide>(b.y - apex.y);
+      if (side < 0 || (side == 0 && along < 0)) beyondHalf = true;
+      if (beyondHalf && (side > 0 || (side == 0 && along > 0))) seen = false;  // once around
+    }
+    if (seen) return v;
   }
-  return true;
+  return SIZE_MAX;
 }
+
+// Rings of more corners than this go to GEOS without a search for an apex.
+constexpr std::size_t kMostFanCorners = 64;
 
 Wide absolute(Wide value) {
   return value < 0 ? -value : value;
@@ -110,10 +132,16 @@ Triangulator::~Triangulator() {
 
 bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles) {
   if (polygon.ringCount() == 0 || polygon.points.size() < 3) return false;
-  if (polygon.ringCount() == 1 && isConvex(polygon.points)) {
-    const auto n = static_cast<std::uint32_t>(polygon.points.size());
-    for (std::uint32_t i = 1; i + 1 < n; ++i) triangles.push_back({0, i, i + 1});
-    return true;
+  if (polygon.ringCount() == 1 && polygon.points.size() <= kMostFanCorners) {
+    const std::size_t apex = fanApex(polygon.points);
+    if (apex != SIZE_MAX) {
+      const auto n = static_cast<std::uint32_t>(polygon.points.size());
+      const auto v = static_cast<std::uint32_t>(apex);
+      for (std::uint32_t k = 1; k + 1 < n; ++k) {
+        triangles.push_back({v, (v + k) % n, (v + k + 1) % n});
+      }
+      return true;
+    }
   }
   // GEOS 3.11 joins holes to the outer ring wrongly in some layouts of aligned vertices; the
   // same polygon turned by quarter turns is joined another way.

@@ -1,5 +1,6 @@
-// Triangles of a merged polygon with holes: a fan for a convex ring, otherwise GEOS's
-// constrained Delaunay triangulation.
+// Triangles of a merged polygon with holes: a fan for a ring that one of its corners sees
+// whole (a convex ring, an L, a staircase), otherwise GEOS's constrained Delaunay
+// triangulation.
 #pragma once
 
 #include <array>

@@ -57,7 +57,8 @@ Extent prismExtent(const std::string& scene) {
   return extent;
 }
 
-// The vertices of every mesh of a merged scene, placed by the mesh's translate and scale.
+// The vertices of every mesh of a merged scene, placed by the mesh's stretch, translate and
+// scale.
 std::vector<std::array<double, 3>> meshVertices(const std::string& scene) {
   std::vector<std::array<double, 3>> all;
   for (std::size_t at = scene.find("mesh2{vertex_vectors{"); at != std::string::npos;
@@ -68,14 +69,21 @@ std::vector<std::array<double, 3>> meshVertices(const std::string& scene) {
     std::vector<std::array<double, 3>> vertices(static_cast<std::size_t>(n));
     char c = 0;
     for (auto& v : vertices) in >> c >> c >> v[0] >> c >> v[1] >> c >> v[2] >> c;
+    // "[scale <1,1,T> ]translate <tx,ty,tz> scale S}"
     const std::size_t placed = scene.find(" translate <", at);
+    double stretch = 1;
+    const std::size_t stretched = scene.rfind(" scale <1,1,", placed);
+    if (stretched != std::string::npos && stretched > at && scene.find('}', stretched) > placed) {
+      stretch = std::stod(scene.substr(stretched + 12));
+    }
     std::istringstream tail(scene.substr(placed + 12));
     double tx = 0, ty = 0, tz = 0, scale = 0;
     std::string word;
     tail >> tx >> c >> ty >> c >> tz >> c >> word >> scale;
     EXPECT_EQ(word, "scale");
-    for (auto& v : vertices)
-      all.push_back({(v[0] + tx) * scale, (v[1] + ty) * scale, v[2] * scale});
+    for (auto& v : vertices) {
+      all.push_back({(v[0] + tx) * scale, (v[1] + ty) * scale, (v[2] * stretch + tz) * scale});
+    }
   }
   return all;
 }
@@ -230,7 +238,8 @@ TEST_F(MergedFormTest, UnitsTheStreamGivesOrOneWithANotice) {
     EXPECT_NE(merged.out.find("Notice: The stream gives no usable size of a database unit; the "
                               "merged geometry is drawn at one user unit per database unit.\n"),
               std::string::npos);
-    EXPECT_NE(merged.scene.find(" translate <0,0,0> scale 1}"), std::string::npos);
+    EXPECT_NE(merged.scene.find(" scale <1,1,360> translate <0,0,-1736.1> scale 1}"),
+              std::string::npos);
   }
   GdsBuilder stream;
   stream.library(0.0025, 2.5e-9).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));

@@ -40,18 +40,28 @@ TEST(SharedGeometryTest, OneLayerIsOneTexturedSolid) {
       layerOf(kMetal, 1000, 500, {{{100, 200}, {110, 200}, {110, 210}, {100, 210}}}));
   const MeshPlan plan = planMesh(outline, 1);
   EXPECT_EQ(plan.objectCount(), 1u);
-  // Top (z = -1500) and base (z = -1000) of each corner, relative to the lowest corner; each
-  // triangle on top, then below; then two triangles for each wall.
+  // Top (z = 0) and base (z = 1) of each corner, relative to the lowest corner; each triangle
+  // on top, then below; then two triangles for each wall. The placement stretches z by the
+  // thickness and lifts it to the top (-1500), then scales all by the unit.
   EXPECT_EQ(geometryText(outline, plan),
             "mesh2{vertex_vectors{8\n"
-            ",<0,0,-1500>,<0,0,-1000>,<10,0,-1500>,<10,0,-1000>,<10,10,-1500>,<10,10,-1000>,"
-            "<0,10,-1500>,<0,10,-1000>\n"
+            ",<0,0,0>,<0,0,1>,<10,0,0>,<10,0,1>,<10,10,0>,<10,10,1>,<0,10,0>,<0,10,1>\n"
             "}\n"
             "face_indices{12\n"
             ",<0,2,4>,<1,3,5>,<0,4,6>,<1,5,7>,<0,2,3>,<0,3,1>,<2,4,5>,<2,5,3>,<4,6,7>,<4,7,5>,"
             "<6,0,1>,<6,1,7>\n"
             "}\n"
-            "texture{tmet1} translate <100,200,0> scale 0.001}\n");
+            "texture{tmet1} scale <1,1,500> translate <100,200,-1500> scale 0.001}\n");
+  // A sheet of one layer: one face, at its height.
+  outline.layers[0].thickness = 0;
+  EXPECT_EQ(geometryText(outline, planMesh(outline, 1)),
+            "mesh2{vertex_vectors{4\n"
+            ",<0,0,0>,<10,0,0>,<10,10,0>,<0,10,0>\n"
+            "}\n"
+            "face_indices{2\n"
+            ",<0,1,2>,<0,2,3>\n"
+            "}\n"
+            "texture{tmet1} translate <100,200,-1000> scale 0.001}\n");
 }
 
 TEST(SharedGeometryTest, LayersTakeTheirBandsOfOneTextureMap) {
@@ -100,7 +110,8 @@ TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
   EXPECT_EQ(plan.objectCount(), 2u);
   const std::string text = geometryText(outline, plan);
   // The mesh holds the metal alone, and the holed polygon follows as a prism of both rings.
-  EXPECT_NE(text.find("texture{tmet1} translate <0,0,0> scale 0.001}\n"), std::string::npos);
+  EXPECT_NE(text.find("texture{tmet1} scale <1,1,500> translate <0,0,-1500> scale 0.001}\n"),
+            std::string::npos);
   EXPECT_EQ(text.find("uv_"), std::string::npos);
   EXPECT_TRUE(text.ends_with(
       "prism{linear_sweep linear_spline 500,700,10,<0,0>,<30,0>,<30,30>,<0,30>,<0,0>,<10,10>,"
