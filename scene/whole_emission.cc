@@ -3,11 +3,14 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/outline.h"
+#include "scene/parallel_for.h"
 #include "scene/scene_names.h"
 #include "scene/shared_geometry.h"
 
@@ -21,6 +24,19 @@ bool isPlaced(const WholeForm& form, const std::string* name) {
 
 bool isUsable(double unit) {
   return std::isfinite(unit) && unit >= 1e-12 && unit <= 1e12;
+}
+
+PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned workers) {
+  PreparedGeometry geometry;
+  const CellOutline outline = mergeCell(shapes, workers);
+  geometry.notes.leftOut = outline.leftOut;
+  const MeshPlan plan = planMesh(outline, workers);
+  geometry.notes.prisms = plan.prismCount;
+  geometry.objects = plan.objectCount();
+  SceneSink text;
+  writeSharedGeometry(text, outline, plan, userUnit, workers);
+  geometry.text = text.text();
+  return geometry;
 }
 
 void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
@@ -37,18 +53,17 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
   if (cell.isWritten()) return;
   const CellGrid* shapes = form.grid.find(cell);
   const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
-  GeometryNotes notes;
-  CellOutline outline;
-  MeshPlan plan;
-  if (shapes && !tiled) {
-    outline = mergeCell(*shapes, form.workers);
-    notes.leftOut = outline.leftOut;
-    plan = planMesh(outline, form.workers);
-    notes.prisms = plan.prismCount;
+  PreparedGeometry geometry;
+  if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
+    geometry = std::move(found->second);
+    form.prepared.erase(found);
+  } else if (shapes && !tiled) {
+    geometry = prepared(*shapes, form.userUnit, form.workers);
   }
+  GeometryNotes& notes = geometry.notes;
 
   // A tiled structure has many meshes.
-  std::size_t objects = tiled ? 2 : plan.objectCount();
+  std::size_t objects = tiled ? 2 : geometry.objects;
   for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1 : 0;
   for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
   bool arrays = false;
@@ -65,7 +80,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     if (tiled) {
       writeTiledGeometry(scene, *shapes, form.userUnit, notes, form.workers);
     } else {
-      writeSharedGeometry(scene, outline, plan, form.userUnit, form.workers);
+      scene.write(geometry.text);
     }
     for (const CellRef& ref : cell.refs()) {
       if (isPlaced(form, ref.cellName)) writeReference(scene, ref);
@@ -91,15 +106,44 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
   }
 }
 
+void prepareGeometry(Cell& top, WholeForm& form) {
+  // The cells reached from the top, in the order they are found.
+  std::vector<const Cell*> reached{&top};
+  std::unordered_set<const Cell*> seen{&top};
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    const Cell& cell = *reached[i];
+    const auto visit = [&](const std::string* name) {
+      const Cell* child = form.library.findCell(name);
+      if (child && seen.insert(child).second) reached.push_back(child);
+    };
+    for (const CellRef& ref : cell.refs()) visit(ref.cellName);
+    for (const CellArray& array : cell.arrays()) visit(array.cellName);
+  }
+  std::vector<std::pair<const Cell*, const CellGrid*>> work;
+  for (const Cell* cell : reached) {
+    const CellGrid* shapes = form.grid.find(*cell);
+    if (shapes && shapes->shapes().size() < kTiledShapes && !cell->isWritten()) {
+      work.emplace_back(cell, shapes);
+    }
+  }
+  std::vector<PreparedGeometry> made(work.size());
+  // Each cell on one thread: large cells merge on several by themselves.
+  parallelFor(
+      work.size(), [&](std::size_t i) { made[i] = prepared(*work[i].second, form.userUnit, 1); },
+      form.workers);
+  for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
+}
+
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers) {
-  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}};
+  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}, {}};
   if (!isUsable(form.userUnit)) {
     console.out(
         "Notice: The stream gives no usable size of a database unit; the merged geometry is "
         "drawn at one user unit per database unit.\n");
     form.userUnit = 1;
   }
+  prepareGeometry(top, form);
   emitCellWith(top, library, console,
                [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
 }

@@ -3,12 +3,22 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/scene_sink.h"
+#include "scene/shared_geometry.h"
 #include "settings/console.h"
+
+// The geometry of a cell made ahead of its declaration, on a worker: the text that
+// writeSharedGeometry writes, the objects in it, and what it left out.
+struct PreparedGeometry {
+  std::string text;
+  std::size_t objects = 0;
+  GeometryNotes notes;
+};
 
 // What the merged form needs for its declarations, and the cells it has found to draw nothing.
 struct WholeForm {
@@ -21,7 +31,15 @@ struct WholeForm {
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
   // draw. They are not declared (but for the top cell), and placements of them are left out.
   std::unordered_set<const Cell*> drawNothing;
+  // The geometry of cells that are not tiled, made side by side before the declarations
+  // (prepareGeometry); a cell not in it is merged when it is declared.
+  std::unordered_map<const Cell*, PreparedGeometry> prepared;
 };
+
+// Merges, triangulates and formats the geometry of every cell that `top` reaches (itself
+// included) and that is not large enough to be tiled, side by side on up to `workers`
+// threads, into `form.prepared`.
+void prepareGeometry(Cell& top, WholeForm& form);
 
 // Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
 // (writeSharedGeometry, or writeTiledGeometry for a large cell), then its references, texts

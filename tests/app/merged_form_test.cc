@@ -14,6 +14,8 @@
 
 #include "gds/gds_builder.h"
 #include "gds/record_type.h"
+#include "scene/emission.h"
+#include "scene/whole_emission.h"
 #include "tests/support/conversion_run.h"
 
 namespace {
@@ -262,6 +264,34 @@ TEST_F(MergedFormTest, BoundingBoxModeIsTheDefaultFormsWhateverTheForm) {
   }
   EXPECT_EQ(scenes[0].find("#declare str_"), std::string::npos);
   EXPECT_EQ(scenes[1], scenes[0]);
+}
+
+// Cells are prepared side by side; the scene is the same on one thread as on four, and as
+// when each cell is merged only as it is declared.
+TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
+  const std::vector<std::byte> stream = sharedLayout("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
+  const std::optional<std::string> noFont;
+  std::string scenes[3];
+  for (int run = 0; run < 3; ++run) {
+    CellLibrary library;
+    GridGeometry grid;
+    CapturedConsole console;
+    readLibrary(stream, layers_, library, console, {}, {}, &grid);
+    Cell* top = library.findCell(std::string_view("sky130_fd_sc_hd__macro_sparecell"));
+    ASSERT_NE(top, nullptr);
+    SceneSink scene;
+    if (run < 2) {
+      emitWholeCell(*top, scene, library, grid, noFont, console, run == 0 ? 1 : 4);
+    } else {
+      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}};
+      emitCellWith(*top, library, console,
+                   [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
+    }
+    scenes[run] = scene.text();
+  }
+  EXPECT_NE(scenes[0].find("mesh2{"), std::string::npos);
+  EXPECT_EQ(scenes[1], scenes[0]);
+  EXPECT_EQ(scenes[2], scenes[0]);
 }
 
 }  // namespace
