@@ -217,6 +217,19 @@ void writeUvIndices(SceneSink& out, const CellOutline& outline, const MeshPlan& 
   }
 }
 
+// Bands of the texture map: a power of two at least as large as the layer count, so that
+// the keys and the uv values are exact binary fractions.
+std::size_t bandCount(std::size_t layers) {
+  std::size_t bands = 2;
+  while (bands < layers) bands *= 2;
+  return bands;
+}
+
+// One layer: its texture. Several: layer i at u = (i + 1/2) / B on the faces, which the
+// function floor(u * B) / B turns into exactly i / B, the key of layer i's texture. A value
+// on a key takes that texture alone; one between keys (as a gradient would give) would be
+// lit once for each of the two textures around it and blended, which costs POV-Ray twice the
+// time for every ray that meets the mesh.
 void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& layers) {
   if (layers.size() == 1) {
     scene.write("texture{");
@@ -224,16 +237,18 @@ void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& laye
     scene.write('}');
     return;
   }
-  scene.write("uv_mapping texture{gradient x texture_map{");
-  const double bands = static_cast<double>(layers.size());
+  const std::size_t bands = bandCount(layers.size());
+  scene.write("uv_mapping texture{function{floor(x*");
+  scene.writeInt(static_cast<std::int64_t>(bands));
+  scene.write(")/");
+  scene.writeInt(static_cast<std::int64_t>(bands));
+  scene.write("} texture_map{");
   for (std::size_t i = 0; i < layers.size(); ++i) {
-    for (const std::size_t edge : {i, i + 1}) {
-      scene.write('[');
-      writeShortest(scene, static_cast<double>(edge) / bands);
-      scene.write(' ');
-      writeTextureId(scene, *layers[i]->layerName);
-      scene.write(']');
-    }
+    scene.write('[');
+    writeShortest(scene, static_cast<double>(i) / static_cast<double>(bands));
+    scene.write(' ');
+    writeTextureId(scene, *layers[i]->layerName);
+    scene.write(']');
   }
   scene.write("}}");
 }
@@ -348,7 +363,8 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
       scene.writeInt(static_cast<std::int64_t>(m.used.size()));
       for (std::size_t i = 0; i < m.used.size(); ++i) {
         scene.write(",<");
-        writeShortest(scene, (static_cast<double>(i) + 0.5) / static_cast<double>(m.used.size()));
+        writeShortest(
+            scene, (static_cast<double>(i) + 0.5) / static_cast<double>(bandCount(m.used.size())));
         scene.write(",0.5>");
       }
       scene.write("}\n");

@@ -38,7 +38,7 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
 // unit in user units) over the grid factor. A mesh of one layer takes its texture and puts
 // its tops at z = 0 and its bases at z = 1, placed by "scale <1,1,thickness>" and the z of
 // the translation; several layers take "uv_mapping" and a "texture_map" of their textures,
-// each face's uv in the band of its layer. Then a prism of its rings for each polygon that
+// each face's uv on the key of its layer's texture. Then a prism of its rings for each polygon that
 // could not be triangulated. Writes nothing for an outline without polygons. Long runs are
 // formatted on up to `workers` threads (see writeInBatches); the text does not depend on the
 // count.

@@ -64,7 +64,7 @@ TEST(SharedGeometryTest, OneLayerIsOneTexturedSolid) {
             "texture{tmet1} translate <100,200,-1000> scale 0.001}\n");
 }
 
-TEST(SharedGeometryTest, LayersTakeTheirBandsOfOneTextureMap) {
+TEST(SharedGeometryTest, LayersTakeTheirKeysOfOneTextureMap) {
   CellOutline outline;
   outline.layers.push_back(layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
   // A sheet of no thickness on half units (grid factor 2): one face, no walls.
@@ -91,8 +91,8 @@ TEST(SharedGeometryTest, LayersTakeTheirBandsOfOneTextureMap) {
             "<0,0,0>,<0,0,0>\n"
             ",<1,1,1>\n"
             "}\n"
-            "uv_mapping texture{gradient x texture_map{[0 tmet1][0.5 tmet1][0.5 tpoly_drawing][1 "
-            "tpoly_drawing]}} translate <-1,0,0> scale 0.0005}\n");
+            "uv_mapping texture{function{floor(x*2)/2} texture_map{[0 tmet1][0.5 tpoly_drawing]}} "
+            "translate <-1,0,0> scale 0.0005}\n");
 }
 
 TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
