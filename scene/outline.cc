@@ -266,11 +266,16 @@ void collect(Paths& rings, LayerOutline& layer) {
 // without points.
 struct ShapeBox {
   std::int64_t left = 0, bottom = 0, right = -1, top = -1;
-  std::uint32_t count = 0;  // the shape's vertices
+  const GridPoint* vertices = nullptr;  // the shape's
+  std::uint32_t count = 0;
+  bool boundary = false;
 };
 
 ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
   ShapeBox box;
+  box.vertices = shape.vertices;
+  box.count = shape.count;
+  box.boundary = !shape.isPath;
   if (shape.right < shape.left) return box;
   std::int64_t reach = 0;
   if (shape.isPath) {
@@ -282,7 +287,6 @@ ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
   box.right = (shape.right + reach) * factor;
   box.bottom = (shape.bottom - reach) * factor;
   box.top = (shape.top + reach) * factor;
-  box.count = shape.count;
   return box;
 }
 
@@ -485,13 +489,15 @@ LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool sp
 
   // Clusters numbered by their first shape (a root is the smallest index of its cluster).
   LayerClusters result;
+  result.clusters.reserve(n);  // most shapes stand alone
   std::vector<std::uint32_t> clusterOf(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t root = rootOf(parent, static_cast<std::uint32_t>(i));
     const ShapeBox& b = boxes[i];
     if (root == i) {
       clusterOf[i] = static_cast<std::uint32_t>(result.clusters.size());
-      result.clusters.push_back({0, 0, b.left, b.bottom, b.right, b.top, 0});
+      result.clusters.push_back(
+          {0, 0, b.left, b.bottom, b.right, b.top, 0, b.vertices, b.count, b.boundary});
     } else {
       clusterOf[i] = clusterOf[root];
     }
@@ -539,23 +545,21 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
                           std::int32_t gridFactor, LayerOutline& out, std::int32_t& leftOut) {
   State& s = *state_;
   const std::int64_t factor = gridFactor;
-  const ChunkedList<GridShape>& all = grid_.shapes();
   // In the order of the shapes in memory (a run of clusters along the curve comes from all over
-  // the cell), so that the reads go one way; the shapes ahead are asked for early.
+  // the cell), so that the reads go one way; the vertices ahead are asked for early.
   s.order.clear();
   for (std::size_t c = first; c < last; ++c) s.order.push_back(&clusters.clusters[c]);
   std::sort(s.order.begin(), s.order.end(),
             [](const Cluster* a, const Cluster* b) { return a->first < b->first; });
   for (std::size_t k = 0; k < s.order.size(); ++k) {
-    if (k + 16 < s.order.size()) __builtin_prefetch(&all[clusters.members[s.order[k + 16]->first]]);
     if (k + 8 < s.order.size()) {
-      const GridShape& ahead = all[clusters.members[s.order[k + 8]->first]];
+      const Cluster& ahead = *s.order[k + 8];
       __builtin_prefetch(ahead.vertices);
-      __builtin_prefetch(ahead.vertices + ahead.count - 1);
+      __builtin_prefetch(ahead.vertices + ahead.vertexCount);
     }
-    const std::span<const std::size_t> shapes = clusters.shapesOf(*s.order[k]);
-    if (shapes.size() == 1 && !grid_.shapes()[shapes[0]].isPath) {
-      toPath(grid_.shapes()[shapes[0]].points(), factor, true, s.path);
+    const Cluster& cluster = *s.order[k];
+    if (cluster.count == 1 && cluster.boundary) {
+      toPath({cluster.vertices, cluster.vertexCount}, factor, true, s.path);
       if (isStrictlyConvex(s.path)) {
         if (!ClipperLib::Orientation(s.path)) ClipperLib::ReversePath(s.path);
         appendRing(out, s.path);
@@ -563,6 +567,7 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
         continue;
       }
     }
+    const std::span<const std::size_t> shapes = clusters.shapesOf(cluster);
     s.subjects.clear();
     for (const std::size_t i : shapes) {
       const GridShape& shape = grid_.shapes()[i];

@@ -92,6 +92,11 @@ struct Cluster {
   std::size_t count = 0;
   std::int64_t left = 0, bottom = 0, right = 0, top = 0;  // a box around them, in grid steps
   std::size_t points = 0;                                 // their vertices
+  // The first shape's vertices, and whether it is a boundary: a cluster of one boundary (the
+  // most common kind) is merged without a look at the shape itself.
+  const GridPoint* vertices = nullptr;
+  std::uint32_t vertexCount = 0;
+  bool boundary = false;
 };
 
 // The clusters of one layer and their shapes.
