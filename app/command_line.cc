@@ -54,7 +54,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Console& 
       return 0;
     }
   }
-  if (argc < 3 || argc > 12) return usageError(console, "Error: Invalid number of arguments.\n\n");
+  // Ten arguments at most, as always; -m, when given, is one more.
+  bool merged = false;
+  for (int i = 3; i < argc; ++i) merged = merged || isSwitch(argv[i], "-m");
+  if (argc < 3 || argc > (merged ? 12 : 11))
+    return usageError(console, "Error: Invalid number of arguments.\n\n");
 
   commandLine.inputPath = argv[1];
   commandLine.outputPath = argv[2];
