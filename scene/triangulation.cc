@@ -29,40 +29,17 @@ Wide cross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) 
          static_cast<Wide>(c.x - a.x) * static_cast<Wide>(b.y - a.y);
 }
 
-// A corner from which the whole ring is seen, the apex of a fan of its triangles, or SIZE_MAX.
-// From corner v the ring's other points p1, ..., pm (in order) form the fan (v, pi, pi+1); it
-// covers the ring exactly when every triangle turns counter-clockwise (as the ring does) and
-// the rays from v to p1, ..., pm turn less than once around in all. (The triangles are then
-// sectors about v that do not overlap, bounded by the ring's own edges.) Every corner of a
-// convex ring is such an apex; so is the inner corner of an L or a T, or the outer corner of
-// a staircase.
-std::size_t fanApex(std::span<const OutlinePoint> ring) {
+// True when the counter-clockwise ring turns left at every corner. The merged rings are
+// simple, so such a ring is convex, and the fan from its first corner covers it.
+bool isConvex(std::span<const OutlinePoint> ring) {
   const std::size_t n = ring.size();
-  for (std::size_t v = 0; v < n; ++v) {
-    const OutlinePoint& apex = ring[v];
-    const OutlinePoint& first = ring[(v + 1) % n];
-    bool beyondHalf = false;  // the rays have turned half around or more
-    bool seen = true;
-    for (std::size_t k = 1; k + 1 < n && seen; ++k) {
-      const OutlinePoint& a = ring[(v + k) % n];
-      const OutlinePoint& b = ring[(v + k + 1) % n];
-      if (cross(apex, a, b) <= 0) {
-        seen = false;
-        break;
-      }
-      // How far the ray to b has turned from the ray to the first point.
-      const Wide side = cross(apex, first, b);
-      const Wide along = static_cast<Wide>(first.x - apex.x) * static_cast<Wide>(b.x - apex.x) +
-                         static_cast<Wide>(first.y - apex.y) * static_cast<Wide>(b.y - apex.y);
-      if (side < 0 || (side == 0 && along < 0)) beyondHalf = true;
-      if (beyondHalf && (side > 0 || (side == 0 && along > 0))) seen = false;  // once around
-    }
-    if (seen) return v;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]) <= 0) return false;
   }
-  return SIZE_MAX;
+  return true;
 }
 
-// Rings of more corners than this go to GEOS without a search for an apex.
+// Rings of more corners than this go to GEOS without a test for convexity.
 constexpr std::size_t kMostFanCorners = 64;
 
 Wide absolute(Wide value) {
@@ -133,13 +110,9 @@ Triangulator::~Triangulator() {
 bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles) {
   if (polygon.ringCount() == 0 || polygon.points.size() < 3) return false;
   if (polygon.ringCount() == 1 && polygon.points.size() <= kMostFanCorners) {
-    const std::size_t apex = fanApex(polygon.points);
-    if (apex != SIZE_MAX) {
+    if (isConvex(polygon.points)) {
       const auto n = static_cast<std::uint32_t>(polygon.points.size());
-      const auto v = static_cast<std::uint32_t>(apex);
-      for (std::uint32_t k = 1; k + 1 < n; ++k) {
-        triangles.push_back({v, (v + k) % n, (v + k + 1) % n});
-      }
+      for (std::uint32_t k = 1; k + 1 < n; ++k) triangles.push_back({0, k, k + 1});
       return true;
     }
   }

@@ -1,6 +1,5 @@
-// Triangles of a merged polygon with holes: a fan for a ring that one of its corners sees
-// whole (a convex ring, an L, a staircase), otherwise GEOS's constrained Delaunay
-// triangulation.
+// Triangles of a merged polygon with holes: a fan for a convex ring (most shapes are
+// rectangles), otherwise GEOS's constrained Delaunay triangulation.
 #pragma once
 
 #include <array>
