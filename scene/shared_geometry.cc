@@ -125,8 +125,9 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
       m.stretch.append(text, formatShortest(text, layer.thickness * factor));
       m.stretch += "> ";
     }
-    form.top = "0";
-    form.base = form.solid ? "1" : "0";
+    // One character each (assigned as such: GCC 12 warns falsely on a literal here at -O3).
+    form.top.assign(1, '0');
+    form.base.assign(1, form.solid ? '1' : '0');
   }
   return m;
 }
