@@ -4,6 +4,8 @@
 #include <cstring>
 
 const char* const kVersionLine = "layrender  version 0.7.2\n";
+const char* const kMergedGeometryHelpLine =
+    " -m\t\tShare each structure's shapes as one merged mesh: whole chips, exact grid\n";
 
 void printUsage(Console& console) {
   console.out(kVersionLine);
@@ -44,6 +46,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Console& 
     const char* only = argv[1];
     if (std::strcmp(only, "--help") == 0 || std::strcmp(only, "-h") == 0) {
       printUsage(console);
+      console.out(kMergedGeometryHelpLine);
       return 0;
     }
     if (std::strcmp(only, "--version") == 0) {
@@ -51,7 +54,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Console& 
       return 0;
     }
   }
-  if (argc < 3 || argc > 11) return usageError(console, "Error: Invalid number of arguments.\n\n");
+  // Ten arguments at most, as always; -m, when given, is one more.
+  bool merged = false;
+  for (int i = 3; i < argc; ++i) merged = merged || isSwitch(argv[i], "-m");
+  if (argc < 3 || argc > (merged ? 12 : 11))
+    return usageError(console, "Error: Invalid number of arguments.\n\n");
 
   commandLine.inputPath = argv[1];
   commandLine.outputPath = argv[2];
@@ -74,6 +81,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Console& 
       commandLine.verbose = true;
     } else if (isSwitch(argument, "-b")) {
       commandLine.boundingBoxMode = true;
+    } else if (isSwitch(argument, "-m")) {
+      commandLine.mergedGeometry = true;
     } else {
       printUsage(console);
       return 1;

@@ -2,8 +2,10 @@
 #include "app/conversion.h"
 
 #include "model/cell_library.h"
+#include "model/grid_geometry.h"
 #include "scene/emission.h"
 #include "scene/preamble.h"
+#include "scene/whole_emission.h"
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
@@ -16,7 +18,11 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
         referencing.name().c_str(), referenced.name().c_str());
   });
 
-  StreamResult read = readLibrary(stream, request.layers, library, console, consumed);
+  // The merged form needs the shapes on the database grid as well.
+  GridGeometry grid;
+  GridGeometry* const keptGrid =
+      request.mergedGeometry && !request.boundingBoxMode ? &grid : nullptr;
+  StreamResult read = readLibrary(stream, request.layers, library, console, consumed, {}, keptGrid);
   ConversionResult result;
   result.counts = read.counts;
   result.complete = read.end == StreamEnd::EndLib;
@@ -37,7 +43,11 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
-  emitCell(*top, scene, library, request.config.getFont(), console);
+  if (request.mergedGeometry) {
+    emitWholeCell(*top, scene, library, grid, request.config.getFont(), console);
+  } else {
+    emitCell(*top, scene, library, request.config.getFont(), console);
+  }
   writeInstance(scene, top->name());
   return result;
 }

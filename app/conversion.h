@@ -26,6 +26,8 @@ struct ConversionRequest {
   const std::optional<std::string>& topCellName;
   bool boundingBoxMode = false;
   std::string inputName;  // for messages
+  // Each structure's own shapes merged and written once as a shared mesh (-m).
+  bool mergedGeometry = false;
 };
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its

@@ -56,8 +56,12 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
   }
 
   SceneSink scene(sceneFile);
-  const ConversionRequest request{sceneConfig, layerTable, commandLine.topCellName,
-                                  commandLine.boundingBoxMode, commandLine.inputPath};
+  const ConversionRequest request{sceneConfig,
+                                  layerTable,
+                                  commandLine.topCellName,
+                                  commandLine.boundingBoxMode,
+                                  commandLine.inputPath,
+                                  commandLine.mergedGeometry};
   const ConversionResult result =
       convertStream(input.bytes(), request, scene, console,
                     [&input](std::size_t prefix) { input.release(prefix); });

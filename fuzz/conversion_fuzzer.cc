@@ -1,4 +1,5 @@
-// Fuzz target: the whole conversion of an in-memory stream with the sky130 process file.
+// Fuzz target: the whole conversion of an in-memory stream with the sky130 process file, in
+// both scene forms.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -30,12 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::optional<std::string> noTopCell;
   Console& console = nullConsole(size < kVerboseBelow);
   const std::span<const std::byte> stream(reinterpret_cast<const std::byte*>(data), size);
-  SceneSink scene;
-  const ConversionRequest request{config, processLayers(), noTopCell, false, "fuzz.gds"};
-  const ConversionResult result = convertStream(stream, request, scene, console);
-  // A complete scene ends with the instance of the top cell.
-  if (result.complete &&
-      scene.text().rfind("object { str_", std::string::npos) == std::string::npos)
+  // Both scene forms: the default one and the merged one (-m).
+  ConversionResult results[2];
+  for (const bool merged : {false, true}) {
+    SceneSink scene;
+    const ConversionRequest request{config, processLayers(), noTopCell, false, "fuzz.gds", merged};
+    const ConversionResult result = convertStream(stream, request, scene, console);
+    // A complete scene ends with the instance of the top cell.
+    if (result.complete &&
+        scene.text().rfind("object { str_", std::string::npos) == std::string::npos)
+      std::abort();
+    results[merged ? 1 : 0] = result;
+  }
+  // The form changes the scene, not what was read.
+  if (results[0].complete != results[1].complete ||
+      results[0].counts.boundaryCount != results[1].counts.boundaryCount ||
+      results[0].counts.pathCount != results[1].counts.pathCount)
     std::abort();
   return 0;
 }

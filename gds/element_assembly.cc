@@ -71,6 +71,33 @@ const LayerDef* findElementLayer(ReaderState& state) {
   return last.definition;
 }
 
+// Keeps the integer copy of a boundary or path that `cell` has just stored.
+void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, const std::byte* p,
+                   std::size_t n, bool isPath) {
+  if (state.gridOwner != &cell) {
+    state.gridOwner = &cell;
+    state.gridCell = &state.grid->of(cell);
+  }
+  GridShape shape;
+  shape.layerName = &def.name;
+  shape.height = def.height;
+  shape.thickness = def.thickness;
+  shape.count = static_cast<std::uint32_t>(n);
+  if (isPath) {
+    const ElementState& e = state.element;
+    shape.isPath = true;
+    shape.pathType = e.pathType;
+    shape.width = e.widthRead;
+    shape.bgnExtn = e.bgnExtnRead;
+    shape.endExtn = e.endExtnRead;
+  }
+  GridShape& added = state.gridCell->addShape(shape);
+  for (std::size_t i = 0; i < n; ++i, p += kPointSize) {
+    added.vertices[i] = {loadInt32(p), loadInt32(p + 4)};
+  }
+  added.fitBox();
+}
+
 std::int32_t reflectedOf(const ElementState& e) {
   return (e.strans & 0x8000) != 0 ? 1 : 0;
 }
@@ -119,6 +146,7 @@ void readBoundaryXY(ReaderState& state, PayloadReader& payload) {
   Cell* cell = def->show != 0 ? state.currentCell : nullptr;
   const std::int32_t count = static_cast<std::int32_t>(n);
   const std::byte* p = payload.take(n * kPointSize);
+  if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, false);
   if (cell) {
     // The outline closes with a repeat of its first point (0, 0 for an XY without points).
     Point* out = cell->addPrism(def->height * scale, def->thickness * scale, count + 1, &def->name);
@@ -141,6 +169,11 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
   }
   ElementState& e = state.element;
   if (e.halfWidth == 0) {
+    // Too narrow for the prism form. The grid copy keeps it: a width of one database unit
+    // has its edges on half units there, and the merge leaves out a width of 0 with a notice.
+    if (state.grid && def->show != 0 && state.currentCell) {
+      keepGridShape(state, *state.currentCell, *def, payload.take(n * kPointSize), n, true);
+    }
     payload.skipRest();
     state.console.trace("\n");
     endElement(e);
@@ -150,6 +183,7 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
   Cell* cell = def->show != 0 ? state.currentCell : nullptr;
   const std::int32_t count = static_cast<std::int32_t>(n);
   const std::byte* p = payload.take(n * kPointSize);
+  if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, true);
   if (cell) {
     decodePoints(p, n, scale,
                  cell->addPath(e.pathType, def->height * scale, def->thickness * scale, count,
@@ -225,4 +259,7 @@ void endElement(ElementState& e) {
   e.endExtn = 0;
   e.presentation = 0;
   e.strans = 0;
+  e.widthRead = 0;
+  e.bgnExtnRead = 0;
+  e.endExtnRead = 0;
 }

@@ -9,6 +9,7 @@
 #include "gds/stream_reader.h"
 #include "model/cell.h"
 #include "model/cell_library.h"
+#include "model/grid_geometry.h"
 #include "settings/console.h"
 #include "settings/layer_table.h"
 
@@ -32,6 +33,10 @@ struct ElementState {
   const std::string* sname = nullptr;
   std::int16_t rows = 0;
   std::int16_t columns = 0;
+  // WIDTH, BGNEXTN and ENDEXTN in database units as read, for the exact geometry.
+  std::int32_t widthRead = 0;
+  std::int32_t bgnExtnRead = 0;
+  std::int32_t endExtnRead = 0;
 };
 
 // One remembered answer of the layer table, so that an element costs no hash lookup.
@@ -72,4 +77,9 @@ struct ReaderState {
   std::array<LayerLookup, 64> layerCache{};
   // Reused for sanitising names, so that names cost no allocation per record.
   std::string nameBuffer;
+  // Where the integer vertices of the stored boundaries and paths go; none unless asked.
+  GridGeometry* grid = nullptr;
+  // The shapes of the cell that received the last grid shape, so that a shape costs no lookup.
+  const Cell* gridOwner = nullptr;
+  CellGrid* gridCell = nullptr;
 };

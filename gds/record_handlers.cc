@@ -28,6 +28,7 @@ void readUnits(ReaderState& state, PayloadReader& payload) {
   const double metresPerDbUnit = payload.readReal8();
   state.unitScale = static_cast<float>(userUnit);
   state.metresPerDbUnit = metresPerDbUnit;
+  if (state.grid) state.grid->setUserUnit(userUnit);
   state.console.trace("UNITS\n");
   const float scale = state.unitScale;
   state.console.outf(
@@ -61,6 +62,7 @@ void readSname(ReaderState& state, PayloadReader& payload) {
 
 void readWidth(ReaderState& state, PayloadReader& payload) {
   const std::int32_t width = payload.readInt32();
+  state.element.widthRead = width;
   const std::int32_t half = width / 2;  // toward zero: an odd width loses its last unit
   // A negative width is absolute in GDS2; it is drawn like the positive one.
   const std::int32_t magnitude = half < 0 ? -half : half;
@@ -84,9 +86,11 @@ void readExtension(ReaderState& state, RecordType type, PayloadReader& payload) 
   const float extension = static_cast<float>(value) * state.unitScale;
   if (type == RecordType::BgnExtn) {
     state.element.bgnExtn = extension;
+    state.element.bgnExtnRead = value;
     state.console.trace("BGNEXTN (%f)\n", static_cast<double>(value));
   } else {
     state.element.endExtn = extension;
+    state.element.endExtnRead = value;
     state.console.trace("ENDEXTN (%ld)\n", static_cast<long>(value));
   }
 }

@@ -7,9 +7,10 @@
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
                          const std::function<void(std::size_t)>& consumed,
-                         const LayerObserver& observeLayer) {
+                         const LayerObserver& observeLayer, GridGeometry* grid) {
   ReaderState state(layers, library, console);
   if (observeLayer) state.layerObserver = &observeLayer;
+  state.grid = grid;
   StreamResult result;
   result.end = walkRecords(stream, state, consumed);
   if (result.end == StreamEnd::Truncated) {

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "model/cell_library.h"
+#include "model/grid_geometry.h"
 #include "settings/console.h"
 #include "settings/layer_table.h"
 
@@ -46,8 +47,9 @@ using LayerObserver =
 // Walks `stream` to ENDLIB: traces every record in verbose mode, prints the reader's notices,
 // adds one cell per structure to `library` and stores its elements. `consumed`, when set, is
 // told from time to time how many leading bytes of the stream the walk no longer needs;
-// `observeLayer`, when set, is told the layer of every element that has one.
+// `observeLayer`, when set, is told the layer of every element that has one; `grid`, when
+// given, receives the integer vertices of every stored boundary and path.
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
                          const std::function<void(std::size_t)>& consumed = {},
-                         const LayerObserver& observeLayer = {});
+                         const LayerObserver& observeLayer = {}, GridGeometry* grid = nullptr);

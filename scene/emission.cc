@@ -24,6 +24,12 @@ struct Frame {
 // not declared by the time it runs, which covers the same three cases.
 void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
               const std::optional<std::string>& font, Console& console) {
+  emitCellWith(top, library, console,
+               [&](Cell& cell) { writeDeclaration(cell, scene, library, font); });
+}
+
+void emitCellWith(Cell& top, CellLibrary& library, Console& console,
+                  const std::function<void(Cell&)>& declare) {
   if (top.isWritten()) return;
   std::vector<Frame> stack;
   std::unordered_set<const Cell*> inProgress;
@@ -59,7 +65,7 @@ void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
       inProgress.insert(child);
       continue;
     }
-    writeDeclaration(cell, scene, library, font);
+    declare(cell);
     inProgress.erase(&cell);
     stack.pop_back();
   }

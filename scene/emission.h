@@ -1,6 +1,7 @@
 // Writing the cells that the top cell needs, each declared before its first use.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,11 @@
 // console once and their instances left out.
 void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
               const std::optional<std::string>& font, Console& console);
+
+// The same walk with another declaration writer: `declare` is called once for each cell in
+// the order emitCell declares them, and must mark the cell written.
+void emitCellWith(Cell& top, CellLibrary& library, Console& console,
+                  const std::function<void(Cell&)>& declare);
 
 // The closing line that places the top cell: "object { str_NAME }".
 void writeInstance(SceneSink& scene, const std::string& name);

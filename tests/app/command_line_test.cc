@@ -64,7 +64,10 @@ TEST(CommandLineTest, ErrorsPrintTheirLineAndUsageOnStandardOutput) {
   const std::vector<Case> cases = {
       {"no arguments", {}, "Error: Invalid number of arguments.\n\n"},
       {"input only", {"in.gds"}, "Error: Invalid number of arguments.\n\n"},
-      {"nine after the paths",
+      {"ten after the paths",
+       {"a", "b", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-m"},
+       "Error: Invalid number of arguments.\n\n"},
+      {"nine after the paths without -m",
        {"a", "b", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v"},
        "Error: Invalid number of arguments.\n\n"},
       {"-c last", {"a", "b", "-c"}, "Error: -c switch given but no config file specified.\n\n"},
@@ -77,6 +80,7 @@ TEST(CommandLineTest, ErrorsPrintTheirLineAndUsageOnStandardOutput) {
       {"lone minus", {"a", "b", "-"}, nullptr},
       {"value of -t taken as a switch", {"a", "b", "-t", "-x"}, nullptr},
       {"--help with other arguments", {"a", "b", "--help"}, nullptr},
+      {"-m after an unknown switch", {"a", "b", "-x", "-m"}, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -113,16 +117,32 @@ TEST(CommandLineTest, AcceptedCommandLines) {
     EXPECT_FALSE(p.commandLine.verbose);
   }
   {
-    Parsed p = parse({"a", "b", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v"});  // eight
+    Parsed p = parse({"a", "b", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-v", "-m"});  // nine
     EXPECT_FALSE(p.status.has_value());
+    EXPECT_TRUE(p.commandLine.mergedGeometry);
+  }
+  {
+    // -m is matched over two characters like the others, takes no value, and is off unless
+    // given; a value that reads as -m sets it too.
+    EXPECT_FALSE(parse({"a", "b", "-b"}).commandLine.mergedGeometry);
+    Parsed p = parse({"a", "b", "-mesh", "-t", "top"});
+    EXPECT_FALSE(p.status.has_value());
+    EXPECT_TRUE(p.commandLine.mergedGeometry);
+    EXPECT_EQ(p.commandLine.topCellName, "top");
+    EXPECT_TRUE(parse({"a", "b", "-t", "-m"}).commandLine.mergedGeometry);
+    EXPECT_EQ(parse({"a", "b", "-m"}).out, "");
   }
 }
 
 TEST(CommandLineTest, HelpAndVersionAlone) {
+  // The usage text, then the line of -m in the form of the option lines.
+  const std::string helpText =
+      usage() +
+      " -m\t\tShare each structure's shapes as one merged mesh: whole chips, exact grid\n";
   Parsed help = parse({"--help"});
   EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, usage());
-  EXPECT_EQ(parse({"-h"}).out, usage());
+  EXPECT_EQ(help.out, helpText);
+  EXPECT_EQ(parse({"-h"}).out, helpText);
   Parsed version = parse({"--version"});
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "layrender  version 0.7.2\n");

@@ -69,10 +69,13 @@ TEST_F(DamagedFileTest, CutAtEveryRecordBoundaryAndAtSampledBytes) {
     for (std::size_t at = 1; at < stream->size(); at += 37) cuts.push_back(at);
     cuts.push_back(stream->size() - 1);
     for (const std::size_t at : cuts) {
-      const ConversionRun run = runConversion(std::span(*stream).first(at), layers_);
-      const std::string what = "cut at " + std::to_string(at);
-      EXPECT_FALSE(run.result.complete) << what;
-      expectSceneOrMessage(run, what);
+      for (const bool merged : {false, true}) {
+        const ConversionRun run = runConversion(std::span(*stream).first(at), layers_,
+                                                SceneConfig(), std::nullopt, merged);
+        const std::string what = "cut at " + std::to_string(at) + (merged ? ", merged" : "");
+        EXPECT_FALSE(run.result.complete) << what;
+        expectSceneOrMessage(run, what);
+      }
     }
   }
 }
@@ -90,12 +93,18 @@ TEST_F(DamagedFileTest, EverySingleByteFlipped) {
     for (const int mask : {0xff, 0x01, 0x80}) {
       Bytes damaged = cell_;
       damaged[at] ^= std::byte(mask);
-      const ConversionRun run = runConversion(damaged, layers_);
-      const std::string what = "byte " + std::to_string(at) + " ^ " + std::to_string(mask);
-      if (!framing[at]) {
-        EXPECT_TRUE(run.result.complete) << what << "\n" << run.out << run.err;
+      // The merged form too, for one flip of each byte.
+      for (const bool merged : {false, true}) {
+        if (merged && mask != 0xff) continue;
+        const ConversionRun run =
+            runConversion(damaged, layers_, SceneConfig(), std::nullopt, merged);
+        const std::string what = "byte " + std::to_string(at) + " ^ " + std::to_string(mask) +
+                                 (merged ? ", merged" : "");
+        if (!framing[at]) {
+          EXPECT_TRUE(run.result.complete) << what << "\n" << run.out << run.err;
+        }
+        expectSceneOrMessage(run, what);
       }
-      expectSceneOrMessage(run, what);
     }
   }
 }

@@ -14,13 +14,17 @@ TEST(FuzzRegressionTest, EveryFixtureConvertsOrSaysWhyNot) {
     if (entry.path().extension() != ".gds") continue;
     ++fixtures;
     const std::string name = entry.path().filename().string();
-    const ConversionRun run = runConversion(bytesOf(TempDir::read(entry.path().string())), layers);
-    if (run.result.complete) {
-      EXPECT_TRUE(run.scene.ends_with(" }\n")) << name;
-      EXPECT_EQ(run.scene.find("inf"), std::string::npos) << name;
-      EXPECT_EQ(run.scene.find("nan"), std::string::npos) << name;
-    } else {
-      EXPECT_FALSE(run.out.empty() && run.err.empty()) << name << ": no message";
+    for (const bool merged : {false, true}) {
+      SCOPED_TRACE(merged ? "merged form" : "default form");
+      const ConversionRun run = runConversion(bytesOf(TempDir::read(entry.path().string())), layers,
+                                              SceneConfig(), std::nullopt, merged);
+      if (run.result.complete) {
+        EXPECT_TRUE(run.scene.ends_with(" }\n")) << name;
+        EXPECT_EQ(run.scene.find("inf"), std::string::npos) << name;
+        EXPECT_EQ(run.scene.find("nan"), std::string::npos) << name;
+      } else {
+        EXPECT_FALSE(run.out.empty() && run.err.empty()) << name << ": no message";
+      }
     }
   }
   EXPECT_GT(fixtures, 0);

@@ -138,9 +138,9 @@ void expectNear(const std::string& printed, double exact, const char* what) {
 }
 
 std::string convert(const std::string& file, const Pdk& pdk, const std::string& top,
-                    const std::string& scene, const TempDir& dir, Shell& run) {
+                    const std::string& scene, const TempDir& dir, Shell& run, bool merged = false) {
   run = shell(std::string(LAYRENDER_BINARY) + " " + file + " " + scene + " -p " + pdk.processFile +
-                  (top.empty() ? "" : " -t " + top),
+                  (top.empty() ? "" : " -t " + top) + (merged ? " -m" : ""),
               dir);
   return TempDir::read(scene);
 }
@@ -238,6 +238,110 @@ TEST(PdkLayouts, Sky130SampleScenesRender) {
 TEST(PdkLayouts, Gf180mcuSampleScenesRender) {
   expectRendered({{kGf180mcu, "gf180mcu_ocd_io__brk2_5lm.gds", "gf180mcu_ocd_io__brk2"},
                   {kGf180mcu, "gpio_defaults_block.gds", "gpio_defaults_block"}});
+}
+
+// The merged scene (-m) of every layout, with its whole hierarchy, parses and renders in
+// POV-Ray without an error and without a warning but those of the preamble, which the default
+// form shares: no gamma setting, no #version, a camera looking straight down.
+void expectMergedScenesClean(const Pdk& pdk) {
+  const std::vector<std::string> files = layoutsOf(pdk);
+  expectLayoutsPresent(pdk, files);
+  TempDir dir;
+  const std::map<std::string, Reference> references = referenceOf(pdk, files, dir);
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    const auto found = references.find(file);
+    ASSERT_NE(found, references.end());
+    Shell run;
+    const std::string scenePath = dir.path("scene.pov");
+    const std::string scene = convert(file, pdk, found->second.top, scenePath, dir, run, true);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(summaryCounts(run.out), found->second.counts);
+    EXPECT_NE(scene.find("mesh2{vertex_vectors{"), std::string::npos);
+    const Shell render = shell(
+        "povray +I" + scenePath + " +O" + dir.path("scene.png") + " +FN +W32 +H24 -D -P +Q4", dir);
+    EXPECT_EQ(render.status, 0) << render.err;
+    std::istringstream log(render.out + render.err);
+    for (std::string line; std::getline(log, line);) {
+      if (line.find("Warning") == std::string::npos && line.find("Error") == std::string::npos)
+        continue;
+      // A long file name puts the message on the next line.
+      std::string more;
+      if (line.ends_with("Warning:") && std::getline(log, more)) line += " " + more;
+      const bool preamble = line.find("Warning Stream to console") != std::string::npos ||
+                            line.find("assumed_gamma not specified") != std::string::npos ||
+                            line.find("preceding the first #version") != std::string::npos ||
+                            line.find("Camera location to look_at direction") != std::string::npos;
+      EXPECT_TRUE(preamble) << line;
+    }
+  }
+}
+
+TEST(PdkLayouts, Sky130MergedScenesParseCleanly) {
+  expectMergedScenesClean(kSky130);
+}
+
+TEST(PdkLayouts, Gf180mcuMergedScenesParseCleanly) {
+  expectMergedScenesClean(kGf180mcu);
+}
+
+// The pixels of a binary PPM of 8 bits ("P6"), or none when it is not one.
+std::vector<unsigned char> ppmPixels(const std::string& ppm, long& width, long& height) {
+  std::istringstream in(ppm);
+  std::string magic;
+  in >> magic;
+  long values[3] = {0, 0, 0};  // width, height, largest value; comments may come between
+  for (long& value : values) {
+    in >> std::ws;
+    for (std::string comment; in.peek() == '#'; in >> std::ws) std::getline(in, comment);
+    in >> value;
+  }
+  in.get();
+  width = values[0];
+  height = values[1];
+  const long maximum = values[2];
+  if (magic != "P6" || maximum != 255 || width <= 0 || height <= 0) return {};
+  std::vector<unsigned char> pixels(static_cast<std::size_t>(width * height * 3));
+  in.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+  if (in.gcount() != static_cast<std::streamsize>(pixels.size())) return {};
+  return pixels;
+}
+
+// Rendered through the same camera, the merged scene of a standard cell shows what the
+// default scene shows: each face in its own layer's colour (the bands of the texture map),
+// every shape in its place. Only edges may differ by a pixel where the default form has moved
+// them to its hundredths.
+TEST(PdkLayouts, MergedSceneLooksLikeTheDefaultScene) {
+  TempDir dir;
+  const std::string file = kLayouts + "/sky130/sky130_fd_sc_hd__fa_2.gds";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  std::vector<unsigned char> pictures[2];
+  long width = 0, height = 0;
+  for (const bool merged : {false, true}) {
+    Shell run;
+    const std::string scenePath = dir.path(merged ? "merged.pov" : "plain.pov");
+    convert(file, kSky130, "", scenePath, dir, run, merged);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::string picture = dir.path(merged ? "merged.ppm" : "plain.ppm");
+    const Shell render =
+        shell("povray +I" + scenePath + " +O" + picture + " +FP +W160 +H120 -D -P +Q4", dir);
+    ASSERT_EQ(render.status, 0) << render.err;
+    pictures[merged ? 1 : 0] = ppmPixels(TempDir::read(picture), width, height);
+    ASSERT_FALSE(pictures[merged ? 1 : 0].empty());
+  }
+  ASSERT_EQ(pictures[0].size(), pictures[1].size());
+  long differ = 0, lit = 0;
+  for (std::size_t p = 0; p < pictures[0].size(); p += 3) {
+    int most = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+      most = std::max(most, std::abs(int{pictures[0][p + c]} - int{pictures[1][p + c]}));
+    }
+    differ += most > 48;
+    lit += pictures[0][p] + pictures[0][p + 1] + pictures[0][p + 2] > 30;
+  }
+  const double pixels = static_cast<double>(width * height);
+  EXPECT_GT(static_cast<double>(lit) / pixels, 0.3);
+  EXPECT_LT(static_cast<double>(differ) / pixels, 0.03) << differ << " of " << pixels;
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <new>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 // Item i as text of a length that varies with i, so that batches differ in size.
@@ -58,12 +60,7 @@ TEST(BatchWriter, FileReceivesBatchesInOrderBetweenBufferedText) {
     scene.write("tail\n");
     ASSERT_TRUE(scene.close());
   }
-  std::FILE* reader = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(reader, nullptr);
-  std::string got;
-  char block[65536];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, reader)) > 0;) got.append(block, n);
-  std::fclose(reader);
+  const std::string got = TempDir::read(path);
   std::remove(path.c_str());
   EXPECT_EQ(got, "head\n" + serial(kCount) + "tail\n");
 }

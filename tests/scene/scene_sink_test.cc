@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 TEST(SceneSink, InMemoryKeepsEverythingAndNumbersAsPrintf) {
@@ -38,12 +40,7 @@ TEST(SceneSink, FileReceivesAllTextAcrossFlushes) {
   ASSERT_GT(want.size(), std::size_t{3} << 20);
   EXPECT_TRUE(scene.close());
 
-  std::FILE* reader = std::fopen(path.c_str(), "rb");
-  ASSERT_NE(reader, nullptr);
-  std::string got;
-  char block[65536];
-  for (std::size_t n; (n = std::fread(block, 1, sizeof block, reader)) > 0;) got.append(block, n);
-  std::fclose(reader);
+  const std::string got = TempDir::read(path);
   std::remove(path.c_str());
   EXPECT_EQ(got, want);
 }

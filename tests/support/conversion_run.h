@@ -19,12 +19,14 @@ struct ConversionRun {
   std::string err;
 };
 
+// `merged`: the merged form (-m).
 inline ConversionRun runConversion(std::span<const std::byte> stream, const LayerTable& layers,
                                    const SceneConfig& config = SceneConfig(),
-                                   const std::optional<std::string>& topCell = std::nullopt) {
+                                   const std::optional<std::string>& topCell = std::nullopt,
+                                   bool merged = false) {
   CapturedConsole console;
   SceneSink scene;
-  const ConversionRequest request{config, layers, topCell, false, "in.gds"};
+  const ConversionRequest request{config, layers, topCell, false, "in.gds", merged};
   ConversionRun run;
   run.result = convertStream(stream, request, scene, console);
   run.scene = scene.text();

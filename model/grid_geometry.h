@@ -1,0 +1,126 @@
+// The stored boundaries and paths in integer database units, kept for the merged scene form.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/chunked_list.h"
+
+class Cell;
+
+// One vertex on the database grid, as the stream gives it.
+struct GridPoint {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  bool operator==(const GridPoint&) const = default;
+};
+
+// A boundary or a path of one cell, with its layer's name and stack position in database
+// units (as the process file gives them), and its vertices: a boundary's as read (usually
+// closed by a repeat of the first point), a path's centre line.
+struct GridShape {
+  const std::string* layerName = nullptr;
+  float height = 0;
+  float thickness = 0;
+  GridPoint* vertices = nullptr;  // kept by the cell's CellGrid
+  std::uint32_t count = 0;
+  bool isPath = false;
+  std::int16_t pathType = 0;
+  std::int32_t width = 0;  // the WIDTH as read; negative is absolute
+  std::int32_t bgnExtn = 0;
+  std::int32_t endExtn = 0;
+  // The box of the vertices (left > right without vertices), set by fitBox().
+  std::int32_t left = 0, bottom = 0, right = -1, top = -1;
+
+  std::span<const GridPoint> points() const { return {vertices, count}; }
+  void fitBox() {
+    if (count == 0) {
+      left = bottom = 0;
+      right = top = -1;
+      return;
+    }
+    left = right = vertices[0].x;
+    bottom = top = vertices[0].y;
+    for (const GridPoint& p : points()) {
+      left = std::min(left, p.x);
+      right = std::max(right, p.x);
+      bottom = std::min(bottom, p.y);
+      top = std::max(top, p.y);
+    }
+  }
+};
+
+// The shapes of one cell in the order the reader stored them. Shapes and vertices are kept in
+// blocks that never move, so that a large cell grows without copies.
+class CellGrid {
+ public:
+  CellGrid() = default;
+  CellGrid(const CellGrid&) = delete;
+  CellGrid& operator=(const CellGrid&) = delete;
+  CellGrid(CellGrid&&) = default;
+  CellGrid& operator=(CellGrid&&) = default;
+
+  // Appends `shape` with room for its `count` vertices; the caller fills them, then calls
+  // fitBox() on the shape returned.
+  GridShape& addShape(GridShape shape) {
+    shape.vertices = allocate(shape.count);
+    return shapes_.push_back(shape);
+  }
+  // Appends `shape` with a copy of `vertices`.
+  void addShape(GridShape shape, std::span<const GridPoint> vertices) {
+    shape.count = static_cast<std::uint32_t>(vertices.size());
+    GridShape& added = addShape(shape);
+    std::copy(vertices.begin(), vertices.end(), added.vertices);
+    added.fitBox();
+  }
+  const ChunkedList<GridShape>& shapes() const { return shapes_; }
+
+ private:
+  static constexpr std::size_t kBlock = 64 * 1024;
+  GridPoint* allocate(std::size_t count) {
+    if (count > free_) {
+      const std::size_t size = std::max(count, std::min(kBlock, std::max<std::size_t>(64, used_)));
+      blocks_.push_back(std::make_unique_for_overwrite<GridPoint[]>(size));
+      cursor_ = blocks_.back().get();
+      free_ = size;
+    }
+    GridPoint* start = cursor_;
+    cursor_ += count;
+    free_ -= count;
+    used_ += count;
+    return start;
+  }
+
+  ChunkedList<GridShape> shapes_;
+  std::vector<std::unique_ptr<GridPoint[]>> blocks_;
+  GridPoint* cursor_ = nullptr;
+  std::size_t free_ = 0;
+  std::size_t used_ = 0;
+};
+
+// The exact geometry of every cell, filled by the reader when it is asked to keep it.
+class GridGeometry {
+ public:
+  // The shapes of `cell`, made empty on the first call.
+  CellGrid& of(const Cell& cell) { return cells_[&cell]; }
+  // The shapes of `cell`, or nullptr when it has none.
+  const CellGrid* find(const Cell& cell) const {
+    const auto found = cells_.find(&cell);
+    return found == cells_.end() ? nullptr : &found->second;
+  }
+
+  // The size of a database unit in user units, as the last UNITS record gives it (0 before
+  // any).
+  double userUnit() const { return userUnit_; }
+  void setUserUnit(double userUnit) { userUnit_ = userUnit; }
+
+ private:
+  std::unordered_map<const Cell*, CellGrid> cells_;
+  double userUnit_ = 0;
+};

@@ -1,0 +1,638 @@
+// Merging a structure's shapes per layer with Clipper: path outlines, then one union a layer.
+#include "scene/outline.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "scene/parallel_for.h"
+
+namespace {
+
+// Products of coordinate differences need up to 70 bits.
+__extension__ using Wide = __int128;
+
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+
+// Mitres longer than this many half widths are squared off.
+constexpr double kMiterLimit = 2.0;
+// Round ends deviate from the true half circle by at most this share of the half width
+// (and never by less than a quarter grid step, Clipper's finest).
+constexpr double kArcShare = 0.01;
+// Cells of fewer shapes are merged on the calling thread alone.
+constexpr std::size_t kParallelShapes = 20000;
+
+std::int64_t magnitude(std::int32_t value) {
+  return std::llabs(static_cast<long long>(value));
+}
+
+// The vertices in grid steps without repeats of the previous vertex; for a closed outline
+// also without a repeat of the first vertex at the end.
+void toPath(std::span<const GridPoint> points, std::int64_t factor, bool closed, Path& path) {
+  path.clear();
+  for (const GridPoint& p : points) {
+    const IntPoint q(p.x * factor, p.y * factor);
+    if (path.empty() || !(path.back() == q)) path.push_back(q);
+  }
+  while (closed && path.size() > 1 && path.front() == path.back()) path.pop_back();
+}
+
+// Moves the end point `end` away from `next` by `length` grid steps along their line (toward
+// it for a negative length).
+void extend(IntPoint& end, const IntPoint& next, double length) {
+  if (length == 0) return;
+  const double dx = static_cast<double>(end.X - next.X);
+  const double dy = static_cast<double>(end.Y - next.Y);
+  const double norm = std::hypot(dx, dy);
+  end.X += static_cast<ClipperLib::cInt>(std::llround(dx / norm * length));
+  end.Y += static_cast<ClipperLib::cInt>(std::llround(dy / norm * length));
+}
+
+// Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
+// it encloses no area.
+bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
+                    ClipperLib::ClipperOffset& offset, Paths& solution, Paths& out) {
+  const double half = static_cast<double>(magnitude(shape.width) * factor) / 2;
+  if (half == 0) return false;
+  double start = 0;
+  double end = 0;
+  if (shape.pathType == 2) {
+    start = end = half;
+  } else if (shape.pathType == 4) {
+    start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
+    end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
+  }
+  extend(path.front(), path[1], start);
+  extend(path.back(), path[path.size() - 2], end);
+  offset.Clear();
+  offset.ArcTolerance = std::max(0.25, half * kArcShare);
+  offset.AddPath(path, ClipperLib::jtMiter,
+                 shape.pathType == 1 ? ClipperLib::etOpenRound : ClipperLib::etOpenButt);
+  solution.clear();
+  offset.Execute(solution, half);
+  if (solution.empty()) return false;
+  out.insert(out.end(), solution.begin(), solution.end());
+  return true;
+}
+
+// Adds a boundary (without the closing repeat) to `out`, counter-clockwise; false when it
+// encloses no area.
+bool addBoundary(Path& path, Paths& solution, Paths& out) {
+  if (path.size() < 3) return false;
+  const double area = ClipperLib::Area(path);
+  if (area > 0) {
+    out.push_back(path);
+    return true;
+  }
+  if (area < 0) {
+    ClipperLib::ReversePath(path);
+    out.push_back(path);
+    return true;
+  }
+  // No net area: all points on one line, or loops of both turns that cancel (a figure of
+  // eight). Its own union tells which.
+  solution.clear();
+  ClipperLib::SimplifyPolygon(path, solution, ClipperLib::pftNonZero);
+  if (solution.empty()) return false;
+  out.insert(out.end(), solution.begin(), solution.end());
+  return true;
+}
+
+void appendRing(LayerOutline& layer, const Path& contour) {
+  for (const IntPoint& p : contour) layer.points.push_back({p.X, p.Y});
+  layer.ringStart.push_back(layer.points.size());
+}
+
+bool collinear(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+  return static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - b.Y) ==
+         static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - b.X);
+}
+
+// Drops the points of a ring that lie on the line through their neighbours: a union keeps
+// the corners of the shapes that met along an edge. (In a strictly simple ring such a point
+// lies between its neighbours, so that dropping it changes nothing else.)
+void dropCollinear(Path& ring) {
+  std::size_t kept = 0;
+  for (const IntPoint& p : ring) {
+    while (kept >= 2 && collinear(ring[kept - 2], ring[kept - 1], p)) --kept;
+    ring[kept++] = p;
+  }
+  ring.resize(kept);
+  // Where the ring closes: its last and first points.
+  std::size_t start = 0;
+  bool changed = true;
+  while (changed && ring.size() - start >= 3) {
+    changed = false;
+    const std::size_t n = ring.size();
+    if (collinear(ring[n - 2], ring[n - 1], ring[start])) {
+      ring.pop_back();
+      changed = true;
+    } else if (collinear(ring[n - 1], ring[start], ring[start + 1])) {
+      ++start;
+      changed = true;
+    }
+  }
+  ring.erase(ring.begin(), ring.begin() + static_cast<std::ptrdiff_t>(start));
+  if (ring.size() < 3) ring.clear();
+}
+
+struct Box {
+  ClipperLib::cInt left, bottom, right, top;
+  bool contains(const IntPoint& p) const {
+    return p.X >= left && p.X <= right && p.Y >= bottom && p.Y <= top;
+  }
+};
+
+Box boxOf(const Path& ring) {
+  Box box{ring[0].X, ring[0].Y, ring[0].X, ring[0].Y};
+  for (const IntPoint& p : ring) {
+    box.left = std::min(box.left, p.X);
+    box.right = std::max(box.right, p.X);
+    box.bottom = std::min(box.bottom, p.Y);
+    box.top = std::max(box.top, p.Y);
+  }
+  return box;
+}
+
+// The outer rings of a union, found again by a point: a grid of buckets over their boxes.
+// (Clipper's own tree of outer rings and holes costs time that grows with the square of the
+// ring count when rings are split at touching points.)
+class OuterIndex {
+ public:
+  OuterIndex(const Paths& rings, const std::vector<std::size_t>& outers) : rings_(rings) {
+    boxes_.reserve(outers.size());
+    areas_.reserve(outers.size());
+    for (const std::size_t i : outers) {
+      boxes_.push_back(boxOf(rings[i]));
+      areas_.push_back(ClipperLib::Area(rings[i]));
+    }
+    outers_ = outers;
+    if (outers.empty()) return;
+    whole_ = boxes_[0];
+    for (const Box& b : boxes_) {
+      whole_.left = std::min(whole_.left, b.left);
+      whole_.right = std::max(whole_.right, b.right);
+      whole_.bottom = std::min(whole_.bottom, b.bottom);
+      whole_.top = std::max(whole_.top, b.top);
+    }
+    side_ = std::clamp<std::size_t>(
+        static_cast<std::size_t>(std::sqrt(static_cast<double>(outers.size()))), 1, 1024);
+    buckets_.resize(side_ * side_);
+    for (std::size_t o = 0; o < outers.size(); ++o) {
+      const std::size_t x0 = column(boxes_[o].left), x1 = column(boxes_[o].right);
+      const std::size_t y0 = row(boxes_[o].bottom), y1 = row(boxes_[o].top);
+      if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostBuckets) {
+        large_.push_back(o);
+        continue;
+      }
+      for (std::size_t y = y0; y <= y1; ++y) {
+        for (std::size_t x = x0; x <= x1; ++x) buckets_[y * side_ + x].push_back(o);
+      }
+    }
+  }
+
+  // The index in `rings` of the smallest outer ring that holds `p` inside it; none: SIZE_MAX.
+  std::size_t innermostHolding(const IntPoint& p) const {
+    std::size_t best = SIZE_MAX;
+    double bestArea = 0;
+    const auto consider = [&](std::size_t o) {
+      if (!boxes_[o].contains(p) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
+      if (ClipperLib::PointInPolygon(p, rings_[outers_[o]]) == 0) return;
+      best = o;
+      bestArea = areas_[o];
+    };
+    if (!outers_.empty() && whole_.contains(p)) {
+      for (const std::size_t o : buckets_[row(p.Y) * side_ + column(p.X)]) consider(o);
+      for (const std::size_t o : large_) consider(o);
+    }
+    return best == SIZE_MAX ? SIZE_MAX : outers_[best];
+  }
+
+ private:
+  static constexpr std::size_t kMostBuckets = 64;
+
+  std::size_t slot(ClipperLib::cInt v, ClipperLib::cInt low, ClipperLib::cInt high) const {
+    if (high <= low) return 0;
+    const double share = (static_cast<double>(v) - static_cast<double>(low)) /
+                         (static_cast<double>(high) - static_cast<double>(low));
+    return std::min(side_ - 1,
+                    static_cast<std::size_t>(std::max(0.0, share) * static_cast<double>(side_)));
+  }
+  std::size_t column(ClipperLib::cInt x) const { return slot(x, whole_.left, whole_.right); }
+  std::size_t row(ClipperLib::cInt y) const { return slot(y, whole_.bottom, whole_.top); }
+
+  const Paths& rings_;
+  std::vector<std::size_t> outers_;
+  std::vector<Box> boxes_;
+  std::vector<double> areas_;
+  Box whole_{};
+  std::size_t side_ = 1;
+  std::vector<std::vector<std::size_t>> buckets_;
+  std::vector<std::size_t> large_;
+};
+
+// The polygons of the union in Clipper's order of their outer rings, each with its holes in
+// Clipper's order. A hole belongs to the smallest outer ring around it.
+void collect(Paths& rings, LayerOutline& layer) {
+  std::vector<std::size_t> outers;
+  std::vector<std::size_t> holes;
+  for (std::size_t i = 0; i < rings.size(); ++i) {
+    dropCollinear(rings[i]);
+    if (rings[i].size() < 3) continue;
+    (ClipperLib::Orientation(rings[i]) ? outers : holes).push_back(i);
+  }
+  std::vector<std::vector<std::size_t>> holesOf(rings.size());
+  if (!holes.empty()) {
+    const OuterIndex index(rings, outers);
+    for (const std::size_t h : holes) {
+      const std::size_t outer = index.innermostHolding(rings[h][0]);
+      if (outer != SIZE_MAX) holesOf[outer].push_back(h);
+    }
+  }
+  for (const std::size_t o : outers) {
+    appendRing(layer, rings[o]);
+    for (const std::size_t h : holesOf[o]) appendRing(layer, rings[h]);
+    layer.endPolygon();
+  }
+}
+
+// A shape's reach on the grid: its points' box, widened for a path by as far as its outline
+// can stand off the centre line (a mitre, an end extension). Empty (right < left) for a shape
+// without points.
+struct ShapeBox {
+  std::int64_t left = 0, bottom = 0, right = -1, top = -1;
+  const GridPoint* vertices = nullptr;  // the shape's
+  std::uint32_t count = 0;
+  bool boundary = false;
+};
+
+ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
+  ShapeBox box;
+  box.vertices = shape.vertices;
+  box.count = shape.count;
+  box.boundary = !shape.isPath;
+  if (shape.right < shape.left) return box;
+  std::int64_t reach = 0;
+  if (shape.isPath) {
+    const std::int64_t extension =
+        shape.pathType == 4 ? std::max(magnitude(shape.bgnExtn), magnitude(shape.endExtn)) : 0;
+    reach = (static_cast<std::int64_t>(kMiterLimit) + 1) * magnitude(shape.width) + extension + 1;
+  }
+  box.left = (shape.left - reach) * factor;
+  box.right = (shape.right + reach) * factor;
+  box.bottom = (shape.bottom - reach) * factor;
+  box.top = (shape.top + reach) * factor;
+  return box;
+}
+
+std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t i) {
+  while (parent[i] != i) {
+    parent[i] = parent[parent[i]];
+    i = parent[i];
+  }
+  return i;
+}
+
+// Joins the shapes whose boxes overlap or touch: a sweep along x that keeps the boxes it has
+// passed in bands along y, so that a box is compared only with boxes near it.
+void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32_t>& parent) {
+  // The boxes in the order of their left edges, with the shape each belongs to, so that the
+  // sweep reads them in turn.
+  struct Item {
+    ShapeBox box;
+    std::uint32_t shape;
+  };
+  std::vector<Item> order;
+  order.reserve(boxes.size());
+  std::int64_t low = std::numeric_limits<std::int64_t>::max();
+  std::int64_t high = std::numeric_limits<std::int64_t>::min();
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    if (boxes[i].right < boxes[i].left) continue;  // no points: a cluster of its own
+    order.push_back({boxes[i], static_cast<std::uint32_t>(i)});
+    low = std::min(low, boxes[i].bottom);
+    high = std::max(high, boxes[i].top);
+  }
+  if (order.empty()) return;
+  std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
+    return a.box.left != b.box.left ? a.box.left < b.box.left : a.shape < b.shape;
+  });
+  const std::size_t bands = std::clamp<std::size_t>(
+      4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(order.size()))), 1, 16384);
+  const double perBand =
+      static_cast<double>(bands) / (static_cast<double>(high) - static_cast<double>(low) + 1);
+  const auto bandOf = [&](std::int64_t y) {
+    const double at = (static_cast<double>(y) - static_cast<double>(low)) * perBand;
+    return std::min(bands - 1, static_cast<std::size_t>(at));
+  };
+  std::vector<std::vector<std::uint32_t>> open(bands);  // positions in `order`
+  for (std::uint32_t at = 0; at < order.size(); ++at) {
+    const ShapeBox& b = order[at].box;
+    const std::size_t last = bandOf(b.top);
+    for (std::size_t band = bandOf(b.bottom); band <= last; ++band) {
+      std::vector<std::uint32_t>& here = open[band];
+      for (std::size_t k = 0; k < here.size();) {
+        const Item& other = order[here[k]];
+        if (other.box.right < b.left) {  // passed: no later box reaches back to it
+          here[k] = here.back();
+          here.pop_back();
+          continue;
+        }
+        if (other.box.bottom <= b.top && b.bottom <= other.box.top) {
+          const std::uint32_t x = rootOf(parent, order[at].shape);
+          const std::uint32_t y = rootOf(parent, other.shape);
+          if (x != y) parent[std::max(x, y)] = std::min(x, y);
+        }
+        ++k;
+      }
+      here.push_back(at);
+    }
+  }
+}
+
+// Interleaves the bits of x and y: a key along the Z-order curve.
+std::uint64_t zOrder(std::uint32_t x, std::uint32_t y) {
+  const auto spread = [](std::uint64_t v) {
+    v = (v | (v << 16)) & 0x0000FFFF0000FFFFull;
+    v = (v | (v << 8)) & 0x00FF00FF00FF00FFull;
+    v = (v | (v << 4)) & 0x0F0F0F0F0F0F0F0Full;
+    v = (v | (v << 2)) & 0x3333333333333333ull;
+    v = (v | (v << 1)) & 0x5555555555555555ull;
+    return v;
+  };
+  return spread(x) | (spread(y) << 1);
+}
+
+void sortAlongCurve(std::vector<Cluster>& clusters) {
+  if (clusters.size() < 2) return;
+  std::int64_t left = clusters[0].left, right = clusters[0].right;
+  std::int64_t bottom = clusters[0].bottom, top = clusters[0].top;
+  for (const Cluster& c : clusters) {
+    left = std::min(left, c.left);
+    right = std::max(right, c.right);
+    bottom = std::min(bottom, c.bottom);
+    top = std::max(top, c.top);
+  }
+  const auto cell = [](std::int64_t v, std::int64_t low, std::int64_t high) {
+    const double share = (static_cast<double>(v) - static_cast<double>(low)) /
+                         (static_cast<double>(high) - static_cast<double>(low) + 1);
+    return static_cast<std::uint32_t>(std::clamp(share, 0.0, 1.0) * 65535.0);
+  };
+  std::vector<std::pair<std::uint64_t, std::size_t>> keys(clusters.size());
+  for (std::size_t i = 0; i < clusters.size(); ++i) {
+    const Cluster& c = clusters[i];
+    keys[i] = {zOrder(cell(c.left / 2 + c.right / 2, left, right),
+                      cell(c.bottom / 2 + c.top / 2, bottom, top)),
+               i};
+  }
+  std::sort(keys.begin(), keys.end());
+  std::vector<Cluster> sorted;
+  sorted.reserve(clusters.size());
+  for (const auto& key : keys) sorted.push_back(clusters[key.second]);
+  clusters = std::move(sorted);
+}
+
+// Whether a ring turns the same way at every corner and winds once around: a convex polygon
+// without points on its edges, which needs no union. (Its edge directions then turn once
+// around, so that the sign of their x steps changes twice; a star that winds twice changes
+// it four times.)
+bool isStrictlyConvex(const Path& ring) {
+  const std::size_t n = ring.size();
+  if (n < 3) return false;
+  int sign = 0;
+  int lastStep = 0;
+  int firstStep = 0;
+  int changes = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IntPoint& a = ring[i];
+    const IntPoint& b = ring[(i + 1) % n];
+    const IntPoint& c = ring[(i + 2) % n];
+    const Wide turn = static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - b.Y) -
+                      static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - b.X);
+    const int s = turn > 0 ? 1 : turn < 0 ? -1 : 0;
+    if (s == 0 || (sign != 0 && s != sign)) return false;
+    sign = s;
+    const int step = b.X > a.X ? 1 : b.X < a.X ? -1 : 0;
+    if (step == 0) continue;
+    if (firstStep == 0) firstStep = step;
+    if (lastStep != 0 && step != lastStep) ++changes;
+    lastStep = step;
+  }
+  if (firstStep != lastStep) ++changes;
+  return changes == 2;
+}
+
+// Clusters merged together on one worker: about this many shapes, or one larger cluster.
+constexpr std::size_t kChunkShapes = 4096;
+
+struct Chunk {
+  std::size_t layer;
+  std::size_t firstCluster;
+  std::size_t lastCluster;
+};
+
+void appendOutline(LayerOutline& to, LayerOutline& from) {
+  if (to.points.empty() && to.polygonCount() == 0) {
+    to.points = std::move(from.points);
+    to.ringStart = std::move(from.ringStart);
+    to.polygonStart = std::move(from.polygonStart);
+    return;
+  }
+  const std::size_t pointBase = to.points.size();
+  const std::size_t ringBase = to.ringStart.size() - 1;
+  to.points.insert(to.points.end(), from.points.begin(), from.points.end());
+  for (std::size_t r = 1; r < from.ringStart.size(); ++r) {
+    to.ringStart.push_back(pointBase + from.ringStart[r]);
+  }
+  for (std::size_t p = 1; p < from.polygonStart.size(); ++p) {
+    to.polygonStart.push_back(ringBase + from.polygonStart[p]);
+  }
+}
+
+}  // namespace
+
+std::vector<LayerShapes> layersOf(const CellGrid& grid) {
+  std::vector<LayerShapes> layers;
+  for (std::size_t i = 0; i < grid.shapes().size(); ++i) {
+    const GridShape& shape = grid.shapes()[i];
+    // Few layers: a search costs less than a hash.
+    auto layer = std::find_if(layers.begin(), layers.end(), [&shape](const LayerShapes& l) {
+      return l.layerName == shape.layerName && l.height == shape.height &&
+             l.thickness == shape.thickness;
+    });
+    if (layer == layers.end()) {
+      layers.push_back({shape.layerName, shape.height, shape.thickness, 1, {}});
+      layer = layers.end() - 1;
+    }
+    layer->shapes.push_back(i);
+    if (shape.isPath && magnitude(shape.width) % 2 != 0) layer->gridFactor = 2;
+  }
+  return layers;
+}
+
+LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder) {
+  const std::size_t n = layer.shapes.size();
+  std::vector<ShapeBox> boxes;
+  boxes.reserve(n);
+  const ChunkedList<GridShape>& shapes = grid.shapes();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + 16 < n) __builtin_prefetch(&shapes[layer.shapes[k + 16]]);
+    boxes.push_back(boxOfShape(shapes[layer.shapes[k]], layer.gridFactor));
+  }
+  std::vector<std::uint32_t> parent(n);
+  for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
+  joinOverlapping(boxes, parent);
+
+  // Clusters numbered by their first shape (a root is the smallest index of its cluster).
+  LayerClusters result;
+  result.clusters.reserve(n);  // most shapes stand alone
+  std::vector<std::uint32_t> clusterOf(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t root = rootOf(parent, static_cast<std::uint32_t>(i));
+    const ShapeBox& b = boxes[i];
+    if (root == i) {
+      clusterOf[i] = static_cast<std::uint32_t>(result.clusters.size());
+      result.clusters.push_back(
+          {0, 0, b.left, b.bottom, b.right, b.top, 0, b.vertices, b.count, b.boundary});
+    } else {
+      clusterOf[i] = clusterOf[root];
+    }
+    Cluster& c = result.clusters[clusterOf[i]];
+    ++c.count;
+    c.points += b.count;
+    if (b.left <= b.right) {
+      c.left = std::min(c.left, b.left);
+      c.right = std::max(c.right, b.right);
+      c.bottom = std::min(c.bottom, b.bottom);
+      c.top = std::max(c.top, b.top);
+    }
+  }
+  std::size_t start = 0;
+  for (Cluster& c : result.clusters) {
+    c.first = start;
+    start += c.count;
+    c.count = 0;
+  }
+  result.members.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    Cluster& c = result.clusters[clusterOf[i]];
+    result.members[c.first + c.count++] = layer.shapes[i];
+  }
+  if (spatialOrder) sortAlongCurve(result.clusters);
+  return result;
+}
+
+struct ClusterMerger::State {
+  State() : offset(kMiterLimit) {}
+  ClipperLib::ClipperOffset offset;
+  ClipperLib::Clipper clipper;
+  Path path;
+  Paths subjects;
+  Paths solution;
+  std::vector<const Cluster*> order;
+};
+
+ClusterMerger::ClusterMerger(const CellGrid& grid)
+    : grid_(grid), state_(std::make_unique<State>()) {}
+
+ClusterMerger::~ClusterMerger() = default;
+
+void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std::size_t last,
+                          std::int32_t gridFactor, LayerOutline& out, std::int32_t& leftOut) {
+  State& s = *state_;
+  const std::int64_t factor = gridFactor;
+  // In the order of the shapes in memory (a run of clusters along the curve comes from all over
+  // the cell), so that the reads go one way; the vertices ahead are asked for early.
+  s.order.clear();
+  for (std::size_t c = first; c < last; ++c) s.order.push_back(&clusters.clusters[c]);
+  std::sort(s.order.begin(), s.order.end(),
+            [](const Cluster* a, const Cluster* b) { return a->first < b->first; });
+  for (std::size_t k = 0; k < s.order.size(); ++k) {
+    if (k + 8 < s.order.size()) {
+      const Cluster& ahead = *s.order[k + 8];
+      __builtin_prefetch(ahead.vertices);
+      __builtin_prefetch(ahead.vertices + ahead.vertexCount);
+    }
+    const Cluster& cluster = *s.order[k];
+    if (cluster.count == 1 && cluster.boundary) {
+      toPath({cluster.vertices, cluster.vertexCount}, factor, true, s.path);
+      if (isStrictlyConvex(s.path)) {
+        if (!ClipperLib::Orientation(s.path)) ClipperLib::ReversePath(s.path);
+        appendRing(out, s.path);
+        out.endPolygon();
+        continue;
+      }
+    }
+    const std::span<const std::size_t> shapes = clusters.shapesOf(cluster);
+    s.subjects.clear();
+    for (const std::size_t i : shapes) {
+      const GridShape& shape = grid_.shapes()[i];
+      toPath(shape.points(), factor, !shape.isPath, s.path);
+      const bool drawn =
+          shape.isPath ? s.path.size() >= 2 &&
+                             addPathOutline(shape, factor, s.path, s.offset, s.solution, s.subjects)
+                       : addBoundary(s.path, s.solution, s.subjects);
+      if (!drawn) ++leftOut;
+    }
+    if (s.subjects.empty()) continue;
+    s.clipper.Clear();
+    s.clipper.StrictlySimple(true);
+    s.clipper.AddPaths(s.subjects, ClipperLib::ptSubject, true);
+    s.solution.clear();
+    s.clipper.Execute(ClipperLib::ctUnion, s.solution, ClipperLib::pftNonZero,
+                      ClipperLib::pftNonZero);
+    collect(s.solution, out);
+  }
+}
+
+CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
+  const std::vector<LayerShapes> layers = layersOf(grid);
+  if (grid.shapes().size() < kParallelShapes) workers = 1;
+
+  std::vector<LayerClusters> clusters(layers.size());
+  parallelFor(
+      layers.size(), [&](std::size_t l) { clusters[l] = clustersOf(grid, layers[l]); }, workers);
+
+  std::vector<Chunk> chunks;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    std::size_t shapes = 0;
+    for (std::size_t c = 0; c < clusters[l].clusters.size(); ++c) {
+      if (shapes == 0) chunks.push_back({l, c, c});
+      chunks.back().lastCluster = c + 1;
+      shapes += clusters[l].clusters[c].count;
+      if (shapes >= kChunkShapes) shapes = 0;
+    }
+  }
+  std::vector<LayerOutline> pieces(chunks.size());
+  std::vector<std::int32_t> leftOut(chunks.size(), 0);
+  parallelFor(
+      chunks.size(),
+      [&](std::size_t k) {
+        const Chunk& chunk = chunks[k];
+        ClusterMerger merger(grid);
+        merger.merge(clusters[chunk.layer], chunk.firstCluster, chunk.lastCluster,
+                     layers[chunk.layer].gridFactor, pieces[k], leftOut[k]);
+      },
+      workers);
+
+  CellOutline result;
+  std::size_t k = 0;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    LayerOutline layer;
+    layer.layerName = layers[l].layerName;
+    layer.height = layers[l].height;
+    layer.thickness = layers[l].thickness;
+    layer.gridFactor = layers[l].gridFactor;
+    for (; k < chunks.size() && chunks[k].layer == l; ++k) {
+      result.leftOut += leftOut[k];
+      appendOutline(layer, pieces[k]);
+      pieces[k] = LayerOutline();
+    }
+    if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
+  }
+  return result;
+}

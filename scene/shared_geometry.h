@@ -1,0 +1,70 @@
+// A structure's own geometry as one mesh2 of all its merged layers, declared once and shared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "scene/outline.h"
+#include "scene/scene_sink.h"
+#include "scene/triangulation.h"
+
+// The triangles of every polygon of a cell's merged layers, found before the mesh is written
+// (its counts come first).
+struct MeshPlan {
+  struct Piece {
+    std::uint32_t layer = 0;  // in the outline
+    std::size_t polygon = 0;  // in its layer
+    std::size_t firstTriangle = 0;
+    std::size_t triangleCount = 0;  // 0: not triangulated, written as a prism
+  };
+  std::vector<Piece> pieces;  // every polygon, layer by layer
+  std::vector<Triangle> triangles;
+  std::size_t prismCount = 0;
+
+  // The objects writeSharedGeometry writes: the mesh (when a polygon is triangulated) and
+  // one prism for each polygon that is not.
+  std::size_t objectCount() const { return (prismCount < pieces.size() ? 1 : 0) + prismCount; }
+};
+
+// Triangulates the polygons of `outline`, side by side on up to `workers` threads (0: one
+// per processor) when there are many; the plan does not depend on the count.
+MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
+
+// Writes "mesh2{...}\n" for the triangulated polygons of `outline`: every polygon's top and
+// base faces and its walls (a layer of no thickness: one face, no walls), vertices in grid
+// steps relative to the mesh's lowest corner and at minus the heights in database units,
+// then one "translate" to that corner and one "scale" by `userUnit` (the size of a database
+// unit in user units) over the grid factor. A mesh of one layer takes its texture and puts
+// its tops at z = 0 and its bases at z = 1, placed by "scale <1,1,thickness>" and the z of
+// the translation; several layers take "uv_mapping" and a "texture_map" of their textures,
+// each face's uv on the key of its layer's texture. Then a prism of its rings for each polygon that
+// could not be triangulated. Writes nothing for an outline without polygons. Long runs are
+// formatted on up to `workers` threads (see writeInBatches); the text does not depend on the
+// count.
+void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
+                         double userUnit, unsigned workers = 0);
+
+// What writing a structure's geometry left out or drew otherwise.
+struct GeometryNotes {
+  std::int64_t leftOut = 0;  // shapes that enclose no area
+  std::size_t prisms = 0;    // polygons that could not be triangulated
+};
+
+// Structures of at least this many shapes are written in tiles (writeTiledGeometry).
+inline constexpr std::size_t kTiledShapes = 65536;
+
+// Writes a large structure's geometry as one mesh (writeSharedGeometry) for each run of about
+// 16384 vertices of one layer's shapes along a space-filling curve (whole clusters of
+// touching shapes, so that no union crosses two meshes). Each mesh is merged, triangulated and
+// formatted by itself on up to `workers` threads (0: one per processor) and written in
+// order; the text does not depend on the count.
+void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
+                        GeometryNotes& notes, unsigned workers = 0);
+
+// Writes `value` as the shortest plain decimal that reads back as the same float ("206.2",
+// "-0.5", "1000"); no exponent. An infinity is written as the largest float of its sign,
+// NaN as 0, as the default scene form does.
+void writeShortest(SceneSink& scene, float value);
+// The same for a double ("0.001").
+void writeShortest(SceneSink& scene, double value);

@@ -1,0 +1,197 @@
+// Triangulating merged polygons: fans for convex rings, GEOS for the rest, mapped back to the
+// ring points and checked against the polygon's area.
+#include "scene/triangulation.h"
+
+#include <geos_c.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// Products of coordinate differences need 70 bits; sums of them a few more.
+__extension__ using Wide = __int128;
+
+GEOSContextHandle_t handleOf(void* context) {
+  return static_cast<GEOSContextHandle_t>(context);
+}
+
+// A GEOS geometry that is destroyed with its owner.
+struct GeometryDeleter {
+  GEOSContextHandle_t context;
+  void operator()(GEOSGeometry* geometry) const { GEOSGeom_destroy_r(context, geometry); }
+};
+using Geometry = std::unique_ptr<GEOSGeometry, GeometryDeleter>;
+
+Wide cross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
+  return static_cast<Wide>(b.x - a.x) * static_cast<Wide>(c.y - a.y) -
+         static_cast<Wide>(c.x - a.x) * static_cast<Wide>(b.y - a.y);
+}
+
+// True when the counter-clockwise ring turns left at every corner. The merged rings are
+// simple, so such a ring is convex, and the fan from its first corner covers it.
+bool isConvex(std::span<const OutlinePoint> ring) {
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]) <= 0) return false;
+  }
+  return true;
+}
+
+// Rings of more corners than this go to GEOS without a test for convexity.
+constexpr std::size_t kMostFanCorners = 64;
+
+Wide absolute(Wide value) {
+  return value < 0 ? -value : value;
+}
+
+// Twice the area that the polygon covers: its outer ring's less its holes'.
+Wide twiceArea(const PolygonView& polygon) {
+  const OutlinePoint origin = polygon.points[0];
+  Wide total = 0;
+  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+    const std::span<const OutlinePoint> ring = polygon.ring(r);
+    Wide sum = 0;
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      sum += cross(origin, ring[i], ring[(i + 1) % ring.size()]);
+    }
+    total += r == 0 ? absolute(sum) : -absolute(sum);
+  }
+  return total;
+}
+
+// The point turned by `quarters` quarter turns about the origin.
+OutlinePoint turned(const OutlinePoint& p, int quarters) {
+  switch (quarters) {
+    case 1:
+      return {-p.y, p.x};
+    case 2:
+      return {-p.x, -p.y};
+    case 3:
+      return {p.y, -p.x};
+    default:
+      return p;
+  }
+}
+
+// A closed ring of `points` turned by `quarters` (the first point repeated at the end);
+// nullptr on failure.
+GEOSGeometry* ringOf(GEOSContextHandle_t context, std::span<const OutlinePoint> points,
+                     int quarters, std::vector<double>& buffer) {
+  buffer.clear();
+  for (const OutlinePoint& point : points) {
+    const OutlinePoint p = turned(point, quarters);
+    buffer.push_back(static_cast<double>(p.x));
+    buffer.push_back(static_cast<double>(p.y));
+  }
+  buffer.push_back(buffer[0]);
+  buffer.push_back(buffer[1]);
+  GEOSCoordSequence* sequence = GEOSCoordSeq_copyFromBuffer_r(
+      context, buffer.data(), static_cast<unsigned>(points.size() + 1), 0, 0);
+  if (!sequence) return nullptr;
+  return GEOSGeom_createLinearRing_r(context, sequence);  // takes the sequence
+}
+
+struct IndexedPoint {
+  std::int64_t x;
+  std::int64_t y;
+  std::uint32_t index;
+};
+
+}  // namespace
+
+Triangulator::Triangulator() = default;
+
+Triangulator::~Triangulator() {
+  if (context_) GEOS_finish_r(handleOf(context_));
+}
+
+bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles) {
+  if (polygon.ringCount() == 0 || polygon.points.size() < 3) return false;
+  if (polygon.ringCount() == 1 && polygon.points.size() <= kMostFanCorners) {
+    if (isConvex(polygon.points)) {
+      const auto n = static_cast<std::uint32_t>(polygon.points.size());
+      for (std::uint32_t k = 1; k + 1 < n; ++k) triangles.push_back({0, k, k + 1});
+      return true;
+    }
+  }
+  // GEOS 3.11 joins holes to the outer ring wrongly in some layouts of aligned vertices; the
+  // same polygon turned by quarter turns is joined another way.
+  const std::size_t before = triangles.size();
+  for (int quarters = 0; quarters < 4; ++quarters) {
+    if (triangulateWithGeos(polygon, quarters, triangles)) return true;
+    triangles.resize(before);
+    if (polygon.ringCount() == 1) break;
+  }
+  return false;
+}
+
+bool Triangulator::triangulateWithGeos(const PolygonView& polygon, int quarters,
+                                       std::vector<Triangle>& triangles) {
+  if (!context_) context_ = GEOS_init_r();  // made when first needed: most rings are fans
+  const GEOSContextHandle_t context = handleOf(context_);
+  if (!context || polygon.points.size() >= UINT32_MAX) return false;
+  std::vector<GEOSGeometry*> rings;
+  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+    const std::span<const OutlinePoint> ring = polygon.ring(r);
+    GEOSGeometry* made = ring.size() >= 3 ? ringOf(context, ring, quarters, buffer_) : nullptr;
+    if (!made) {
+      for (GEOSGeometry* g : rings) GEOSGeom_destroy_r(context, g);
+      return false;
+    }
+    rings.push_back(made);
+  }
+  // The polygon takes the rings.
+  Geometry shape(GEOSGeom_createPolygon_r(context, rings[0], rings.data() + 1,
+                                          static_cast<unsigned>(rings.size() - 1)),
+                 GeometryDeleter{context});
+  if (!shape) return false;
+  Geometry result(GEOSConstrainedDelaunayTriangulation_r(context, shape.get()),
+                  GeometryDeleter{context});
+  if (!result) return false;
+
+  std::vector<IndexedPoint> sorted;
+  sorted.reserve(polygon.points.size());
+  for (std::size_t i = 0; i < polygon.points.size(); ++i) {
+    const OutlinePoint p = turned(polygon.points[i], quarters);
+    sorted.push_back({p.x, p.y, static_cast<std::uint32_t>(i)});
+  }
+  const auto before = [](const IndexedPoint& a, const IndexedPoint& b) {
+    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.index < b.index;
+  };
+  std::sort(sorted.begin(), sorted.end(), before);
+
+  const int count = GEOSGetNumGeometries_r(context, result.get());
+  if (count <= 0) return false;
+  Wide covered = 0;
+  double corners[8];
+  for (int i = 0; i < count; ++i) {
+    const GEOSGeometry* triangle = GEOSGetGeometryN_r(context, result.get(), i);
+    const GEOSGeometry* ring = triangle ? GEOSGetExteriorRing_r(context, triangle) : nullptr;
+    const GEOSCoordSequence* sequence = ring ? GEOSGeom_getCoordSeq_r(context, ring) : nullptr;
+    unsigned size = 0;
+    if (!sequence || !GEOSCoordSeq_getSize_r(context, sequence, &size) || size != 4 ||
+        !GEOSCoordSeq_copyToBuffer_r(context, sequence, corners, 0, 0)) {
+      return false;
+    }
+    Triangle corner{};
+    for (std::size_t k = 0; k < 3; ++k) {
+      const double x = corners[2 * k];
+      const double y = corners[2 * k + 1];
+      if (!(std::fabs(x) < 0x1p62 && std::fabs(y) < 0x1p62)) return false;
+      const IndexedPoint key{static_cast<std::int64_t>(x), static_cast<std::int64_t>(y), 0};
+      const auto found = std::lower_bound(sorted.begin(), sorted.end(), key, before);
+      if (found == sorted.end() || found->x != key.x || found->y != key.y ||
+          static_cast<double>(key.x) != x || static_cast<double>(key.y) != y) {
+        return false;  // GEOS made a point of its own
+      }
+      corner[k] = found->index;
+    }
+    covered += absolute(
+        cross(polygon.points[corner[0]], polygon.points[corner[1]], polygon.points[corner[2]]));
+    triangles.push_back(corner);
+  }
+  // The triangles must cover the polygon: their areas add up to its area exactly.
+  return covered == twiceArea(polygon);
+}

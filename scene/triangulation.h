@@ -1,0 +1,34 @@
+// Triangles of a merged polygon with holes: a fan for a convex ring (most shapes are
+// rectangles), otherwise GEOS's constrained Delaunay triangulation.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "scene/outline.h"
+
+// Three corners of a triangle as indices into a polygon's points, counted through all its
+// rings in order (the outer ring's first point is 0).
+using Triangle = std::array<std::uint32_t, 3>;
+
+// Triangulates polygons; holds one GEOS context for its life (one per thread).
+class Triangulator {
+ public:
+  Triangulator();
+  Triangulator(const Triangulator&) = delete;
+  Triangulator& operator=(const Triangulator&) = delete;
+  ~Triangulator();
+
+  // Appends to `triangles` triangles of `polygon` that cover it exactly, without new points.
+  // False, with `triangles` as it was, when GEOS cannot triangulate it or its triangles do
+  // not cover it.
+  bool triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles);
+
+ private:
+  bool triangulateWithGeos(const PolygonView& polygon, int quarters,
+                           std::vector<Triangle>& triangles);
+
+  void* context_ = nullptr;
+  std::vector<double> buffer_;
+};

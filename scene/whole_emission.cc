@@ -1,0 +1,149 @@
+// Declaring structures in the merged form: merged geometry, then the placements.
+#include "scene/whole_emission.h"
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene/array_loop.h"
+#include "scene/declaration.h"
+#include "scene/emission.h"
+#include "scene/outline.h"
+#include "scene/parallel_for.h"
+#include "scene/scene_names.h"
+#include "scene/shared_geometry.h"
+
+namespace {
+
+// Whether a placement of the structure `name` is written: it exists, is declared, and draws.
+bool isPlaced(const WholeForm& form, const std::string* name) {
+  const Cell* cell = form.library.findCell(name);
+  return cell && cell->isWritten() && form.drawNothing.count(cell) == 0;
+}
+
+bool isUsable(double unit) {
+  return std::isfinite(unit) && unit >= 1e-12 && unit <= 1e12;
+}
+
+PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned workers) {
+  PreparedGeometry geometry;
+  const CellOutline outline = mergeCell(shapes, workers);
+  geometry.notes.leftOut = outline.leftOut;
+  const MeshPlan plan = planMesh(outline, workers);
+  geometry.notes.prisms = plan.prismCount;
+  geometry.objects = plan.objectCount();
+  SceneSink text;
+  writeSharedGeometry(text, outline, plan, userUnit, workers);
+  geometry.text = text.text();
+  return geometry;
+}
+
+void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
+  console.out("Notice: Structure ");
+  console.out(cell.name());
+  console.out(": ");
+  console.out(std::to_string(count));
+  console.out(what);
+}
+
+}  // namespace
+
+void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top) {
+  if (cell.isWritten()) return;
+  const CellGrid* shapes = form.grid.find(cell);
+  const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
+  PreparedGeometry geometry;
+  if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
+    geometry = std::move(found->second);
+    form.prepared.erase(found);
+  } else if (shapes && !tiled) {
+    geometry = prepared(*shapes, form.userUnit, form.workers);
+  }
+  GeometryNotes& notes = geometry.notes;
+
+  // A tiled structure has many meshes.
+  std::size_t objects = tiled ? 2 : geometry.objects;
+  for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1 : 0;
+  for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
+  bool arrays = false;
+  for (const CellArray& array : cell.arrays()) {
+    arrays = arrays || (isPlaced(form, array.cellName) && arrayLoopOf(array));
+  }
+  const bool bare = objects == 1 && !arrays;
+  const bool nothing = objects == 0 && !arrays;
+
+  if (!nothing || top) {
+    scene.write("#declare ");
+    writeStructureId(scene, cell.name());
+    scene.write(bare ? " = " : " = union {\n");
+    if (tiled) {
+      writeTiledGeometry(scene, *shapes, form.userUnit, notes, form.workers);
+    } else {
+      scene.write(geometry.text);
+    }
+    for (const CellRef& ref : cell.refs()) {
+      if (isPlaced(form, ref.cellName)) writeReference(scene, ref);
+    }
+    for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+    for (const CellArray& array : cell.arrays()) {
+      if (isPlaced(form, array.cellName)) writeArray(scene, array);
+    }
+    if (!bare) scene.write("}\n");
+  }
+  if (nothing) form.drawNothing.insert(&cell);
+  cell.markWritten();
+
+  if (notes.leftOut > 0) {
+    notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
+           notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
+                              : " shapes that enclose no area are left out.\n");
+  }
+  if (notes.prisms > 0) {
+    notice(form.console, cell, notes.prisms,
+           notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
+                             : " merged polygons could not be triangulated; they are prisms.\n");
+  }
+}
+
+void prepareGeometry(Cell& top, WholeForm& form) {
+  // The cells reached from the top, in the order they are found.
+  std::vector<const Cell*> reached{&top};
+  std::unordered_set<const Cell*> seen{&top};
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    const Cell& cell = *reached[i];
+    const auto visit = [&](const std::string* name) {
+      const Cell* child = form.library.findCell(name);
+      if (child && seen.insert(child).second) reached.push_back(child);
+    };
+    for (const CellRef& ref : cell.refs()) visit(ref.cellName);
+    for (const CellArray& array : cell.arrays()) visit(array.cellName);
+  }
+  std::vector<std::pair<const Cell*, const CellGrid*>> work;
+  for (const Cell* cell : reached) {
+    const CellGrid* shapes = form.grid.find(*cell);
+    if (shapes && shapes->shapes().size() < kTiledShapes && !cell->isWritten()) {
+      work.emplace_back(cell, shapes);
+    }
+  }
+  std::vector<PreparedGeometry> made(work.size());
+  // Each cell on one thread: large cells merge on several by themselves.
+  parallelFor(
+      work.size(), [&](std::size_t i) { made[i] = prepared(*work[i].second, form.userUnit, 1); },
+      form.workers);
+  for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
+}
+
+void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
+                   const std::optional<std::string>& font, Console& console, unsigned workers) {
+  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}, {}};
+  if (!isUsable(form.userUnit)) {
+    console.out(
+        "Notice: The stream gives no usable size of a database unit; the merged geometry is "
+        "drawn at one user unit per database unit.\n");
+    form.userUnit = 1;
+  }
+  prepareGeometry(top, form);
+  emitCellWith(top, library, console,
+               [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
+}

@@ -1,0 +1,58 @@
+// The merged scene form: each structure's own geometry merged into one shared mesh.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "model/cell_library.h"
+#include "model/grid_geometry.h"
+#include "scene/scene_sink.h"
+#include "scene/shared_geometry.h"
+#include "settings/console.h"
+
+// The geometry of a cell made ahead of its declaration, on a worker: the text that
+// writeSharedGeometry writes, the objects in it, and what it left out.
+struct PreparedGeometry {
+  std::string text;
+  std::size_t objects = 0;
+  GeometryNotes notes;
+};
+
+// What the merged form needs for its declarations, and the cells it has found to draw nothing.
+struct WholeForm {
+  const CellLibrary& library;
+  const GridGeometry& grid;
+  double userUnit = 1;  // the size of a database unit in user units
+  const std::optional<std::string>& font;
+  Console& console;
+  unsigned workers = 0;  // see writeSharedGeometry
+  // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
+  // draw. They are not declared (but for the top cell), and placements of them are left out.
+  std::unordered_set<const Cell*> drawNothing;
+  // The geometry of cells that are not tiled, made side by side before the declarations
+  // (prepareGeometry); a cell not in it is merged when it is declared.
+  std::unordered_map<const Cell*, PreparedGeometry> prepared;
+};
+
+// Merges, triangulates and formats the geometry of every cell that `top` reaches (itself
+// included) and that is not large enough to be tiled, side by side on up to `workers`
+// threads, into `form.prepared`.
+void prepareGeometry(Cell& top, WholeForm& form);
+
+// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
+// (writeSharedGeometry, or writeTiledGeometry for a large cell), then its references, texts
+// and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
+// a cell of one object (its mesh, one reference or one text) is declared as that object,
+// without the union, since POV-Ray warns of a union of one. A cell that draws nothing is
+// declared only when it is `top` (as an empty union). Then marks the cell written. Shapes
+// that enclose no area are left out and counted in a notice on the console, as are polygons
+// that could not be triangulated (written as prisms).
+void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
+
+// Declares what `top` reaches and `top` itself in the order of emitCell, in the merged form.
+// A stream without a usable size of a database unit (none, or not a number from 1e-12 to
+// 1e12) is drawn at one user unit per database unit, with a notice.
+void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
+                   const std::optional<std::string>& font, Console& console, unsigned workers = 0);

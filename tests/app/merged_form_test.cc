@@ -1,0 +1,297 @@
+// The merged form (-m) through the whole conversion: geometry where the default form puts it,
+// but exact on the grid; declarations, placements and messages; degenerate shapes and units.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gds/gds_builder.h"
+#include "gds/record_type.h"
+#include "scene/emission.h"
+#include "scene/whole_emission.h"
+#include "tests/support/conversion_run.h"
+
+namespace {
+
+std::vector<Xy> rectangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+struct Extent {
+  double low[3] = {std::numeric_limits<double>::max(), std::numeric_limits<double>::max(),
+                   std::numeric_limits<double>::max()};
+  double high[3] = {std::numeric_limits<double>::lowest(), std::numeric_limits<double>::lowest(),
+                    std::numeric_limits<double>::lowest()};
+  void add(double x, double y, double z) {
+    const double v[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+      low[i] = std::min(low[i], v[i]);
+      high[i] = std::max(high[i], v[i]);
+    }
+  }
+};
+
+// The corners of every "prism{h1,h2,n,<x,y>...}" of a default scene: x, y and, once turned,
+// z from -h2 to -h1.
+Extent prismExtent(const std::string& scene) {
+  Extent extent;
+  for (std::size_t at = scene.find("prism{"); at != std::string::npos;
+       at = scene.find("prism{", at + 1)) {
+    std::istringstream in(scene.substr(at + 6));
+    double h1 = 0, h2 = 0;
+    int n = 0;
+    char c = 0;
+    in >> h1 >> c >> h2 >> c >> n;
+    for (int i = 0; i < n; ++i) {
+      double x = 0, y = 0;
+      in >> c >> c >> x >> c >> y >> c;
+      extent.add(x, y, -h1);
+      extent.add(x, y, -h2);
+    }
+  }
+  return extent;
+}
+
+// The vertices of every mesh of a merged scene, placed by the mesh's stretch, translate and
+// scale.
+std::vector<std::array<double, 3>> meshVertices(const std::string& scene) {
+  std::vector<std::array<double, 3>> all;
+  for (std::size_t at = scene.find("mesh2{vertex_vectors{"); at != std::string::npos;
+       at = scene.find("mesh2{vertex_vectors{", at + 1)) {
+    std::istringstream in(scene.substr(at + 21));
+    int n = 0;
+    in >> n;
+    std::vector<std::array<double, 3>> vertices(static_cast<std::size_t>(n));
+    char c = 0;
+    for (auto& v : vertices) in >> c >> c >> v[0] >> c >> v[1] >> c >> v[2] >> c;
+    // "[scale <1,1,T> ]translate <tx,ty,tz> scale S}"
+    const std::size_t placed = scene.find(" translate <", at);
+    double stretch = 1;
+    const std::size_t stretched = scene.rfind(" scale <1,1,", placed);
+    if (stretched != std::string::npos && stretched > at && scene.find('}', stretched) > placed) {
+      stretch = std::stod(scene.substr(stretched + 12));
+    }
+    std::istringstream tail(scene.substr(placed + 12));
+    double tx = 0, ty = 0, tz = 0, scale = 0;
+    std::string word;
+    tail >> tx >> c >> ty >> c >> tz >> c >> word >> scale;
+    EXPECT_EQ(word, "scale");
+    for (auto& v : vertices) {
+      all.push_back({(v[0] + tx) * scale, (v[1] + ty) * scale, (v[2] * stretch + tz) * scale});
+    }
+  }
+  return all;
+}
+
+class MergedFormTest : public testing::Test {
+ protected:
+  ConversionRun convert(const GdsBuilder& stream, bool merged,
+                        const std::optional<std::string>& top = std::nullopt) {
+    return runConversion(stream.span(), layers_, SceneConfig(), top, merged);
+  }
+
+  const LayerTable layers_ = sky130Layers();
+};
+
+TEST_F(MergedFormTest, GeometryLandsWhereTheDefaultFormPutsIt) {
+  GdsBuilder stream;
+  stream.library().structure("top");
+  stream.boundary(68, 20, rectangle(-1230, 400, 5000, 2470));  // met1
+  stream.boundary(66, 20, rectangle(100, -3000, 900, 8000));   // poly
+  stream.boundary(68, 20, {{5000, 400}, {7000, 400}, {6000, 1900}, {5000, 400}});
+  stream.endStructure().endLibrary();
+  const ConversionRun plain = convert(stream, false);
+  const ConversionRun merged = convert(stream, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_EQ(merged.err, "");
+  const Extent expected = prismExtent(plain.scene);
+  Extent found;
+  for (const auto& v : meshVertices(merged.scene)) found.add(v[0], v[1], v[2]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(found.low[i], expected.low[i], 0.0051) << "axis " << i;
+    EXPECT_NEAR(found.high[i], expected.high[i], 0.0051) << "axis " << i;
+  }
+  // The preamble, the top cell's name and the instance line are those of the default form.
+  const std::string preamble = plain.scene.substr(0, plain.scene.find("#declare str_"));
+  EXPECT_EQ(merged.scene.substr(0, preamble.size()), preamble);
+  EXPECT_TRUE(merged.scene.ends_with("object { str_top }\n"));
+  EXPECT_EQ(merged.out, plain.out);
+}
+
+// The default form writes coordinates in hundredths of a user unit (of a micrometre here),
+// which moves the 5 nm edges of sky130 shapes; the merged form keeps them on the grid.
+TEST_F(MergedFormTest, FiveNanometreEdgesOfSky130StayWhereTheyAre) {
+  const std::vector<std::byte> cell = sharedLayout("sky130/sky130_fd_sc_hd__inv_1.gds");
+  const ConversionRun merged = runConversion(cell, layers_, SceneConfig(), std::nullopt, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  std::set<long> oddFive;  // x in nm, an odd multiple of 5
+  for (const auto& v : meshVertices(merged.scene)) {
+    for (int i = 0; i < 2; ++i) {
+      const double nm = v[static_cast<std::size_t>(i)] * 1000;
+      EXPECT_NEAR(nm, std::round(nm), 1e-6) << "off the grid";
+      const long grid = std::lround(nm);
+      EXPECT_EQ(grid % 5, 0);
+      if (i == 0 && grid % 10 != 0) oddFive.insert(grid);
+    }
+  }
+  ASSERT_FALSE(oddFive.empty());
+  // The default form cannot write such an x: "0.145" comes out as "0.14" or "0.15".
+  const ConversionRun plain = runConversion(cell, layers_);
+  for (const long x : oddFive) {
+    char text[32];
+    std::snprintf(text, sizeof text, ",<%.3f,", static_cast<double>(x) / 1000);
+    EXPECT_EQ(plain.scene.find(text), std::string::npos) << text;
+  }
+}
+
+TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
+  GdsBuilder stream;
+  stream.library();
+  stream.structure("leaf").boundary(68, 20, rectangle(0, 0, 460, 2720));
+  stream.boundary(68, 20, rectangle(400, 0, 900, 300)).endStructure();  // merged with the first
+  stream.structure("label").label(67, {10, 10}, "A").endStructure();
+  stream.structure("hollow").boundary(236, 0, rectangle(0, 0, 10, 10)).endStructure();
+  stream.structure("top");
+  stream.sref("leaf", {1000, 0}, Placement().withAngle(90).withStrans(0x8000));
+  stream.aref("leaf", 3, 2, {0, 5000}, {3000, 5000}, {0, 11000});
+  stream.sref("label", {0, 0});
+  stream.sref("hollow", {0, 0});  // draws nothing: left out
+  stream.label(67, {5, 5}, "top");
+  stream.boundary(66, 20, rectangle(0, 0, 100, 100));
+  stream.endStructure().endLibrary();
+  const ConversionRun plain = convert(stream, false, std::string("top"));
+  const ConversionRun merged = convert(stream, true, std::string("top"));
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  // A cell of one object is that object; one that draws nothing is not declared.
+  EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
+  EXPECT_NE(merged.scene.find("#declare str_label = text{"), std::string::npos);
+  EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
+  EXPECT_NE(merged.scene.find("#declare str_top = union {\nmesh2{"), std::string::npos);
+  // The placements and texts, line by line as the default form writes them (a declaration of
+  // one text is the text).
+  const auto placements = [](const std::string& scene) {
+    std::vector<std::string> lines;
+    std::istringstream in(scene);
+    for (std::string line; std::getline(in, line);) {
+      if (line.find("str_hollow") != std::string::npos) continue;
+      if (line.rfind("#declare str_", 0) == 0 && line.find(" = text{") != std::string::npos) {
+        line = line.substr(line.find(" = ") + 3);
+      }
+      for (const char* start : {"object", "text{", "#declare d", "#declare col", "#declare row",
+                                "#while", "\t", "#end"}) {
+        if (line.rfind(start, 0) == 0) {
+          lines.push_back(line);
+          break;
+        }
+      }
+    }
+    return lines;
+  };
+  const std::vector<std::string> expected = placements(plain.scene);
+  EXPECT_EQ(placements(merged.scene), expected);
+  EXPECT_GT(expected.size(), 10u);
+}
+
+TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
+  GdsBuilder stream;
+  stream.library().structure("top");
+  stream.boundary(68, 20, {{0, 0}, {100, 0}, {200, 0}, {0, 0}});       // on one line
+  stream.boundary(68, 20, {{0, 0}, {100, 100}});                       // two points
+  stream.path(68, 20, 0, {{0, 0}, {500, 0}});                          // no width
+  stream.path(68, 20, 1, {{0, 500}, {500, 500}});                      // 1 nm: drawn here only
+  stream.path(68, 20, 100, {{0, 1000}, {500, 1000}, {200, 1000}}, 2);  // folds back
+  stream.boundary(68, 20, {{0, 2000}, {100, 2100}, {100, 2000}, {0, 2100}, {0, 2000}});  // bow tie
+  stream.endStructure().endLibrary();
+  const ConversionRun merged = convert(stream, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_NE(merged.out.find("Notice: Structure top: 3 shapes that enclose no area are left out.\n"),
+            std::string::npos)
+      << merged.out;
+  // The width of 1 nm puts the mesh on half nanometres.
+  EXPECT_NE(merged.scene.find(" scale 0.0005}"), std::string::npos);
+  EXPECT_EQ(merged.scene.find("prism{"), std::string::npos);
+  // Nothing drawable at all: the top cell is still declared, for the instance line.
+  GdsBuilder empty;
+  empty.library().structure("top");
+  empty.boundary(68, 20, {{0, 0}, {100, 0}, {0, 0}});
+  empty.endStructure().endLibrary();
+  const ConversionRun nothing = convert(empty, true);
+  EXPECT_TRUE(nothing.result.complete);
+  EXPECT_TRUE(nothing.scene.ends_with("#declare str_top = union {\n}\nobject { str_top }\n"));
+  EXPECT_NE(nothing.out.find("Notice: Structure top: 1 shape that encloses no area is left out."),
+            std::string::npos);
+}
+
+TEST_F(MergedFormTest, UnitsTheStreamGivesOrOneWithANotice) {
+  for (const double unit : {0.0, -0.001, 1e-20, 1e20}) {
+    SCOPED_TRACE(unit);
+    GdsBuilder stream;
+    stream.library(unit).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));
+    stream.endStructure().endLibrary();
+    const ConversionRun merged = convert(stream, true);
+    EXPECT_TRUE(merged.result.complete);
+    EXPECT_NE(merged.out.find("Notice: The stream gives no usable size of a database unit; the "
+                              "merged geometry is drawn at one user unit per database unit.\n"),
+              std::string::npos);
+    EXPECT_NE(merged.scene.find(" scale <1,1,360> translate <0,0,-1736.1> scale 1}"),
+              std::string::npos);
+  }
+  GdsBuilder stream;
+  stream.library(0.0025, 2.5e-9).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));
+  stream.endStructure().endLibrary();
+  EXPECT_NE(convert(stream, true).scene.find(" scale 0.0025}"), std::string::npos);
+}
+
+TEST_F(MergedFormTest, BoundingBoxModeIsTheDefaultFormsWhateverTheForm) {
+  GdsBuilder stream;
+  stream.library().structure("top").boundary(68, 20, rectangle(0, 0, 1000, 2000));
+  stream.endStructure().endLibrary();
+  std::string scenes[2];
+  for (const bool merged : {false, true}) {
+    CapturedConsole console;
+    SceneSink scene;
+    const std::optional<std::string> top;
+    const ConversionRequest request{SceneConfig(), layers_, top, true, "in.gds", merged};
+    EXPECT_TRUE(convertStream(stream.span(), request, scene, console).complete);
+    scenes[merged ? 1 : 0] = scene.text();
+  }
+  EXPECT_EQ(scenes[0].find("#declare str_"), std::string::npos);
+  EXPECT_EQ(scenes[1], scenes[0]);
+}
+
+// Cells are prepared side by side; the scene is the same on one thread as on four, and as
+// when each cell is merged only as it is declared.
+TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
+  const std::vector<std::byte> stream = sharedLayout("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
+  const std::optional<std::string> noFont;
+  std::string scenes[3];
+  for (int run = 0; run < 3; ++run) {
+    CellLibrary library;
+    GridGeometry grid;
+    CapturedConsole console;
+    readLibrary(stream, layers_, library, console, {}, {}, &grid);
+    Cell* top = library.findCell(std::string_view("sky130_fd_sc_hd__macro_sparecell"));
+    ASSERT_NE(top, nullptr);
+    SceneSink scene;
+    if (run < 2) {
+      emitWholeCell(*top, scene, library, grid, noFont, console, run == 0 ? 1 : 4);
+    } else {
+      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}};
+      emitCellWith(*top, library, console,
+                   [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
+    }
+    scenes[run] = scene.text();
+  }
+  EXPECT_NE(scenes[0].find("mesh2{"), std::string::npos);
+  EXPECT_EQ(scenes[1], scenes[0]);
+  EXPECT_EQ(scenes[2], scenes[0]);
+}
+
+}  // namespace

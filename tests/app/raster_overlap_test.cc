@@ -1,0 +1,390 @@
+// The geometry of the scenes of the real open-PDK layouts, seen from straight above: every
+// drawn layer of every layout, rendered alone by POV-Ray, covers the pixels of the layout's own
+// merged shapes as an independent reader (gdspy) gives them (tests/support/raster_overlap.py);
+// and a sky130 shape on the 5 nm grid keeps its edges in the merged form (-m), where the
+// default form's 0.01 um numbers move them.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const std::string kLayouts = LAYRENDER_SOURCE_DIR "/../shared/gds";
+// Debian's python3-gdspy serves the system interpreter; a python3 found first on PATH (a
+// pyenv, a virtual environment) may lack it.
+const char* const kPython = "/usr/bin/python3";
+
+// The instrumented build runs the conversions of these layouts in other tests; the renders
+// here cost minutes and gain nothing from the instrumentation, so they run in the plain build.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+struct Shell {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Shell shell(const std::string& command, const TempDir& dir) {
+  const std::string out = dir.path("shell.out");
+  const std::string err = dir.path("shell.err");
+  const int status = std::system((command + " > " + out + " 2> " + err + " < /dev/null").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read(out), TempDir::read(err)};
+}
+
+// Whether this layrender has the merged form: its --help names -m among the switches.
+bool hasMergedForm() {
+  TempDir dir;
+  const Shell help = shell(std::string(LAYRENDER_BINARY) + " --help", dir);
+  return help.out.find("\n -m") != std::string::npos;
+}
+
+constexpr const char* kNoMergedForm =
+    "this layrender has no merged scene form yet (its --help lists no -m switch)";
+
+struct Pdk {
+  const char* folder;
+  const char* processFile;
+};
+const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
+const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
+
+std::vector<std::string> layoutsOf(const Pdk& pdk) {
+  std::vector<std::string> files;
+  std::error_code error;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(kLayouts) / pdk.folder, error)) {
+    if (entry.path().extension() == ".gds") files.push_back(entry.path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// One line of the overlap report: a layer of a layout in one view.
+struct Overlap {
+  std::string layout;
+  std::string layer;
+  std::string view;
+  double iou = 0;
+  long referencePixels = 0;
+};
+
+// Renders every drawn layer of every layout of the PDK in the given form and checks each
+// view's overlap against `floor`; the layouts must all be there and each must draw something.
+void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
+  const std::vector<std::string> files = layoutsOf(pdk);
+  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder
+                              << ": the check needs the open-PDK layouts of ../shared/gds "
+                                 "beside the project folder.";
+  TempDir dir;
+  std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                        "/tests/support/raster_overlap.py --layrender " + LAYRENDER_BINARY +
+                        " --process " + pdk.processFile + " --work " + dir.path("work");
+  if (!form.empty()) command += " --form=" + form;
+  for (const std::string& file : files) command += " " + file;
+  const Shell run = shell(command, dir);
+  ASSERT_EQ(run.status, 0) << "The overlap check failed (it needs POV-Ray and Debian's "
+                              "python3-gdspy for "
+                           << kPython << "):\n"
+                           << run.err;
+
+  std::vector<Overlap> overlaps;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    Overlap o;
+    std::string pixel, width, height, iou, reference;
+    if (!std::getline(fields, o.layout, '\t') || !std::getline(fields, o.layer, '\t') ||
+        !std::getline(fields, o.view, '\t') || !std::getline(fields, pixel, '\t') ||
+        !std::getline(fields, width, '\t') || !std::getline(fields, height, '\t') ||
+        !std::getline(fields, iou, '\t') || !std::getline(fields, reference, '\t'))
+      continue;  // the closing lines
+    o.iou = std::stod(iou);
+    o.referencePixels = std::stol(reference);
+    overlaps.push_back(o);
+  }
+  std::map<std::string, long> drawn;  // per layout, the pixels of its whole views
+  for (const Overlap& o : overlaps) {
+    if (o.view == "whole") drawn[o.layout] += o.referencePixels;
+    EXPECT_GE(o.iou, floor) << o.layout << ", layer " << o.layer << ", view " << o.view;
+  }
+  for (const std::string& file : files) {
+    EXPECT_GT(drawn[file], 0) << file << ": no layer was rendered";
+  }
+  const auto worst =
+      std::min_element(overlaps.begin(), overlaps.end(),
+                       [](const Overlap& a, const Overlap& b) { return a.iou < b.iou; });
+  if (worst != overlaps.end()) {
+    std::printf("%zu views; worst overlap %.6f: %s, layer %s, view %s\n", overlaps.size(),
+                worst->iou, worst->layout.c_str(), worst->layer.c_str(), worst->view.c_str());
+  }
+}
+
+// The merged form is exact on the database grid: every layer's pixels are the shapes' own.
+constexpr double kMergedFloor = 0.999;
+// The default form prints 0.01 um numbers: on the 5 nm grid of both PDKs an edge moves by up to
+// 5 nm, which for the 170 nm contacts of sky130 costs about 11 % of their pixels at 5 nm, and
+// the coarser pixels of the large layouts make their small shapes count for more (0.84 seen);
+// path bends are open. The floor still catches a layer that is lost, misplaced or mirrored.
+constexpr double kDefaultFloor = 0.8;
+
+TEST(RasterOverlap, Sky130MergedFormCoversTheLayoutsShapes) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
+  checkOverlap(kSky130, "-m", kMergedFloor);
+}
+
+TEST(RasterOverlap, Gf180mcuMergedFormCoversTheLayoutsShapes) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
+  checkOverlap(kGf180mcu, "-m", kMergedFloor);
+}
+
+TEST(RasterOverlap, Sky130DefaultFormStaysWithinItsRounding) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  checkOverlap(kSky130, "", kDefaultFloor);
+}
+
+TEST(RasterOverlap, Gf180mcuDefaultFormStaysWithinItsRounding) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  checkOverlap(kGf180mcu, "", kDefaultFloor);
+}
+
+// A rectangle of the stream, in database units.
+struct Rectangle {
+  std::int32_t xmin, ymin, xmax, ymax;
+};
+
+std::int32_t bigEndian32(const unsigned char* p) {
+  return static_cast<std::int32_t>((std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) |
+                                   (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]});
+}
+
+bool onOddFive(std::int32_t v) {
+  return v % 5 == 0 && v % 10 != 0;
+}
+
+// The first rectangular boundary on layer/datatype whose four edges all lie on odd multiples
+// of 5 database units, found by a walk over the stream's records.
+std::optional<Rectangle> oddFiveRectangle(const std::string& path, int layer, int datatype) {
+  const std::string data = TempDir::read(path);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+  bool boundary = false;
+  int l = -1, d = -1;
+  std::vector<std::int32_t> xy;
+  for (std::size_t at = 0; at + 4 <= data.size();) {
+    const std::size_t length = (std::size_t{bytes[at]} << 8) | bytes[at + 1];
+    const unsigned type = bytes[at + 2];
+    if (length < 4 || at + length > data.size()) break;
+    const unsigned char* payload = bytes + at + 4;
+    const std::size_t size = length - 4;
+    if (type == 0x08) {  // BOUNDARY
+      boundary = true;
+      l = d = -1;
+      xy.clear();
+    } else if (type == 0x0D && size >= 2) {  // LAYER
+      l = (payload[0] << 8) | payload[1];
+    } else if (type == 0x0E && size >= 2) {  // DATATYPE
+      d = (payload[0] << 8) | payload[1];
+    } else if (type == 0x10 && boundary) {  // XY
+      for (std::size_t i = 0; i + 4 <= size; i += 4) xy.push_back(bigEndian32(payload + i));
+    } else if (type == 0x11) {  // ENDEL
+      if (boundary && l == layer && d == datatype && xy.size() == 10) {
+        std::int32_t xs[4], ys[4];
+        for (int i = 0; i < 4; ++i) {
+          xs[i] = xy[2 * i];
+          ys[i] = xy[2 * i + 1];
+        }
+        const Rectangle r{*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+                          *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+        bool axisAligned = true;
+        for (int i = 0; i < 4; ++i) {
+          axisAligned = axisAligned && (xs[i] == r.xmin || xs[i] == r.xmax) &&
+                        (ys[i] == r.ymin || ys[i] == r.ymax);
+        }
+        if (axisAligned && onOddFive(r.xmin) && onOddFive(r.xmax) && onOddFive(r.ymin) &&
+            onOddFive(r.ymax))
+          return r;
+      }
+      boundary = false;
+    }
+    at += length;
+  }
+  return std::nullopt;
+}
+
+// The extent of every "<x,y>" pair of the scene's prisms, in nm, that lies within 10 nm of
+// `near`: the default form's version of that rectangle.
+std::optional<Rectangle> printedPrism(const std::string& scene, const Rectangle& near) {
+  std::istringstream lines(scene);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("prism{", 0) != 0) continue;
+    std::vector<std::pair<double, double>> points;
+    for (std::size_t at = line.find(",<"); at != std::string::npos; at = line.find(",<", at + 2)) {
+      double x = 0, y = 0;
+      if (std::sscanf(line.c_str() + at, ",<%lf,%lf>", &x, &y) == 2) points.emplace_back(x, y);
+    }
+    if (points.empty()) continue;
+    double xmin = 1e30, ymin = 1e30, xmax = -1e30, ymax = -1e30;
+    for (const auto& [x, y] : points) {
+      xmin = std::min(xmin, x * 1000);
+      xmax = std::max(xmax, x * 1000);
+      ymin = std::min(ymin, y * 1000);
+      ymax = std::max(ymax, y * 1000);
+    }
+    const auto close = [](double printed, std::int32_t exact) {
+      return printed > exact - 10.5 && printed < exact + 10.5;
+    };
+    if (close(xmin, near.xmin) && close(xmax, near.xmax) && close(ymin, near.ymin) &&
+        close(ymax, near.ymax)) {
+      const auto nm = [](double v) { return static_cast<std::int32_t>(v + (v < 0 ? -0.5 : 0.5)); };
+      return Rectangle{nm(xmin), nm(ymin), nm(xmax), nm(ymax)};
+    }
+  }
+  return std::nullopt;
+}
+
+// The extent of the lit pixels of a binary PPM image, in nm, for pixels of 1 nm whose top left
+// corner is at (left, top).
+std::optional<Rectangle> litExtent(const std::string& ppm, std::int32_t left, std::int32_t top) {
+  std::istringstream header(ppm);
+  std::string magic;
+  std::vector<long> numbers;
+  header >> magic;
+  while (numbers.size() < 3 && header) {
+    header >> std::ws;
+    if (header.peek() == '#') {
+      std::string comment;
+      std::getline(header, comment);
+      continue;
+    }
+    long n = 0;
+    header >> n;
+    numbers.push_back(n);
+  }
+  if (magic != "P6" || numbers.size() < 3 || numbers[2] > 255) return std::nullopt;
+  const long width = numbers[0], height = numbers[1];
+  const std::size_t start = static_cast<std::size_t>(header.tellg()) + 1;
+  if (ppm.size() < start + static_cast<std::size_t>(width * height * 3)) return std::nullopt;
+  long c0 = width, c1 = -1, r0 = height, r1 = -1;
+  for (long r = 0; r < height; ++r) {
+    for (long c = 0; c < width; ++c) {
+      const std::size_t at = start + static_cast<std::size_t>((r * width + c) * 3);
+      const auto lit = [&](std::size_t i) { return static_cast<unsigned char>(ppm[i]) > 16; };
+      if (lit(at) || lit(at + 1) || lit(at + 2)) {
+        c0 = std::min(c0, c);
+        c1 = std::max(c1, c);
+        r0 = std::min(r0, r);
+        r1 = std::max(r1, r);
+      }
+    }
+  }
+  if (c1 < 0) return std::nullopt;
+  return Rectangle{static_cast<std::int32_t>(left + c0), static_cast<std::int32_t>(top - r1 - 1),
+                   static_cast<std::int32_t>(left + c1 + 1), static_cast<std::int32_t>(top - r0)};
+}
+
+class FiveNanometreEdge : public ::testing::Test {
+ protected:
+  // A contact (mcon, 67/44) of a real sky130 cell: 170 nm square, every edge on an odd
+  // multiple of 5 nm.
+  void SetUp() override {
+    layout_ = kLayouts + "/sky130/sky130_fd_sc_hd__inv_1.gds";
+    ASSERT_TRUE(std::filesystem::exists(layout_))
+        << layout_ << " is missing: the check needs the open-PDK layouts of ../shared/gds "
+        << "beside the project folder.";
+    const std::optional<Rectangle> found = oddFiveRectangle(layout_, 67, 44);
+    ASSERT_TRUE(found) << "no mcon rectangle with its edges on odd multiples of 5 nm";
+    shape_ = *found;
+    process_ = dir_.write("mcon.txt",
+                          "LayerStart: mcon\nLayer: 67\nDatatype: 44\nHeight: 1036.1\n"
+                          "Thickness: 340\nRed: 1\nGreen: 1\nBlue: 1\nFilter: 0\nMetal: 0\n"
+                          "Show: 1\nLayerEnd\n");
+  }
+
+  std::string convert(const std::string& form) {
+    const std::string scene = dir_.path("scene" + form + ".pov");
+    const Shell run = shell(std::string(LAYRENDER_BINARY) + " " + layout_ + " " + scene + " -p " +
+                                process_ + (form.empty() ? "" : " " + form),
+                            dir_);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return scene;
+  }
+
+  // The shape's extent as POV-Ray draws it: a view of 1 nm pixels from straight above over
+  // the shape and 45 nm around it (no other contact is that close), one ray per pixel centre.
+  std::optional<Rectangle> rendered(const std::string& scene) {
+    const std::int32_t left = shape_.xmin - 45, right = shape_.xmax + 45;
+    const std::int32_t bottom = shape_.ymin - 45, top = shape_.ymax + 45;
+    std::ostringstream wrapper;
+    wrapper.precision(12);
+    wrapper << "#default { finish { ambient 1 diffuse 0 } }\n#include \"" << scene << "\"\n"
+            << "background { color rgb 0 }\ncamera {\n\torthographic\n\tlocation <"
+            << (left + right) * 0.0005 << ", " << (bottom + top) * 0.0005 << ", -1000>\n"
+            << "\tdirection <0, 0, 1>\n\tright <" << (right - left) * 0.001 << ", 0, 0>\n"
+            << "\tup <0, " << (top - bottom) * 0.001 << ", 0>\n}\n";
+    const std::string view = dir_.write("view.pov", wrapper.str());
+    const std::string image = dir_.path("view.ppm");
+    const Shell render =
+        shell("povray +I" + view + " +O" + image + " +FP -D -A -P -V +W" +
+                  std::to_string(right - left) + " +H" + std::to_string(top - bottom) + " +WT1",
+              dir_);
+    EXPECT_EQ(render.status, 0) << render.err;
+    return litExtent(TempDir::read(image), left, top);
+  }
+
+  TempDir dir_;
+  std::string layout_;
+  std::string process_;
+  Rectangle shape_{};
+};
+
+void expectEdgesMovedBy(const Rectangle& seen, const Rectangle& exact, std::int32_t by,
+                        const char* what) {
+  const auto moved = [by](std::int32_t a, std::int32_t b) { return a - b == by || b - a == by; };
+  EXPECT_TRUE(moved(seen.xmin, exact.xmin)) << what << ": left edge " << seen.xmin << " nm";
+  EXPECT_TRUE(moved(seen.xmax, exact.xmax)) << what << ": right edge " << seen.xmax << " nm";
+  EXPECT_TRUE(moved(seen.ymin, exact.ymin)) << what << ": bottom edge " << seen.ymin << " nm";
+  EXPECT_TRUE(moved(seen.ymax, exact.ymax)) << what << ": top edge " << seen.ymax << " nm";
+}
+
+TEST_F(FiveNanometreEdge, DefaultFormMovesEachEdgeBy5nm) {
+  const std::string scene = convert("");
+  const std::optional<Rectangle> printed = printedPrism(TempDir::read(scene), shape_);
+  ASSERT_TRUE(printed) << "no prism near the shape in the default form's scene";
+  expectEdgesMovedBy(*printed, shape_, 5, "printed");
+  const std::optional<Rectangle> seen = rendered(scene);
+  ASSERT_TRUE(seen) << "the render shows nothing";
+  expectEdgesMovedBy(*seen, *printed, 0, "rendered against printed");
+  expectEdgesMovedBy(*seen, shape_, 5, "rendered");
+}
+
+TEST_F(FiveNanometreEdge, MergedFormKeepsEachEdge) {
+  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
+  const std::optional<Rectangle> seen = rendered(convert("-m"));
+  ASSERT_TRUE(seen) << "the render shows nothing";
+  expectEdgesMovedBy(*seen, shape_, 0, "rendered");
+}
+
+}  // namespace

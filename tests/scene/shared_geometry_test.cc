@@ -1,0 +1,180 @@
+// Tests of the mesh2 writer of the merged form: its exact text for small outlines (one layer,
+// layers in uv bands, a sheet, a prism for what is not triangulated), the numbers it writes,
+// and tiled output that does not depend on the thread count.
+#include "scene/shared_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+const std::string kMetal = "met1";
+const std::string kPoly = "poly.drawing";
+
+LayerOutline layerOf(const std::string& name, float height, float thickness,
+                     const std::vector<std::vector<OutlinePoint>>& polygonRings) {
+  LayerOutline layer;
+  layer.layerName = &name;
+  layer.height = height;
+  layer.thickness = thickness;
+  for (const auto& ring : polygonRings) {
+    layer.addRing(ring);
+    layer.endPolygon();
+  }
+  return layer;
+}
+
+std::string geometryText(const CellOutline& outline, const MeshPlan& plan, double unit = 0.001) {
+  SceneSink scene;
+  writeSharedGeometry(scene, outline, plan, unit, 1);
+  return scene.text();
+}
+
+TEST(SharedGeometryTest, OneLayerIsOneTexturedSolid) {
+  CellOutline outline;
+  outline.layers.push_back(
+      layerOf(kMetal, 1000, 500, {{{100, 200}, {110, 200}, {110, 210}, {100, 210}}}));
+  const MeshPlan plan = planMesh(outline, 1);
+  EXPECT_EQ(plan.objectCount(), 1u);
+  // Top (z = 0) and base (z = 1) of each corner, relative to the lowest corner; each triangle
+  // on top, then below; then two triangles for each wall. The placement stretches z by the
+  // thickness and lifts it to the top (-1500), then scales all by the unit.
+  EXPECT_EQ(geometryText(outline, plan),
+            "mesh2{vertex_vectors{8\n"
+            ",<0,0,0>,<0,0,1>,<10,0,0>,<10,0,1>,<10,10,0>,<10,10,1>,<0,10,0>,<0,10,1>\n"
+            "}\n"
+            "face_indices{12\n"
+            ",<0,2,4>,<1,3,5>,<0,4,6>,<1,5,7>,<0,2,3>,<0,3,1>,<2,4,5>,<2,5,3>,<4,6,7>,<4,7,5>,"
+            "<6,0,1>,<6,1,7>\n"
+            "}\n"
+            "texture{tmet1} scale <1,1,500> translate <100,200,-1500> scale 0.001}\n");
+  // A sheet of one layer: one face, at its height.
+  outline.layers[0].thickness = 0;
+  EXPECT_EQ(geometryText(outline, planMesh(outline, 1)),
+            "mesh2{vertex_vectors{4\n"
+            ",<0,0,0>,<10,0,0>,<10,10,0>,<0,10,0>\n"
+            "}\n"
+            "face_indices{2\n"
+            ",<0,1,2>,<0,2,3>\n"
+            "}\n"
+            "texture{tmet1} translate <100,200,-1000> scale 0.001}\n");
+}
+
+TEST(SharedGeometryTest, LayersTakeTheirKeysOfOneTextureMap) {
+  CellOutline outline;
+  outline.layers.push_back(layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
+  // A sheet of no thickness on half units (grid factor 2): one face, no walls.
+  LayerOutline poly = layerOf(kPoly, 206.2f, 0, {{{-1, 0}, {9, 0}, {-1, 7}}});
+  poly.gridFactor = 2;
+  outline.layers.push_back(poly);
+  const MeshPlan plan = planMesh(outline, 1);
+  // The metal counts in half units as well, all relative to the lowest corner (the sheet's);
+  // the mesh is scaled by half the unit.
+  EXPECT_EQ(geometryText(outline, plan),
+            "mesh2{vertex_vectors{11\n"
+            ",<1,0,-3000>,<1,0,-2000>,<21,0,-3000>,<21,0,-2000>,<21,20,-3000>,<21,20,-2000>,"
+            "<1,20,-3000>,<1,20,-2000>\n"
+            ",<0,0,-412.4>,<10,0,-412.4>,<0,7,-412.4>\n"
+            "}\n"
+            "uv_vectors{2,<0.25,0.5>,<0.75,0.5>}\n"
+            "face_indices{13\n"
+            ",<0,2,4>,<1,3,5>,<0,4,6>,<1,5,7>,<0,2,3>,<0,3,1>,<2,4,5>,<2,5,3>,<4,6,7>,<4,7,5>,"
+            "<6,0,1>,<6,1,7>\n"
+            ",<8,9,10>\n"
+            "}\n"
+            "uv_indices{13\n"
+            ",<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,<0,0,0>,"
+            "<0,0,0>,<0,0,0>\n"
+            ",<1,1,1>\n"
+            "}\n"
+            "uv_mapping texture{function{floor(x*2)/2} texture_map{[0 tmet1][0.5 tpoly_drawing]}} "
+            "translate <-1,0,0> scale 0.0005}\n");
+}
+
+TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
+  CellOutline outline;
+  outline.layers.push_back(layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
+  LayerOutline holed = layerOf(kPoly, 500, 200, {});
+  holed.addRing(std::vector<OutlinePoint>{{0, 0}, {30, 0}, {30, 30}, {0, 30}});
+  holed.addRing(std::vector<OutlinePoint>{{10, 10}, {10, 20}, {20, 20}, {20, 10}});
+  holed.endPolygon();
+  outline.layers.push_back(holed);
+  MeshPlan plan = planMesh(outline, 1);
+  ASSERT_EQ(plan.pieces.size(), 2u);
+  plan.pieces[1].triangleCount = 0;  // as if GEOS had refused it
+  plan.prismCount = 1;
+  EXPECT_EQ(plan.objectCount(), 2u);
+  const std::string text = geometryText(outline, plan);
+  // The mesh holds the metal alone, and the holed polygon follows as a prism of both rings.
+  EXPECT_NE(text.find("texture{tmet1} scale <1,1,500> translate <0,0,-1500> scale 0.001}\n"),
+            std::string::npos);
+  EXPECT_EQ(text.find("uv_"), std::string::npos);
+  EXPECT_TRUE(text.ends_with(
+      "prism{linear_sweep linear_spline 500,700,10,<0,0>,<30,0>,<30,30>,<0,30>,<0,0>,<10,10>,"
+      "<10,20>,<20,20>,<20,10>,<10,10> rotate<-90,0,0> texture{tpoly_drawing} scale 0.001}\n"))
+      << text;
+  // Nothing triangulated, nothing to mesh: prisms only; no polygons: no text.
+  plan.pieces[0].triangleCount = 0;
+  EXPECT_EQ(geometryText(outline, plan).rfind("prism{", 0), 0u);
+  EXPECT_EQ(geometryText(CellOutline(), MeshPlan()), "");
+}
+
+TEST(SharedGeometryTest, NumbersAreShortAndPlainAndReadable) {
+  const auto shortest = [](auto value) {
+    SceneSink scene;
+    writeShortest(scene, value);
+    return scene.text();
+  };
+  EXPECT_EQ(shortest(206.2f), "206.2");
+  EXPECT_EQ(shortest(-0.5f), "-0.5");
+  EXPECT_EQ(shortest(1000.0f), "1000");
+  EXPECT_EQ(shortest(1e20f), "100000002004087734272");  // no exponent for POV-Ray to misread
+  EXPECT_EQ(shortest(0.001), "0.001");
+  EXPECT_EQ(shortest(5e-10), "0.0000000005");
+  EXPECT_EQ(shortest(std::numeric_limits<float>::quiet_NaN()), "0");
+  EXPECT_EQ(shortest(-std::numeric_limits<float>::infinity()), shortest(-FLT_MAX));
+  EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), shortest(DBL_MAX));
+}
+
+// A structure large enough to be written in tiles: several meshes of one layer each, the
+// same text on one thread as on four.
+TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
+  CellGrid grid;
+  GridShape shape;
+  shape.layerName = &kMetal;
+  shape.height = 1000;
+  shape.thickness = 500;
+  const std::size_t side = 260;  // 67600 squares, apart from one another
+  for (std::size_t i = 0; i < side * side; ++i) {
+    const auto x = static_cast<std::int32_t>(i % side) * 30;
+    const auto y = static_cast<std::int32_t>(i / side) * 30;
+    grid.addShape(shape,
+                  std::vector<GridPoint>{{x, y}, {x + 20, y}, {x + 20, y + 20}, {x, y + 20}});
+  }
+  grid.addShape(shape, std::vector<GridPoint>{{0, 0}, {5, 0}, {10, 0}});  // no area
+  ASSERT_GE(grid.shapes().size(), kTiledShapes);
+  std::string texts[2];
+  GeometryNotes notes[2];
+  for (int run = 0; run < 2; ++run) {
+    SceneSink scene;
+    writeTiledGeometry(scene, grid, 0.001, notes[run], run == 0 ? 1 : 4);
+    texts[run] = scene.text();
+  }
+  EXPECT_EQ(texts[0], texts[1]);
+  EXPECT_EQ(notes[0].leftOut, 1);
+  EXPECT_EQ(notes[0].prisms, 0u);
+  std::size_t meshes = 0;
+  for (std::size_t at = texts[0].find("mesh2{"); at != std::string::npos;
+       at = texts[0].find("mesh2{", at + 1)) {
+    ++meshes;
+  }
+  // 67600 squares of 4 corners in tiles of about 16384 corners.
+  EXPECT_EQ(meshes, (side * side * 4 + 16383) / 16384);
+  EXPECT_EQ(texts[0].find("uv_"), std::string::npos);
+}
+
+}  // namespace
