@@ -537,81 +537,119 @@ constexpr Metal kMetals[] = {
     {72, 71, 3400, 1600, 800, true, 1},  // met5, via4
 };
 
-// Routing of 2 to 10 vertices on the tracks of one metal, segments alternating between the
-// metal's direction and the other one: four in five up to 8 um long, a few up to 250 um; a via at
-// each end.
-void writeRouting(ChipWriter& chip, Random& random, std::int64_t count, std::int32_t width,
-                  std::int32_t height, const Scale& nm) {
-  std::vector<std::int32_t> xy;
-  for (std::int64_t n = 0; n < count; ++n) {
-    std::int32_t pick = random.below(100);
-    std::size_t m = 0;
-    while (pick >= kMetals[m].share) pick -= kMetals[m++].share;
-    const Metal& metal = kMetals[m];
-    const std::int32_t pitch = nm(metal.pitch);
-    const std::int32_t tracksX = std::max(1, width / pitch), tracksY = std::max(1, height / pitch);
-    std::int32_t tx = random.below(tracksX), ty = random.below(tracksY);
-    const int points = 2 + random.below(9);
-    xy.clear();
-    for (int i = 0; i < points; ++i) {
-      xy.push_back(pitch / 2 + tx * pitch);
-      xy.push_back(pitch / 2 + ty * pitch);
-      if (i + 1 == points) break;
-      const bool alongX = (i % 2 == 0) == metal.horizontal;
-      const int reach = random.below(100);
-      const std::int32_t reachNm = reach < 80 ? 8000 : reach < 98 ? 40000 : 250000;
-      std::int32_t step = 1 + random.below(std::max(1, nm(reachNm) / pitch));
-      std::int32_t& t = alongX ? tx : ty;
-      const std::int32_t tracks = alongX ? tracksX : tracksY;
-      if (random.below(2) == 0) step = -step;
-      if (t + step < 0 || t + step >= tracks) step = -step;
-      t = std::clamp(t + step, 0, tracks - 1);
-    }
-    // A segment that the chip's edge has cut to nothing would leave two segments in a line,
-    // perhaps folding back: such corners go.
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < xy.size(); i += 2) {
-      while (kept >= 4) {
-        const std::int32_t* a = &xy[kept - 4];
-        const bool inLine = (a[0] == a[2] && a[2] == xy[i]) || (a[1] == a[3] && a[3] == xy[i + 1]);
-        if (!inLine) break;
-        kept -= 2;
-      }
-      if (kept >= 2 && xy[kept - 2] == xy[i] && xy[kept - 1] == xy[i + 1]) continue;
-      xy[kept] = xy[i];
-      xy[kept + 1] = xy[i + 1];
-      kept += 2;
-    }
-    xy.resize(kept);
-    if (xy.size() < 4) {
-      xy.push_back(xy[0] + (tx + 1 < tracksX ? pitch : -pitch));
-      xy.push_back(xy[1]);
-    }
-    const std::int32_t w = metal.width * nm.perNm * (m < 4 && random.below(8) == 0 ? 2 : 1);
-    chip.path(metal.layer, random.below(2) == 0 ? 0 : 2, w, xy);
-    const std::int32_t half = nm(metal.via) / 2;
-    for (std::size_t end : {std::size_t{0}, xy.size() - 2}) {
-      chip.boundary(metal.viaLayer, 44, xy[end] - half, xy[end + 1] - half, xy[end] + half,
-                    xy[end + 1] + half);
+// The grid points of one metal's tracks, each taken by at most one wire. Wires of different
+// nets on one layer never touch in a routed chip, so a wire walks only over free points: a
+// point of the track beside a wire is free, since the pitch leaves room for both widths.
+class Tracks {
+ public:
+  Tracks(std::int32_t pitch, std::int32_t width, std::int32_t height)
+      : pitch_(pitch),
+        columns_(std::max(1, width / pitch)),
+        rows_(std::max(1, height / pitch)),
+        taken_(static_cast<std::size_t>(columns_) * static_cast<std::size_t>(rows_)) {}
+
+  std::int32_t columns() const { return columns_; }
+  std::int32_t rows() const { return rows_; }
+  std::int32_t at(std::int32_t track) const { return pitch_ / 2 + track * pitch_; }
+  bool inside(std::int32_t i, std::int32_t j) const {
+    return i >= 0 && j >= 0 && i < columns_ && j < rows_;
+  }
+  bool free(std::int32_t i, std::int32_t j) const { return inside(i, j) && !taken_[index(i, j)]; }
+  void take(std::int32_t i, std::int32_t j) { taken_[index(i, j)] = true; }
+  // Every point whose track lies within `reach` of the line x = `x` (or y = `y`).
+  void takeColumnsNear(std::int32_t x, std::int32_t reach) {
+    for (std::int32_t i = 0; i < columns_; ++i) {
+      if (std::abs(at(i) - x) >= reach) continue;
+      for (std::int32_t j = 0; j < rows_; ++j) take(i, j);
     }
   }
-}
+  void takeRowsNear(std::int32_t y, std::int32_t reach) {
+    for (std::int32_t j = 0; j < rows_; ++j) {
+      if (std::abs(at(j) - y) >= reach) continue;
+      for (std::int32_t i = 0; i < columns_; ++i) take(i, j);
+    }
+  }
 
-// The power grid: pairs of met4 straps up the chip and of met5 straps across it.
-void writePowerGrid(ChipWriter& chip, std::int32_t width, std::int32_t height, const Scale& nm) {
+ private:
+  std::size_t index(std::int32_t i, std::int32_t j) const {
+    return static_cast<std::size_t>(j) * static_cast<std::size_t>(columns_) +
+           static_cast<std::size_t>(i);
+  }
+
+  std::int32_t pitch_, columns_, rows_;
+  std::vector<bool> taken_;
+};
+
+// The power grid: pairs of met4 straps up the chip and of met5 straps across it, every
+// 150 um; the tracks near them are taken. The met1 tracks over the cells' power rails (at
+// every row boundary) are taken too.
+void writePowerGrid(ChipWriter& chip, std::vector<Tracks>& tracks, std::int32_t width,
+                    std::int32_t height, std::int32_t rowHeight, const Scale& nm) {
   const std::int32_t pitch = nm(150000), strap = nm(1600), apart = nm(10000);
   std::vector<std::int32_t> xy;
   for (std::int32_t x = nm(20000); x + apart < width; x += pitch) {
     for (std::int32_t at : {x, x + apart}) {
       xy.assign({at, 0, at, height});
       chip.path(71, 0, strap, xy);
+      tracks[3].takeColumnsNear(at, strap / 2 + nm(2 * kMetals[3].width + 140));
     }
   }
   for (std::int32_t y = nm(20000); y + apart < height; y += pitch) {
     for (std::int32_t at : {y, y + apart}) {
       xy.assign({0, at, width, at});
       chip.path(72, 0, strap, xy);
+      tracks[4].takeRowsNear(at, strap / 2 + nm(kMetals[4].width / 2 + 300));
     }
+  }
+  for (std::int32_t y = 0; y <= height; y += rowHeight) tracks[0].takeRowsNear(y, nm(450));
+}
+
+// Routing of 2 to 10 vertices on the free grid points of one metal, segments alternating
+// between the metal's direction and the other one: four in five up to 8 um long, a few up to
+// 250 um, each cut short where it would meet another wire; a via at each end. A path that
+// finds no room is tried again elsewhere, up to four times the number asked for.
+void writeRouting(ChipWriter& chip, std::vector<Tracks>& tracks, Random& random, std::int64_t count,
+                  const Scale& nm) {
+  std::vector<std::int32_t> xy;
+  std::int64_t written = 0;
+  for (std::int64_t attempt = 0; written < count && attempt < 4 * count; ++attempt) {
+    std::int32_t pick = random.below(100);
+    std::size_t m = 0;
+    while (pick >= kMetals[m].share) pick -= kMetals[m++].share;
+    const Metal& metal = kMetals[m];
+    Tracks& grid = tracks[m];
+    std::int32_t i = random.below(grid.columns()), j = random.below(grid.rows());
+    if (!grid.free(i, j)) continue;
+    grid.take(i, j);
+    const int points = 2 + random.below(9);
+    xy.assign({grid.at(i), grid.at(j)});
+    for (int p = 1; p < points; ++p) {
+      const bool alongX = (p % 2 == 1) == metal.horizontal;
+      const int reach = random.below(100);
+      const std::int32_t reachNm = reach < 80 ? 8000 : reach < 98 ? 40000 : 250000;
+      const std::int32_t length = 1 + random.below(std::max(1, nm(reachNm) / nm(metal.pitch)));
+      const std::int32_t di = alongX ? 1 : 0, dj = alongX ? 0 : 1;
+      std::int32_t sign = random.below(2) == 0 ? 1 : -1;
+      if (!grid.free(i + sign * di, j + sign * dj)) sign = -sign;
+      std::int32_t steps = 0;
+      while (steps < length && grid.free(i + sign * di, j + sign * dj)) {
+        i += sign * di;
+        j += sign * dj;
+        grid.take(i, j);
+        ++steps;
+      }
+      if (steps == 0) break;  // hemmed in: the path ends here
+      xy.insert(xy.end(), {grid.at(i), grid.at(j)});
+    }
+    if (xy.size() < 4) continue;  // its start point stays taken, as by a pin
+    const std::int32_t w = nm(metal.width) * (m < 4 && random.below(8) == 0 ? 2 : 1);
+    chip.path(metal.layer, random.below(2) == 0 ? 0 : 2, w, xy);
+    const std::int32_t half = nm(metal.via) / 2;
+    for (std::size_t end : {std::size_t{0}, xy.size() - 2}) {
+      chip.boundary(metal.viaLayer, 44, xy[end] - half, xy[end + 1] - half, xy[end] + half,
+                    xy[end + 1] + half);
+    }
+    ++written;
   }
 }
 
@@ -711,8 +749,10 @@ int main(int argc, char** argv) {
     for (const Placement& p : placer.placements()) {
       chip.placement(p, p.site * rows.site, p.row * rows.height);
     }
-    writePowerGrid(chip, width, height, nm);
-    writeRouting(chip, random, paths, width, height, nm);
+    std::vector<Tracks> tracks;
+    for (const Metal& metal : kMetals) tracks.emplace_back(nm(metal.pitch), width, height);
+    writePowerGrid(chip, tracks, width, height, rows.height, nm);
+    writeRouting(chip, tracks, random, paths, nm);
     out.empty(kEndStr);
     out.empty(kEndLib);
     srefs = chip.srefs();
