@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The layers of the stream, written to its process file.
@@ -97,6 +98,11 @@ class StreamWriter {
     begin(type, 6, padded);
     buffer_.append(s);
     if (padded != s.size()) buffer_.push_back('\0');
+    maybeFlush();
+  }
+  // Records copied as they are, such as a structure taken whole from another stream.
+  void raw(std::string_view records) {
+    buffer_.append(records);
     maybeFlush();
   }
   void xy(const std::vector<std::int32_t>& coordinates) {
