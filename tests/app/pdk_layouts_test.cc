@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -29,19 +30,6 @@ struct Pdk {
 };
 const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
 const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
-
-struct Shell {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Shell shell(const std::string& command, const TempDir& dir) {
-  const std::string out = dir.path("shell.out");
-  const std::string err = dir.path("shell.err");
-  const int status = std::system((command + " > " + out + " 2> " + err + " < /dev/null").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read(out), TempDir::read(err)};
-}
 
 // The layouts of one PDK, sorted; a missing folder fails the test rather than passing it.
 std::vector<std::string> layoutsOf(const Pdk& pdk) {

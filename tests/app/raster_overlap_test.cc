@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -39,19 +40,6 @@ constexpr bool kInstrumented = false;
 #else
 constexpr bool kInstrumented = false;
 #endif
-
-struct Shell {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-Shell shell(const std::string& command, const TempDir& dir) {
-  const std::string out = dir.path("shell.out");
-  const std::string err = dir.path("shell.err");
-  const int status = std::system((command + " > " + out + " 2> " + err + " < /dev/null").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, TempDir::read(out), TempDir::read(err)};
-}
 
 // Whether this layrender has the merged form: its --help names -m among the switches.
 bool hasMergedForm() {
