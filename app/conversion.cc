@@ -47,7 +47,7 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     emitWholeCell(*top, scene, library, grid, request.config.getFont(), console);
   } else {
     emitCell(*top, scene, library, request.config.getFont(), console);
+    writeInstance(scene, top->name());
   }
-  writeInstance(scene, top->name());
   return result;
 }

@@ -24,6 +24,11 @@ constexpr std::size_t kWriteBatch = 2048;
 // its mesh have five digits.
 constexpr std::size_t kTilePoints = 16384;
 
+// The most points (closing points included) of a polygon of a tile that is written as a
+// prism: POV-Ray tests every segment of a prism against each ray that enters its box. A
+// polygon of more points is meshed.
+constexpr std::size_t kPrismPoints = 128;
+
 // Room for any float or double in plain decimal notation, sign and point included.
 constexpr std::size_t kMaxDecimalText = 400;
 
@@ -445,6 +450,119 @@ Tiling tilingOf(const CellGrid& grid, unsigned workers) {
   return t;
 }
 
+bool isRectangle(const PolygonView& polygon) {
+  if (polygon.ringCount() != 1 || polygon.points.size() != 4) return false;
+  const std::span<const OutlinePoint> p = polygon.points;
+  return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
+         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
+}
+
+// "box{<x,y,top>,<x,y,base>" for a rectangle of a solid layer on its own grid.
+void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string& top,
+              const std::string& base) {
+  const std::span<const OutlinePoint> p = rectangle.points;
+  const std::size_t room = 4 * 21 + 12 + top.size() + base.size();
+  char* o = scene.reserve(room);
+  std::memcpy(o, "box{<", 5);
+  o += 5;
+  for (const auto& [corner, z] : {std::pair{p[0], &top}, std::pair{p[2], &base}}) {
+    o = formatInt(o, corner.x);
+    *o++ = ',';
+    o = formatInt(o, corner.y);
+    *o++ = ',';
+    std::memcpy(o, z->data(), z->size());
+    o += z->size();
+    *o++ = '>';
+    if (z == &top) {
+      std::memcpy(o, ",<", 2);
+      o += 2;
+    }
+  }
+  scene.commit(o);
+}
+
+// "prism{linear_sweep linear_spline ... rotate<-90,0,0>" for a polygon of a solid layer on its
+// own grid: all its rings, each closed.
+void writeOpenPrism(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon) {
+  const auto f = static_cast<float>(std::max(layer.gridFactor, 1));
+  scene.write("prism{linear_sweep linear_spline ");
+  writeShortest(scene, layer.height * f);
+  scene.write(',');
+  writeShortest(scene, (layer.height + layer.thickness) * f);
+  scene.write(',');
+  scene.writeInt(static_cast<std::int64_t>(polygon.points.size() + polygon.ringCount()));
+  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+    const std::span<const OutlinePoint> ring = polygon.ring(r);
+    for (std::size_t i = 0; i <= ring.size(); ++i) {
+      const OutlinePoint& point = ring[i % ring.size()];
+      char* o = scene.reserve(2 * 21 + 4);
+      *o++ = ',';
+      *o++ = '<';
+      o = formatInt(o, point.x);
+      *o++ = ',';
+      o = formatInt(o, point.y);
+      *o++ = '>';
+      scene.commit(o);
+    }
+  }
+  scene.write(" rotate<-90,0,0>");
+}
+
+// A solid layer's polygons of a tile, placed once: each rectangle a box and each other
+// polygon of at most kPrismPoints points a prism, together in one union that carries the
+// layer's texture and the scale (a box scaled or moved needs no transform of its own, and
+// neither takes a texture of its own: about a sixth of what a mesh needs for the same
+// shapes); one such object alone carries them itself. Larger polygons are moved to `rest` (as
+// its one layer), to be meshed.
+void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& rest,
+                    double userUnit) {
+  LayerOutline large;
+  large.layerName = layer.layerName;
+  large.height = layer.height;
+  large.thickness = layer.thickness;
+  large.gridFactor = layer.gridFactor;
+  const std::int32_t factor = std::max(layer.gridFactor, 1);
+  const auto f = static_cast<float>(factor);
+  char text[kMaxDecimalText];
+  const std::string top(text, formatShortest(text, -(layer.height + layer.thickness) * f));
+  const std::string base(text, formatShortest(text, -layer.height * f));
+
+  const std::size_t count = layer.polygonCount();
+  std::size_t simple = 0;
+  for (std::size_t p = 0; p < count; ++p) {
+    const PolygonView polygon = layer.polygon(p);
+    if (polygon.points.size() + polygon.ringCount() <= kPrismPoints) ++simple;
+  }
+  const auto finish = [&] {
+    scene.write(" texture{");
+    writeTextureId(scene, *layer.layerName);
+    scene.write("} ");
+    writeScaleBy(scene, userUnit, factor);
+    scene.write('}');
+  };
+  if (simple > 1) scene.write("union{\n");
+  for (std::size_t p = 0; p < count; ++p) {
+    const PolygonView polygon = layer.polygon(p);
+    if (polygon.points.size() + polygon.ringCount() > kPrismPoints) {
+      for (std::size_t r = 0; r < polygon.ringCount(); ++r) large.addRing(polygon.ring(r));
+      large.endPolygon();
+      continue;
+    }
+    if (isRectangle(polygon)) {
+      writeBox(scene, polygon, top, base);
+    } else {
+      writeOpenPrism(scene, layer, polygon);
+    }
+    if (simple == 1) finish();
+    scene.write(simple > 1 ? "}\n" : "\n");
+  }
+  if (simple > 1) {
+    finish();
+    scene.write('\n');
+  }
+  if (large.polygonCount() > 0) rest.layers.push_back(std::move(large));
+}
+
 }  // namespace
 
 void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
@@ -467,7 +585,11 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
           layer.gridFactor = shapes.gridFactor;
           merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
                        shapes.gridFactor, layer, outline.leftOut);
-          if (layer.polygonCount() > 0) outline.layers.push_back(std::move(layer));
+          if (layer.thickness != 0) {
+            writeSolidTile(out, layer, outline, userUnit);
+          } else if (layer.polygonCount() > 0) {
+            outline.layers.push_back(std::move(layer));
+          }
           const MeshPlan plan = planMesh(outline, 1);
           writeSharedGeometry(out, outline, plan, userUnit, 1);
           leftOut += outline.leftOut;

@@ -73,10 +73,17 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
   const bool bare = objects == 1 && !arrays;
   const bool nothing = objects == 0 && !arrays;
 
-  if (!nothing || top) {
+  if (top) {
+    // Placed once, so written in place: POV-Ray would keep a declared union and its copy.
+    scene.write("// ");
+    writeStructureId(scene, cell.name());
+    scene.write(bare ? "\n" : "\nunion {\n");
+  } else if (!nothing) {
     scene.write("#declare ");
     writeStructureId(scene, cell.name());
     scene.write(bare ? " = " : " = union {\n");
+  }
+  if (!nothing || top) {
     if (tiled) {
       writeTiledGeometry(scene, *shapes, form.userUnit, notes, form.workers);
     } else {

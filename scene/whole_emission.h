@@ -45,13 +45,16 @@ void prepareGeometry(Cell& top, WholeForm& form);
 // (writeSharedGeometry, or writeTiledGeometry for a large cell), then its references, texts
 // and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
 // a cell of one object (its mesh, one reference or one text) is declared as that object,
-// without the union, since POV-Ray warns of a union of one. A cell that draws nothing is
-// declared only when it is `top` (as an empty union). Then marks the cell written. Shapes
+// without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
+// not declared but written in place after a comment of its name ("// str_NAME\n"): its union
+// (or its one object), empty when it draws nothing. A cell that draws nothing is otherwise
+// not declared. Then marks the cell written. Shapes
 // that enclose no area are left out and counted in a notice on the console, as are polygons
 // that could not be triangulated (written as prisms).
 void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
 
-// Declares what `top` reaches and `top` itself in the order of emitCell, in the merged form.
+// Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
+// in place.
 // A stream without a usable size of a database unit (none, or not a number from 1e-12 to
 // 1e12) is drawn at one user unit per database unit, with a notice.
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,

@@ -30,9 +30,9 @@ std::vector<std::size_t> recordStarts(const Bytes& stream) {
 }
 
 // A run ends in a complete scene, or without one and with a message that says why.
-void expectSceneOrMessage(const ConversionRun& run, const std::string& what) {
+void expectSceneOrMessage(const ConversionRun& run, bool merged, const std::string& what) {
   if (run.result.complete) {
-    EXPECT_TRUE(run.scene.ends_with(" }\n")) << what;
+    EXPECT_TRUE(endsComplete(run.scene, merged)) << what;
     return;
   }
   const bool reported = run.err.find("Warning: The stream ended before ENDLIB") == 0 ||
@@ -74,7 +74,7 @@ TEST_F(DamagedFileTest, CutAtEveryRecordBoundaryAndAtSampledBytes) {
                                                 SceneConfig(), std::nullopt, merged);
         const std::string what = "cut at " + std::to_string(at) + (merged ? ", merged" : "");
         EXPECT_FALSE(run.result.complete) << what;
-        expectSceneOrMessage(run, what);
+        expectSceneOrMessage(run, merged, what);
       }
     }
   }
@@ -103,7 +103,7 @@ TEST_F(DamagedFileTest, EverySingleByteFlipped) {
         if (!framing[at]) {
           EXPECT_TRUE(run.result.complete) << what << "\n" << run.out << run.err;
         }
-        expectSceneOrMessage(run, what);
+        expectSceneOrMessage(run, merged, what);
       }
     }
   }
@@ -129,7 +129,7 @@ TEST_F(DamagedFileTest, RecordLengthsMadeZeroTwoOddOrTooLong) {
       if (bad < 4 || bad > remaining) {
         EXPECT_FALSE(run.result.complete) << what;
       }
-      expectSceneOrMessage(run, what);
+      expectSceneOrMessage(run, false, what);
     }
   }
 }

@@ -19,7 +19,7 @@ TEST(FuzzRegressionTest, EveryFixtureConvertsOrSaysWhyNot) {
       const ConversionRun run = runConversion(bytesOf(TempDir::read(entry.path().string())), layers,
                                               SceneConfig(), std::nullopt, merged);
       if (run.result.complete) {
-        EXPECT_TRUE(run.scene.ends_with(" }\n")) << name;
+        EXPECT_TRUE(endsComplete(run.scene, merged)) << name;
         EXPECT_EQ(run.scene.find("inf"), std::string::npos) << name;
         EXPECT_EQ(run.scene.find("nan"), std::string::npos) << name;
       } else {

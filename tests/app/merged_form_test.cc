@@ -118,10 +118,13 @@ TEST_F(MergedFormTest, GeometryLandsWhereTheDefaultFormPutsIt) {
     EXPECT_NEAR(found.low[i], expected.low[i], 0.0051) << "axis " << i;
     EXPECT_NEAR(found.high[i], expected.high[i], 0.0051) << "axis " << i;
   }
-  // The preamble, the top cell's name and the instance line are those of the default form.
+  // The preamble is that of the default form; the top cell, placed once, is written in place
+  // after its name instead of declared and placed.
   const std::string preamble = plain.scene.substr(0, plain.scene.find("#declare str_"));
   EXPECT_EQ(merged.scene.substr(0, preamble.size()), preamble);
-  EXPECT_TRUE(merged.scene.ends_with("object { str_top }\n"));
+  EXPECT_TRUE(plain.scene.ends_with("object { str_top }\n"));
+  EXPECT_EQ(merged.scene.substr(preamble.size(), 17), "// str_top\nmesh2{");
+  EXPECT_EQ(merged.scene.find("str_top", preamble.size() + 5), std::string::npos);
   EXPECT_EQ(merged.out, plain.out);
 }
 
@@ -173,14 +176,15 @@ TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
   EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
   EXPECT_NE(merged.scene.find("#declare str_label = text{"), std::string::npos);
   EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
-  EXPECT_NE(merged.scene.find("#declare str_top = union {\nmesh2{"), std::string::npos);
+  EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
   // The placements and texts, line by line as the default form writes them (a declaration of
   // one text is the text).
   const auto placements = [](const std::string& scene) {
     std::vector<std::string> lines;
     std::istringstream in(scene);
     for (std::string line; std::getline(in, line);) {
-      if (line.find("str_hollow") != std::string::npos) continue;
+      // The default form's instance line of the top cell, which the merged form writes in place.
+      if (line.find("str_hollow") != std::string::npos || line == "object { str_top }") continue;
       if (line.rfind("#declare str_", 0) == 0 && line.find(" = text{") != std::string::npos) {
         line = line.substr(line.find(" = ") + 3);
       }
@@ -217,14 +221,14 @@ TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
   // The width of 1 nm puts the mesh on half nanometres.
   EXPECT_NE(merged.scene.find(" scale 0.0005}"), std::string::npos);
   EXPECT_EQ(merged.scene.find("prism{"), std::string::npos);
-  // Nothing drawable at all: the top cell is still declared, for the instance line.
+  // Nothing drawable at all: the top cell is still written, as an empty union.
   GdsBuilder empty;
   empty.library().structure("top");
   empty.boundary(68, 20, {{0, 0}, {100, 0}, {0, 0}});
   empty.endStructure().endLibrary();
   const ConversionRun nothing = convert(empty, true);
   EXPECT_TRUE(nothing.result.complete);
-  EXPECT_TRUE(nothing.scene.ends_with("#declare str_top = union {\n}\nobject { str_top }\n"));
+  EXPECT_TRUE(nothing.scene.ends_with("// str_top\nunion {\n}\n"));
   EXPECT_NE(nothing.out.find("Notice: Structure top: 1 shape that encloses no area is left out."),
             std::string::npos);
 }

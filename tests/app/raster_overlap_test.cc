@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "gds/gds_builder.h"
+#include "scene/shared_geometry.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
@@ -78,17 +80,14 @@ struct Overlap {
   long referencePixels = 0;
 };
 
-// Renders every drawn layer of every layout of the PDK in the given form and checks each
-// view's overlap against `floor`; the layouts must all be there and each must draw something.
-void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
-  const std::vector<std::string> files = layoutsOf(pdk);
-  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder
-                              << ": the check needs the open-PDK layouts of ../shared/gds "
-                                 "beside the project folder.";
+// Renders every drawn layer of every layout in `files` in the given form and checks each
+// view's overlap against `floor`; each layout must draw something.
+void checkOverlap(const std::vector<std::string>& files, const char* processFile,
+                  const std::string& form, double floor) {
   TempDir dir;
   std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
                         "/tests/support/raster_overlap.py --layrender " + LAYRENDER_BINARY +
-                        " --process " + pdk.processFile + " --work " + dir.path("work");
+                        " --process " + processFile + " --work " + dir.path("work");
   if (!form.empty()) command += " --form=" + form;
   for (const std::string& file : files) command += " " + file;
   const Shell run = shell(command, dir);
@@ -129,6 +128,15 @@ void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
   }
 }
 
+// The same for every layout of the PDK; they must all be there.
+void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
+  const std::vector<std::string> files = layoutsOf(pdk);
+  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder
+                              << ": the check needs the open-PDK layouts of ../shared/gds "
+                                 "beside the project folder.";
+  checkOverlap(files, pdk.processFile, form, floor);
+}
+
 // The merged form is exact on the database grid: every layer's pixels are the shapes' own.
 constexpr double kMergedFloor = 0.999;
 // The default form prints 0.01 um numbers: on the 5 nm grid of both PDKs an edge moves by up to
@@ -157,6 +165,115 @@ TEST(RasterOverlap, Sky130DefaultFormStaysWithinItsRounding) {
 TEST(RasterOverlap, Gf180mcuDefaultFormStaysWithinItsRounding) {
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   checkOverlap(kGf180mcu, "", kDefaultFloor);
+}
+
+// A structure as large as a routed block's top: so many shapes that the merged form writes its
+// rectangles as boxes, its other small polygons as prisms and its large ones as meshes, in
+// tiles. Every kind must cover the shapes' own pixels as the meshes of small cells do.
+TEST(RasterOverlap, LargeStructureInBoxesPrismsAndMeshesCoversItsShapes) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
+  // Each layer is rendered alone, so each has enough shapes to be tiled by itself.
+  static_assert(kTiledShapes <= 66000);
+  GdsBuilder stream;
+  stream.library().structure("block");
+  // Vias on a 1 um pitch, each alone: boxes.
+  for (std::int32_t i = 0; i < 66000; ++i) {
+    const std::int32_t x = (i % 250) * 1000 + 415, y = (i / 250) * 1000 + 235;
+    stream.boundary(68, 44, {{x, y}, {x + 150, y}, {x + 150, y + 150}, {x, y + 150}, {x, y}});
+  }
+  // On met1, in rows of 5 um: wires with two bends, flush and extended ends, and octagons
+  // (prisms); crosses of two overlapping rectangles, one outline of twelve corners, and
+  // squares with a hole (prisms of the merged outlines); combs of 60 teeth, more corners than
+  // a prism takes (meshes); and small squares (boxes).
+  std::int32_t shapes = 0;
+  for (std::int32_t row = 0; shapes < 66000; ++row) {
+    const std::int32_t y = row * 5000 + 655;
+    for (std::int32_t column = 0; column < 50; ++column) {
+      const std::int32_t x = column * 5000 + 1005;
+      switch ((row * 50 + column) % 8) {
+        case 0:
+        case 1:
+          stream.path(68, 20, 140,
+                      {{x, y}, {x + 2000, y}, {x + 2000, y + 1500}, {x + 3000, y + 1500}},
+                      column % 2 == 0 ? 0 : 2);
+          break;
+        case 2:
+          stream.boundary(68, 20,
+                          {{x + 300, y},
+                           {x + 900, y},
+                           {x + 1200, y + 300},
+                           {x + 1200, y + 900},
+                           {x + 900, y + 1200},
+                           {x + 300, y + 1200},
+                           {x, y + 900},
+                           {x, y + 300},
+                           {x + 300, y}});
+          break;
+        case 3:
+          stream.boundary(
+              68, 20,
+              {{x, y + 400}, {x + 1200, y + 400}, {x + 1200, y + 800}, {x, y + 800}, {x, y + 400}});
+          stream.boundary(
+              68, 20,
+              {{x + 400, y}, {x + 800, y}, {x + 800, y + 1200}, {x + 400, y + 1200}, {x + 400, y}});
+          ++shapes;
+          break;
+        case 4:
+          stream.boundary(68, 20,
+                          {{x, y}, {x + 1500, y}, {x + 1500, y + 1500}, {x, y + 1500}, {x, y}});
+          stream.boundary(68, 20,
+                          {{x + 500, y + 500},
+                           {x + 500, y + 1000},
+                           {x + 1000, y + 1000},
+                           {x + 1000, y + 500},
+                           {x + 500, y + 500}});
+          ++shapes;
+          break;
+        case 5:
+          if (row % 20 == 0) {
+            std::vector<Xy> comb{{x, y}};
+            for (std::int32_t t = 0; t < 60; ++t) {
+              const std::int32_t left = x + t * 60;
+              comb.insert(
+                  comb.end(),
+                  {{left + 30, y}, {left + 30, y + 2000}, {left + 60, y + 2000}, {left + 60, y}});
+            }
+            comb.insert(comb.end(), {{x + 3600, y - 300}, {x, y - 300}, {x, y}});
+            stream.boundary(68, 20, comb);
+            break;
+          }
+          [[fallthrough]];
+        default:
+          for (std::int32_t k = 0; k < 16; ++k) {
+            const std::int32_t u = x + (k % 4) * 1000, v = y + (k / 4) * 1000;
+            stream.boundary(68, 20,
+                            {{u, v}, {u + 300, v}, {u + 300, v + 300}, {u, v + 300}, {u, v}});
+          }
+          shapes += 15;
+      }
+      ++shapes;
+    }
+  }
+  stream.endStructure().endLibrary();
+  TempDir dir;
+  const std::string path = dir.path("block.gds");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stream.bytes().data()),
+              static_cast<std::streamsize>(stream.size()));
+  }
+  // The scene has every kind.
+  const std::string scene = dir.path("block.pov");
+  const Shell convert = shell(std::string(LAYRENDER_BINARY) + " " + path + " " + scene + " -p " +
+                                  kSky130.processFile + " -m",
+                              dir);
+  ASSERT_EQ(convert.status, 0) << convert.err;
+  const std::string text = TempDir::read(scene);
+  for (const char* kind : {"\nbox{<", "\nprism{", "\nmesh2{", "\nunion{\n"}) {
+    EXPECT_NE(text.find(kind), std::string::npos) << kind;
+  }
+  checkOverlap({path}, kSky130.processFile, "-m", kMergedFloor);
 }
 
 // A rectangle of the stream, in database units.

@@ -1,6 +1,6 @@
 // Tests of the mesh2 writer of the merged form: its exact text for small outlines (one layer,
 // layers in uv bands, a sheet, a prism for what is not triangulated), the numbers it writes,
-// and tiled output that does not depend on the thread count.
+// and the tiles of large structures.
 #include "scene/shared_geometry.h"
 
 #include <gtest/gtest.h>
@@ -140,22 +140,36 @@ TEST(SharedGeometryTest, NumbersAreShortAndPlainAndReadable) {
   EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), shortest(DBL_MAX));
 }
 
-// A structure large enough to be written in tiles: several meshes of one layer each, the
-// same text on one thread as on four.
+// A structure large enough to be written in tiles: rectangles as boxes and other small
+// polygons as prisms, in unions that carry the texture and the scale; polygons of many corners
+// and layers of no thickness as meshes; the same text on one thread as on four.
 TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
   CellGrid grid;
-  GridShape shape;
-  shape.layerName = &kMetal;
-  shape.height = 1000;
-  shape.thickness = 500;
+  GridShape metal;
+  metal.layerName = &kMetal;
+  metal.height = 1000;
+  metal.thickness = 500;
+  GridShape sheet = metal;
+  sheet.layerName = &kPoly;
+  sheet.thickness = 0;
   const std::size_t side = 260;  // 67600 squares, apart from one another
   for (std::size_t i = 0; i < side * side; ++i) {
     const auto x = static_cast<std::int32_t>(i % side) * 30;
     const auto y = static_cast<std::int32_t>(i / side) * 30;
-    grid.addShape(shape,
+    grid.addShape(i % 1000 == 0 ? sheet : metal,
                   std::vector<GridPoint>{{x, y}, {x + 20, y}, {x + 20, y + 20}, {x, y + 20}});
   }
-  grid.addShape(shape, std::vector<GridPoint>{{0, 0}, {5, 0}, {10, 0}});  // no area
+  grid.addShape(metal, std::vector<GridPoint>{{0, 0}, {5, 0}, {10, 0}});  // no area
+  // An L (a prism) and a comb of 40 teeth (a mesh), away from the squares.
+  grid.addShape(metal, std::vector<GridPoint>{
+                           {0, -100}, {50, -100}, {50, -90}, {10, -90}, {10, -60}, {0, -60}});
+  std::vector<GridPoint> comb{{0, -200}};
+  for (std::int32_t t = 0; t < 40; ++t) {
+    comb.insert(comb.end(),
+                {{t * 4 + 2, -200}, {t * 4 + 2, -150}, {t * 4 + 4, -150}, {t * 4 + 4, -200}});
+  }
+  comb.insert(comb.end(), {{160, -210}, {0, -210}});
+  grid.addShape(metal, comb);
   ASSERT_GE(grid.shapes().size(), kTiledShapes);
   std::string texts[2];
   GeometryNotes notes[2];
@@ -164,17 +178,32 @@ TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
     writeTiledGeometry(scene, grid, 0.001, notes[run], run == 0 ? 1 : 4);
     texts[run] = scene.text();
   }
-  EXPECT_EQ(texts[0], texts[1]);
+  const std::string& text = texts[0];
+  EXPECT_EQ(text, texts[1]);
   EXPECT_EQ(notes[0].leftOut, 1);
   EXPECT_EQ(notes[0].prisms, 0u);
-  std::size_t meshes = 0;
-  for (std::size_t at = texts[0].find("mesh2{"); at != std::string::npos;
-       at = texts[0].find("mesh2{", at + 1)) {
-    ++meshes;
-  }
-  // 67600 squares of 4 corners in tiles of about 16384 corners.
-  EXPECT_EQ(meshes, (side * side * 4 + 16383) / 16384);
-  EXPECT_EQ(texts[0].find("uv_"), std::string::npos);
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  const std::size_t sheets = (side * side + 999) / 1000;
+  EXPECT_EQ(count("\nbox{<"), side * side - sheets);
+  EXPECT_NE(text.find("\nbox{<30,0,-1500>,<50,20,-1000>}\n"), std::string::npos);
+  EXPECT_NE(text.find("\nprism{linear_sweep linear_spline 1000,1500,7,<50,-90>,<10,-90>,"
+                      "<10,-60>,<0,-60>,<0,-100>,<50,-100>,<50,-90> rotate<-90,0,0>}\n"),
+            std::string::npos);
+  EXPECT_EQ(count("prism{"), 1u);
+  // Boxes and prisms go in unions that carry the texture and the scale, which no box and no
+  // prism repeats.
+  EXPECT_EQ(count("union{\n"), count("}\n texture{tmet1} scale 0.001}\n"));
+  EXPECT_EQ(count("texture{tmet1}"), count("union{\n") + 1);  // and the comb's mesh
+  // The comb, and the squares of no thickness, in tiles of their own, as meshes.
+  EXPECT_EQ(count("texture{tpoly_drawing}"), count("mesh2{") - 1);
+  EXPECT_GE(count("mesh2{"), 2u);
+  EXPECT_EQ(text.find("uv_"), std::string::npos);
 }
 
 }  // namespace

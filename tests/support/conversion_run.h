@@ -35,6 +35,17 @@ inline ConversionRun runConversion(std::span<const std::byte> stream, const Laye
   return run;
 }
 
+// Whether a scene ends as a complete one does: with the instance line of the top cell in the
+// default form, with the top cell written in place (after a comment of its name) in the
+// merged form.
+inline bool endsComplete(const std::string& scene, bool merged) {
+  if (!merged) {
+    const std::size_t line = scene.rfind('\n', scene.size() - std::min<std::size_t>(scene.size(), 2));
+    return scene.ends_with(" }\n") && scene.compare(line + 1, 13, "object { str_") == 0;
+  }
+  return scene.ends_with("}\n") && scene.find("\n// str_") != std::string::npos;
+}
+
 inline std::vector<std::byte> bytesOf(std::string_view text) {
   const auto* data = reinterpret_cast<const std::byte*>(text.data());
   return std::vector<std::byte>(data, data + text.size());
