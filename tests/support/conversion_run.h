@@ -40,7 +40,8 @@ inline ConversionRun runConversion(std::span<const std::byte> stream, const Laye
 // merged form.
 inline bool endsComplete(const std::string& scene, bool merged) {
   if (!merged) {
-    const std::size_t line = scene.rfind('\n', scene.size() - std::min<std::size_t>(scene.size(), 2));
+    const std::size_t line =
+        scene.rfind('\n', scene.size() - std::min<std::size_t>(scene.size(), 2));
     return scene.ends_with(" }\n") && scene.compare(line + 1, 13, "object { str_") == 0;
   }
   return scene.ends_with("}\n") && scene.find("\n// str_") != std::string::npos;
