@@ -37,10 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SceneSink scene;
     const ConversionRequest request{config, processLayers(), noTopCell, false, "fuzz.gds", merged};
     const ConversionResult result = convertStream(stream, request, scene, console);
-    // A complete scene ends with the instance of the top cell.
-    if (result.complete &&
-        scene.text().rfind("object { str_", std::string::npos) == std::string::npos)
-      std::abort();
+    // A complete scene ends with the instance of the top cell, or in the merged form with the
+    // top cell written in place after a comment of its name.
+    const std::string& text = scene.text();
+    const bool ends = merged ? text.ends_with("}\n") && text.find("\n// str_") != std::string::npos
+                             : text.rfind("object { str_") != std::string::npos;
+    if (result.complete && !ends) std::abort();
     results[merged ? 1 : 0] = result;
   }
   // The form changes the scene, not what was read.
