@@ -14,6 +14,18 @@
 #
 #   bench/object_kinds.py [--render WxH] KIND N L M [T]
 #   bench/object_kinds.py --table          # the figures of bench/README.md
+#
+# The geometry of a large structure placed once (a flat top and its routing) costs what its
+# objects hold, not copies. --once writes N rectangles of one layer placed once, side by side,
+# in one of these forms, parses it and renders it at 640x480 with +A0.3 from straight above:
+#   once-mesh        meshes of 1000 rectangles each (12 triangles a rectangle)
+#   once-box         a box each, in one union that carries the texture and the scale
+#   once-prism       a prism each, in one such union
+#   once-prism16     prisms of 16 rectangles each (sub-polygons), in one such union
+#   once-boxtex      a box each with a texture and a scale of its own
+#
+#   bench/object_kinds.py --once KIND N
+#   bench/object_kinds.py --once-table     # the figures of bench/README.md
 import os
 import random
 import re
@@ -144,6 +156,74 @@ def measure(kind, n, layers, m, tiles=1, render="64x48"):
                 "trace_s": trace.group(1) if trace else "?", "rc": r.returncode}
 
 
+def once_scene(kind, n):
+    side = int(n ** 0.5) + 1
+    rnd = random.Random(1)
+    rects = []
+    for i in range(n):
+        x = (i % side) * 1000 + rnd.randrange(0, 200)
+        y = (i // side) * 1000 + rnd.randrange(0, 200)
+        rects.append((x, y, x + rnd.randrange(100, 700), y + rnd.randrange(100, 700)))
+    span = side * 1000
+    s = "camera{orthographic location <%g,%g,-10> look_at <%g,%g,0> right x*%g up y*%g}\n" % (
+        span / 2000, span / 2000, span / 2000, span / 2000, span / 1000 * 4 / 3, span / 1000)
+    s += "light_source{<%g,%g,-100> rgb 1}\n" % (span / 2000, span / 2000)
+    s += "#declare t0 = texture{pigment{rgb <0.3,0.5,1>} finish{phong 0.5}}\n"
+    if kind == "once-mesh":
+        for t in range(0, n, 1000):
+            s += mesh_body([(0,) + r for r in rects[t:t + 1000]], 1, "mesh1").replace(
+                "}\n", " scale 0.001}\n")
+        return s
+    out = ["union{\n"]
+    tail = " texture{t0} scale 0.001}\n"
+    for i, (x0, y0, x1, y1) in enumerate(rects):
+        if kind == "once-box":
+            out.append("box{<%d,%d,-80>,<%d,%d,0>}\n" % (x0, y0, x1, y1))
+        elif kind == "once-boxtex":
+            out.append("box{<%d,%d,-80>,<%d,%d,0>%s" % (x0, y0, x1, y1, tail))
+        elif kind == "once-prism":
+            out.append("prism{linear_sweep linear_spline 0,80,5,<%d,%d>,<%d,%d>,<%d,%d>,<%d,%d>,"
+                       "<%d,%d> rotate<-90,0,0>}\n" % (x0, y0, x1, y0, x1, y1, x0, y1, x0, y0))
+        elif kind == "once-prism16" and i % 16 == 0:
+            group = rects[i:i + 16]
+            pts = []
+            for (a, b, c, d) in group:
+                pts += [(a, b), (c, b), (c, d), (a, d), (a, b)]
+            out.append("prism{linear_sweep linear_spline 0,80,%d" % len(pts) +
+                       "".join(",<%d,%d>" % p for p in pts) + " rotate<-90,0,0>}\n")
+    out.append("}\n" if kind == "once-boxtex" else tail)
+    return s + "".join(out)
+
+
+def measure_once(kind, n):
+    with tempfile.TemporaryDirectory() as d:
+        pov = os.path.join(d, "s.pov")
+        with open(pov, "w") as f:
+            f.write(once_scene(kind, n))
+        cmd = ["/usr/bin/time", "-v", "povray", "-D", "+I" + pov, "+O" + os.path.join(d, "s.png"),
+               "+W640", "+H480", "+A0.3"]
+        r = subprocess.run(cmd, capture_output=True, text=True)
+        err = r.stdout + r.stderr
+        rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", err).group(1))
+        parse = re.search(r"Parse Time:.*\(([\d.]+) seconds\)", err)
+        trace = re.search(r"Trace Time:.*\(([\d.]+) seconds\)", err)
+        return {"rss_mb": rss / 1024, "parse_s": parse.group(1) if parse else "?",
+                "trace_s": trace.group(1) if trace else "?", "rc": r.returncode}
+
+
+def once_table():
+    n = 200000
+    empty = measure_once("once-box", 1)
+    print("a scene of one box: %.0f MB" % empty["rss_mb"])
+    print("| kind | N | peak MB | bytes per rectangle | parse s | trace s |")
+    print("|---|---|---|---|---|---|")
+    for kind in ("once-mesh", "once-box", "once-boxtex", "once-prism", "once-prism16"):
+        r = measure_once(kind, n)
+        per = (r["rss_mb"] - empty["rss_mb"]) * 1024 * 1024 / n
+        print("| %s | %d | %.0f | %.0f | %s | %s |" % (kind, n, r["rss_mb"], per, r["parse_s"],
+                                                     r["trace_s"]), flush=True)
+
+
 def table():
     rows = [
         ("prisms", 100, 3, 10000, 1), ("mesh1", 100, 3, 10000, 1),
@@ -175,6 +255,10 @@ if __name__ == "__main__":
     args = sys.argv[1:]
     if args == ["--table"]:
         table()
+    elif args == ["--once-table"]:
+        once_table()
+    elif args and args[0] == "--once":
+        print(measure_once(args[1], int(args[2])))
     else:
         render = "64x48"
         if args and args[0] == "--render":
