@@ -265,9 +265,10 @@ void writeScaleBy(SceneSink& scene, double userUnit, std::int32_t factor) {
   writeShortest(scene, userUnit / factor);
 }
 
-// A polygon that could not be triangulated, as a prism of its closed rings.
-void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
-                     std::int32_t factor, double userUnit) {
+// "prism{linear_sweep linear_spline ... rotate<-90,0,0>" of all the polygon's rings, each
+// closed, on a grid of `factor` steps per database unit; the texture and the end follow.
+void writePrismRings(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
+                     std::int32_t factor) {
   const std::int64_t k = factor / std::max(layer.gridFactor, 1);
   const auto f = static_cast<float>(factor);
   scene.write("prism{linear_sweep linear_spline ");
@@ -280,14 +281,24 @@ void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonV
     const std::span<const OutlinePoint> ring = polygon.ring(r);
     for (std::size_t i = 0; i <= ring.size(); ++i) {
       const OutlinePoint& p = ring[i % ring.size()];
-      scene.write(",<");
-      scene.writeInt(p.x * k);
-      scene.write(',');
-      scene.writeInt(p.y * k);
-      scene.write('>');
+      char* o = scene.reserve(2 * 21 + 4);
+      *o++ = ',';
+      *o++ = '<';
+      o = formatInt(o, p.x * k);
+      *o++ = ',';
+      o = formatInt(o, p.y * k);
+      *o++ = '>';
+      scene.commit(o);
     }
   }
-  scene.write(" rotate<-90,0,0> texture{");
+  scene.write(" rotate<-90,0,0>");
+}
+
+// A polygon that could not be triangulated, as a prism of its closed rings.
+void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
+                     std::int32_t factor, double userUnit) {
+  writePrismRings(scene, layer, polygon, factor);
+  scene.write(" texture{");
   writeTextureId(scene, *layer.layerName);
   scene.write("} ");
   writeScaleBy(scene, userUnit, factor);
@@ -481,33 +492,6 @@ void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string&
   scene.commit(o);
 }
 
-// "prism{linear_sweep linear_spline ... rotate<-90,0,0>" for a polygon of a solid layer on its
-// own grid: all its rings, each closed.
-void writeOpenPrism(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon) {
-  const auto f = static_cast<float>(std::max(layer.gridFactor, 1));
-  scene.write("prism{linear_sweep linear_spline ");
-  writeShortest(scene, layer.height * f);
-  scene.write(',');
-  writeShortest(scene, (layer.height + layer.thickness) * f);
-  scene.write(',');
-  scene.writeInt(static_cast<std::int64_t>(polygon.points.size() + polygon.ringCount()));
-  for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
-    const std::span<const OutlinePoint> ring = polygon.ring(r);
-    for (std::size_t i = 0; i <= ring.size(); ++i) {
-      const OutlinePoint& point = ring[i % ring.size()];
-      char* o = scene.reserve(2 * 21 + 4);
-      *o++ = ',';
-      *o++ = '<';
-      o = formatInt(o, point.x);
-      *o++ = ',';
-      o = formatInt(o, point.y);
-      *o++ = '>';
-      scene.commit(o);
-    }
-  }
-  scene.write(" rotate<-90,0,0>");
-}
-
 // A solid layer's polygons of a tile, placed once: each rectangle a box and each other
 // polygon of at most kPrismPoints points a prism, together in one union that carries the
 // layer's texture and the scale (a box scaled or moved needs no transform of its own, and
@@ -551,7 +535,7 @@ void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& re
     if (isRectangle(polygon)) {
       writeBox(scene, polygon, top, base);
     } else {
-      writeOpenPrism(scene, layer, polygon);
+      writePrismRings(scene, layer, polygon, factor);
     }
     if (simple == 1) finish();
     scene.write(simple > 1 ? "}\n" : "\n");
