@@ -1,7 +1,10 @@
 // Declaring structures in the merged form: merged geometry, then the placements.
 #include "scene/whole_emission.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -99,6 +102,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     if (!bare) scene.write("}\n");
   }
   if (nothing) form.drawNothing.insert(&cell);
+  if (!nothing || top) form.written.push_back(&cell);
   cell.markWritten();
 
   if (notes.leftOut > 0) {
@@ -111,6 +115,40 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
            notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
                              : " merged polygons could not be triangulated; they are prisms.\n");
   }
+}
+
+std::uint64_t textCopies(const WholeForm& form) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  const auto add = [](std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; };
+  const auto times = [](std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > kMost / a ? kMost : a * b;
+  };
+  if (form.written.empty()) return 0;
+  // A cell is written after every cell it places, so the other way round each cell comes
+  // after all its placements are counted; the top cell comes last.
+  std::unordered_map<const Cell*, std::uint64_t> placements{{form.written.back(), 1}};
+  std::uint64_t copies = 0;
+  for (auto it = form.written.rbegin(); it != form.written.rend(); ++it) {
+    const Cell& cell = **it;
+    const std::uint64_t n = placements[&cell];
+    if (n == 0) continue;
+    std::uint64_t texts = 0;
+    for (const TextLabel& label : cell.texts()) texts += label.text ? 1 : 0;
+    copies = add(copies, times(n, texts));
+    for (const CellRef& ref : cell.refs()) {
+      if (!isPlaced(form, ref.cellName)) continue;
+      std::uint64_t& child = placements[form.library.findCell(ref.cellName)];
+      child = add(child, n);
+    }
+    for (const CellArray& array : cell.arrays()) {
+      const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+      if (!loop || !isPlaced(form, array.cellName)) continue;
+      const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
+      std::uint64_t& child = placements[form.library.findCell(array.cellName)];
+      child = add(child, times(n, times(count(loop->cols), count(loop->rows))));
+    }
+  }
+  return copies;
 }
 
 void prepareGeometry(Cell& top, WholeForm& form) {
@@ -143,7 +181,7 @@ void prepareGeometry(Cell& top, WholeForm& form) {
 
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers) {
-  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}, {}};
+  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}, {}, {}};
   if (!isUsable(form.userUnit)) {
     console.out(
         "Notice: The stream gives no usable size of a database unit; the merged geometry is "
@@ -153,4 +191,11 @@ void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const Grid
   prepareGeometry(top, form);
   emitCellWith(top, library, console,
                [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
+  if (const std::uint64_t copies = textCopies(form); copies >= kManyTextCopies) {
+    console.out("Notice: The placements copy texts ");
+    console.out(std::to_string(copies));
+    console.out(
+        " times, and POV-Ray holds each copy by itself (some kilobytes each); for a view "
+        "this large, hide the label layers (Show: 0).\n");
+  }
 }

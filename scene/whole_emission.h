@@ -1,10 +1,12 @@
 // The merged scene form: each structure's own geometry merged into one shared mesh.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
@@ -34,7 +36,18 @@ struct WholeForm {
   // The geometry of cells that are not tiled, made side by side before the declarations
   // (prepareGeometry); a cell not in it is merged when it is declared.
   std::unordered_map<const Cell*, PreparedGeometry> prepared;
+  // The cells declared (and the top cell), in the order they were written.
+  std::vector<const Cell*> written;
 };
+
+// The copies of texts a scene may make before a notice advises hiding the label layers: at some
+// kilobytes a copy, gigabytes of POV-Ray's memory.
+inline constexpr std::uint64_t kManyTextCopies = 1000000;
+
+// The texts that the placements of the written cells copy, each placement of a cell copying
+// all its texts (and those of the cells it places), the top cell placed once; at most the
+// largest std::uint64_t.
+std::uint64_t textCopies(const WholeForm& form);
 
 // Merges, triangulates and formats the geometry of every cell that `top` reaches (itself
 // included) and that is not large enough to be tiled, side by side on up to `workers`
@@ -56,6 +69,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
 // in place.
 // A stream without a usable size of a database unit (none, or not a number from 1e-12 to
-// 1e12) is drawn at one user unit per database unit, with a notice.
+// 1e12) is drawn at one user unit per database unit, with a notice. When the placements copy
+// texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by itself.
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers = 0);

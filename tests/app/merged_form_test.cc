@@ -287,7 +287,7 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     if (run < 2) {
       emitWholeCell(*top, scene, library, grid, noFont, console, run == 0 ? 1 : 4);
     } else {
-      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}};
+      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}, {}};
       emitCellWith(*top, library, console,
                    [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
     }
@@ -296,6 +296,42 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
   EXPECT_NE(scenes[0].find("mesh2{"), std::string::npos);
   EXPECT_EQ(scenes[1], scenes[0]);
   EXPECT_EQ(scenes[2], scenes[0]);
+}
+
+// POV-Ray copies a cell's texts for every placement. A scene that makes a million copies or
+// more says so: a cell of two labels placed by arrays and references 500,000 times, with a
+// label of the top cell, against the same one placement fewer.
+TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
+  const auto chip = [](int rows) {
+    GdsBuilder stream;
+    stream.library();
+    stream.structure("pin").label(67, {10, 10}, "A").label(67, {20, 10}, "Y");
+    stream.boundary(68, 20, rectangle(0, 0, 460, 2720)).endStructure();
+    stream.structure("row").aref("pin", 1000, 1, {0, 0}, {460000, 0}, {0, 2720});
+    stream.endStructure();
+    stream.structure("hidden").label(236, {0, 0}, "not drawn").endStructure();
+    stream.structure("top").label(67, {0, 0}, "top");
+    stream.aref("row", 1, rows, {0, 0}, {0, 0}, {0, 2720 * rows});
+    stream.sref("pin", {0, -5000});
+    stream.aref("hidden", 1000, 1000, {0, 0}, {1000, 0}, {0, 1000});
+    stream.endStructure().endLibrary();
+    return stream;
+  };
+  // 499 rows of 1000 pins, the lone pin and the top's label: 2 * 499,000 + 2 + 1 copies; then 500
+  // rows.
+  const ConversionRun under = convert(chip(499), true, std::string("top"));
+  ASSERT_TRUE(under.result.complete) << under.err;
+  EXPECT_EQ(under.out.find("copy texts"), std::string::npos);
+  const ConversionRun over = convert(chip(500), true, std::string("top"));
+  ASSERT_TRUE(over.result.complete) << over.err;
+  EXPECT_NE(over.out.find("Notice: The placements copy texts 1000003 times, and POV-Ray holds "
+                          "each copy by itself (some kilobytes each); for a view this large, "
+                          "hide the label layers (Show: 0).\n"),
+            std::string::npos)
+      << over.out;
+  // The default form says nothing of it.
+  EXPECT_EQ(convert(chip(500), false, std::string("top")).out.find("copy texts"),
+            std::string::npos);
 }
 
 }  // namespace
