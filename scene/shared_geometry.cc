@@ -468,36 +468,35 @@ bool isRectangle(const PolygonView& polygon) {
          (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
 }
 
+// "x,y,z" of a corner of a box.
+char* writeCorner(char* out, const OutlinePoint& p, const std::string& z) {
+  out = formatInt(out, p.x);
+  *out++ = ',';
+  out = formatInt(out, p.y);
+  *out++ = ',';
+  std::memcpy(out, z.data(), z.size());
+  return out + z.size();
+}
+
 // "box{<x,y,top>,<x,y,base>" for a rectangle of a solid layer on its own grid.
 void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string& top,
               const std::string& base) {
   const std::span<const OutlinePoint> p = rectangle.points;
-  const std::size_t room = 4 * 21 + 12 + top.size() + base.size();
-  char* o = scene.reserve(room);
+  char* o = scene.reserve(4 * 21 + 12 + top.size() + base.size());
   std::memcpy(o, "box{<", 5);
-  o += 5;
-  for (const auto& [corner, z] : {std::pair{p[0], &top}, std::pair{p[2], &base}}) {
-    o = formatInt(o, corner.x);
-    *o++ = ',';
-    o = formatInt(o, corner.y);
-    *o++ = ',';
-    std::memcpy(o, z->data(), z->size());
-    o += z->size();
-    *o++ = '>';
-    if (z == &top) {
-      std::memcpy(o, ",<", 2);
-      o += 2;
-    }
-  }
+  o = writeCorner(o + 5, p[0], top);
+  std::memcpy(o, ">,<", 3);
+  o = writeCorner(o + 3, p[2], base);
+  *o++ = '>';
   scene.commit(o);
 }
 
 // A solid layer's polygons of a tile, placed once: each rectangle a box and each other
 // polygon of at most kPrismPoints points a prism, together in one union that carries the
 // layer's texture and the scale (a box scaled or moved needs no transform of its own, and
-// neither takes a texture of its own: about a sixth of what a mesh needs for the same
-// shapes); one such object alone carries them itself. Larger polygons are moved to `rest` (as
-// its one layer), to be meshed.
+// neither takes a texture of its own: a box costs POV-Ray about a quarter of what a mesh of
+// the same rectangle does); one such object alone carries them itself. Larger polygons are moved to
+// `rest` (as its one layer), to be meshed.
 void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& rest,
                     double userUnit) {
   LayerOutline large;

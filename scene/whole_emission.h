@@ -1,4 +1,4 @@
-// The merged scene form: each structure's own geometry merged into one shared mesh.
+// The merged scene form: each structure's own geometry merged and shared between placements.
 #pragma once
 
 #include <cstdint>
@@ -61,15 +61,15 @@ void prepareGeometry(Cell& top, WholeForm& form);
 // without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
 // not declared but written in place after a comment of its name ("// str_NAME\n"): its union
 // (or its one object), empty when it draws nothing. A cell that draws nothing is otherwise
-// not declared. Then marks the cell written. Shapes
-// that enclose no area are left out and counted in a notice on the console, as are polygons
-// that could not be triangulated (written as prisms).
+// not declared. Then marks the cell written. Shapes that enclose no area are left out and
+// counted in a notice on the console, as are polygons that could not be triangulated
+// (written as prisms).
 void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
-// in place.
-// A stream without a usable size of a database unit (none, or not a number from 1e-12 to
-// 1e12) is drawn at one user unit per database unit, with a notice. When the placements copy
-// texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by itself.
+// in place. A stream without a usable size of a database unit (none, or not a number from
+// 1e-12 to 1e12) is drawn at one user unit per database unit, with a notice. When the
+// placements copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every
+// copy by itself.
 void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
                    const std::optional<std::string>& font, Console& console, unsigned workers = 0);
