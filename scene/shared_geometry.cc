@@ -363,18 +363,22 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
 void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
                          double userUnit, unsigned workers) {
   const MeshLayout m = layoutOf(outline, plan);
-  const std::size_t pieces = plan.pieces.size();
-  if (m.faces > 0) {
-    scene.write("mesh2{vertex_vectors{");
-    scene.writeInt(static_cast<std::int64_t>(m.vertices));
+  // "name{count\n", the pieces' lines as `format` writes them, "}\n".
+  const auto writeBlock = [&](const char* name, std::uint64_t count, auto format) {
+    scene.write(name);
+    scene.writeInt(static_cast<std::int64_t>(count));
     scene.write('\n');
     writeInBatches(
-        scene, pieces, kWriteBatch,
+        scene, plan.pieces.size(), kWriteBatch,
         [&](SceneSink& out, std::size_t first, std::size_t last) {
-          writeVertices(out, outline, plan, m, first, last);
+          format(out, outline, plan, m, first, last);
         },
         workers);
     scene.write("}\n");
+  };
+  if (m.faces > 0) {
+    scene.write("mesh2{");
+    writeBlock("vertex_vectors{", m.vertices, writeVertices);
     if (m.used.size() > 1) {
       scene.write("uv_vectors{");
       scene.writeInt(static_cast<std::int64_t>(m.used.size()));
@@ -386,28 +390,8 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
       }
       scene.write("}\n");
     }
-    scene.write("face_indices{");
-    scene.writeInt(static_cast<std::int64_t>(m.faces));
-    scene.write('\n');
-    writeInBatches(
-        scene, pieces, kWriteBatch,
-        [&](SceneSink& out, std::size_t first, std::size_t last) {
-          writeFaces(out, outline, plan, m, first, last);
-        },
-        workers);
-    scene.write("}\n");
-    if (m.used.size() > 1) {
-      scene.write("uv_indices{");
-      scene.writeInt(static_cast<std::int64_t>(m.faces));
-      scene.write('\n');
-      writeInBatches(
-          scene, pieces, kWriteBatch,
-          [&](SceneSink& out, std::size_t first, std::size_t last) {
-            writeUvIndices(out, outline, plan, m, first, last);
-          },
-          workers);
-      scene.write("}\n");
-    }
+    writeBlock("face_indices{", m.faces, writeFaces);
+    if (m.used.size() > 1) writeBlock("uv_indices{", m.faces, writeUvIndices);
     writeTexture(scene, m.used);
     scene.write(' ');
     scene.write(m.stretch);
