@@ -14,34 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-const std::string kLayouts = LAYRENDER_SOURCE_DIR "/../shared/gds";
-// Debian's python3-gdspy serves the system interpreter; a python3 found first on PATH (a
-// pyenv, a virtual environment) may lack it.
-const char* const kPython = "/usr/bin/python3";
-
-struct Pdk {
-  const char* folder;
-  const char* processFile;
-};
-const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
-const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
-
-// The layouts of one PDK, sorted; a missing folder fails the test rather than passing it.
-std::vector<std::string> layoutsOf(const Pdk& pdk) {
-  const std::filesystem::path folder = std::filesystem::path(kLayouts) / pdk.folder;
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    if (entry.path().extension() == ".gds") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 void expectLayoutsPresent(const Pdk& pdk, const std::vector<std::string>& files) {
   ASSERT_FALSE(files.empty())

@@ -19,15 +19,11 @@
 
 #include "gds/gds_builder.h"
 #include "scene/shared_geometry.h"
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-const std::string kLayouts = LAYRENDER_SOURCE_DIR "/../shared/gds";
-// Debian's python3-gdspy serves the system interpreter; a python3 found first on PATH (a
-// pyenv, a virtual environment) may lack it.
-const char* const kPython = "/usr/bin/python3";
 
 // The instrumented build runs the conversions of these layouts in other tests; the renders
 // here cost minutes and gain nothing from the instrumentation, so they run in the plain build.
@@ -52,24 +48,6 @@ bool hasMergedForm() {
 
 constexpr const char* kNoMergedForm =
     "this layrender has no merged scene form yet (its --help lists no -m switch)";
-
-struct Pdk {
-  const char* folder;
-  const char* processFile;
-};
-const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
-const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
-
-std::vector<std::string> layoutsOf(const Pdk& pdk) {
-  std::vector<std::string> files;
-  std::error_code error;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(std::filesystem::path(kLayouts) / pdk.folder, error)) {
-    if (entry.path().extension() == ".gds") files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  return files;
-}
 
 // One line of the overlap report: a layer of a layout in one view.
 struct Overlap {
