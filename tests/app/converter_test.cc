@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/captured_console.h"
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -14,8 +15,6 @@ namespace {
 const char* kProcess =
     "LayerStart: metal1\nLayer: 68\nDatatype: 20\nHeight: 1376\nThickness: 360\nShow: 1\n"
     "LayerEnd\n";
-
-const std::string kSharedGds = std::string(LAYRENDER_SOURCE_DIR) + "/../shared/gds";
 
 struct RunResult {
   int status;
@@ -109,8 +108,9 @@ TEST(ConverterTest, ProcessFileChoice) {
 }
 
 TEST(ConverterTest, ConvertsARealCell) {
-  const std::string gds = kSharedGds + "/sky130/sky130_fd_sc_hd__inv_1.gds";
-  ASSERT_TRUE(std::filesystem::exists(gds)) << "the shared layouts are missing: " << kSharedGds;
+  REQUIRE_LAYOUTS();
+  const std::string gds = layoutPath("sky130/sky130_fd_sc_hd__inv_1.gds");
+  ASSERT_TRUE(std::filesystem::exists(gds)) << gds;
   TempDir dir;
   const std::string process = std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt";
   const std::string scene = dir.path("inv.pov");
@@ -125,7 +125,9 @@ TEST(ConverterTest, ConvertsARealCell) {
 }
 
 TEST(ConverterTest, MissingTopCellWritesNoInstance) {
-  const std::string gds = kSharedGds + "/sky130/sky130_fd_sc_hd__inv_1.gds";
+  REQUIRE_LAYOUTS();
+  const std::string gds = layoutPath("sky130/sky130_fd_sc_hd__inv_1.gds");
+  ASSERT_TRUE(std::filesystem::exists(gds)) << gds;
   TempDir dir;
   const std::string process = std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt";
   const std::string scene = dir.path("inv.pov");

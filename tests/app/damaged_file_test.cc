@@ -43,16 +43,24 @@ void expectSceneOrMessage(const ConversionRun& run, bool merged, const std::stri
 
 class DamagedFileTest : public testing::Test {
  protected:
+  // Every test walks the bytes of these layouts: none may pass over an empty one.
+  void SetUp() override {
+    REQUIRE_LAYOUTS();
+    ASSERT_GT(cell_.size(), 1000u) << "the cell's layout is missing or empty";
+    ASSERT_GT(placing_.size(), 1000u) << "the placing layout is missing or empty";
+    ASSERT_GT(recordStarts(cell_).size(), 10u);
+    ASSERT_GT(recordStarts(placing_).size(), 10u);
+  }
+
   // A cell with boundaries, paths and labels, and one that places seven others.
-  const Bytes cell_ = sharedLayout("sky130/sky130_fd_sc_hd__a2111o_1.gds");
-  const Bytes placing_ = sharedLayout("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
+  const Bytes cell_ = layoutBytes("sky130/sky130_fd_sc_hd__a2111o_1.gds");
+  const Bytes placing_ = layoutBytes("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
   const LayerTable layers_ = sky130Layers();
 };
 
 }  // namespace
 
 TEST_F(DamagedFileTest, TheUndamagedLayoutsConvert) {
-  ASSERT_GT(cell_.size(), 1000u);
   ASSERT_GT(layers_.layerCount(), 0);
   for (const Bytes* stream : {&cell_, &placing_}) {
     const ConversionRun run = runConversion(*stream, layers_);

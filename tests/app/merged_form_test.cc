@@ -131,7 +131,9 @@ TEST_F(MergedFormTest, GeometryLandsWhereTheDefaultFormPutsIt) {
 // The default form writes coordinates in hundredths of a user unit (of a micrometre here),
 // which moves the 5 nm edges of sky130 shapes; the merged form keeps them on the grid.
 TEST_F(MergedFormTest, FiveNanometreEdgesOfSky130StayWhereTheyAre) {
-  const std::vector<std::byte> cell = sharedLayout("sky130/sky130_fd_sc_hd__inv_1.gds");
+  REQUIRE_LAYOUTS();
+  const std::vector<std::byte> cell = layoutBytes("sky130/sky130_fd_sc_hd__inv_1.gds");
+  ASSERT_FALSE(cell.empty());
   const ConversionRun merged = runConversion(cell, layers_, SceneConfig(), std::nullopt, true);
   ASSERT_TRUE(merged.result.complete) << merged.err;
   std::set<long> oddFive;  // x in nm, an odd multiple of 5
@@ -273,7 +275,9 @@ TEST_F(MergedFormTest, BoundingBoxModeIsTheDefaultFormsWhateverTheForm) {
 // Cells are prepared side by side; the scene is the same on one thread as on four, and as
 // when each cell is merged only as it is declared.
 TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
-  const std::vector<std::byte> stream = sharedLayout("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
+  REQUIRE_LAYOUTS();
+  const std::vector<std::byte> stream = layoutBytes("sky130/sky130_fd_sc_hd__macro_sparecell.gds");
+  ASSERT_FALSE(stream.empty());
   const std::optional<std::string> noFont;
   std::string scenes[3];
   for (int run = 0; run < 3; ++run) {

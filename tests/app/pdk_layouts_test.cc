@@ -21,10 +21,7 @@
 namespace {
 
 void expectLayoutsPresent(const Pdk& pdk, const std::vector<std::string>& files) {
-  ASSERT_FALSE(files.empty())
-      << "No real layouts in " << kLayouts << "/" << pdk.folder
-      << ": the regression suite needs the open-PDK layouts of ../shared/gds beside the "
-         "project folder.";
+  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder;
 }
 
 // What the independent reader says of one layout.
@@ -146,10 +143,12 @@ void checkPdk(const Pdk& pdk) {
 }
 
 TEST(PdkLayouts, Sky130AgreesWithAnIndependentReader) {
+  REQUIRE_LAYOUTS();
   checkPdk(kSky130);
 }
 
 TEST(PdkLayouts, Gf180mcuAgreesWithAnIndependentReader) {
+  REQUIRE_LAYOUTS();
   checkPdk(kGf180mcu);
 }
 
@@ -173,9 +172,7 @@ void expectRendered(std::initializer_list<Sample> samples) {
   for (const Sample& sample : samples) {
     SCOPED_TRACE(sample.file);
     const std::string file = kLayouts + "/" + sample.pdk.folder + "/" + sample.file;
-    ASSERT_TRUE(std::filesystem::exists(file))
-        << file << " is missing: the regression suite needs the open-PDK layouts of "
-        << "../shared/gds beside the project folder.";
+    ASSERT_TRUE(std::filesystem::exists(file)) << file << " is missing";
     Shell run;
     const std::string scenePath = dir.path("scene.pov");
     convert(file, sample.pdk, sample.top, scenePath, dir, run);
@@ -195,12 +192,14 @@ void expectRendered(std::initializer_list<Sample> samples) {
 
 // Paths and labels turned by ANGLE 90; the seal ring's arrays and turned, mirrored references.
 TEST(PdkLayouts, Sky130SampleScenesRender) {
+  REQUIRE_LAYOUTS();
   expectRendered({{kSky130, "sky130_fd_sc_hd__fa_2.gds", ""},
                   {kSky130, "advSeal_6um_gen.gds", "advSeal_6um_gen"}});
 }
 
 // An array of one column and 352 rows; a block of turned and mirrored standard cells.
 TEST(PdkLayouts, Gf180mcuSampleScenesRender) {
+  REQUIRE_LAYOUTS();
   expectRendered({{kGf180mcu, "gf180mcu_ocd_io__brk2_5lm.gds", "gf180mcu_ocd_io__brk2"},
                   {kGf180mcu, "gpio_defaults_block.gds", "gpio_defaults_block"}});
 }
@@ -243,10 +242,12 @@ void expectMergedScenesClean(const Pdk& pdk) {
 }
 
 TEST(PdkLayouts, Sky130MergedScenesParseCleanly) {
+  REQUIRE_LAYOUTS();
   expectMergedScenesClean(kSky130);
 }
 
 TEST(PdkLayouts, Gf180mcuMergedScenesParseCleanly) {
+  REQUIRE_LAYOUTS();
   expectMergedScenesClean(kGf180mcu);
 }
 
@@ -277,6 +278,7 @@ std::vector<unsigned char> ppmPixels(const std::string& ppm, long& width, long& 
 // every shape in its place. Only edges may differ by a pixel where the default form has moved
 // them to its hundredths.
 TEST(PdkLayouts, MergedSceneLooksLikeTheDefaultScene) {
+  REQUIRE_LAYOUTS();
   TempDir dir;
   const std::string file = kLayouts + "/sky130/sky130_fd_sc_hd__fa_2.gds";
   ASSERT_TRUE(std::filesystem::exists(file));

@@ -15,6 +15,7 @@
 #include "model/names.h"
 #include "settings/layer_table.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -187,12 +188,13 @@ TEST(ProcessStarter, CommandLineMessagesAndExitStatus) {
 // The executable on real layouts: its file lets the converter draw every element without a
 // notice of an undefined layer.
 TEST(ProcessStarter, ExecutableStartsAFileForRealLayouts) {
-  const std::string gds = LAYRENDER_SOURCE_DIR "/../shared/gds";
+  REQUIRE_LAYOUTS();
   TempDir dir;
-  for (const char* file : {"/sky130/sky130_fd_sc_hd__inv_1.gds", "/sky130/advSeal_6um_gen.gds",
-                           "/gf180mcu/gf180mcu_ocd_io__brk2_5lm.gds"}) {
+  for (const char* file : {"sky130/sky130_fd_sc_hd__inv_1.gds", "sky130/advSeal_6um_gen.gds",
+                           "gf180mcu/gf180mcu_ocd_io__brk2_5lm.gds"}) {
     SCOPED_TRACE(file);
-    const std::string input = gds + file;
+    const std::string input = layoutPath(file);
+    ASSERT_TRUE(std::filesystem::exists(input)) << input;
     const std::string process = dir.path("process.txt");
     const std::string start = std::string(LAYRENDER_PROCESS_BINARY) + " " + input + " > " +
                               process + " 2> " + dir.path("err.txt");

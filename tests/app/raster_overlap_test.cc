@@ -39,16 +39,6 @@ constexpr bool kInstrumented = false;
 constexpr bool kInstrumented = false;
 #endif
 
-// Whether this layrender has the merged form: its --help names -m among the switches.
-bool hasMergedForm() {
-  TempDir dir;
-  const Shell help = shell(std::string(LAYRENDER_BINARY) + " --help", dir);
-  return help.out.find("\n -m") != std::string::npos;
-}
-
-constexpr const char* kNoMergedForm =
-    "this layrender has no merged scene form yet (its --help lists no -m switch)";
-
 // One line of the overlap report: a layer of a layout in one view.
 struct Overlap {
   std::string layout;
@@ -109,9 +99,7 @@ void checkOverlap(const std::vector<std::string>& files, const char* processFile
 // The same for every layout of the PDK; they must all be there.
 void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
   const std::vector<std::string> files = layoutsOf(pdk);
-  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder
-                              << ": the check needs the open-PDK layouts of ../shared/gds "
-                                 "beside the project folder.";
+  ASSERT_FALSE(files.empty()) << "No real layouts in " << kLayouts << "/" << pdk.folder;
   checkOverlap(files, pdk.processFile, form, floor);
 }
 
@@ -124,23 +112,25 @@ constexpr double kMergedFloor = 0.999;
 constexpr double kDefaultFloor = 0.8;
 
 TEST(RasterOverlap, Sky130MergedFormCoversTheLayoutsShapes) {
+  REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
-  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
   checkOverlap(kSky130, "-m", kMergedFloor);
 }
 
 TEST(RasterOverlap, Gf180mcuMergedFormCoversTheLayoutsShapes) {
+  REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
-  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
   checkOverlap(kGf180mcu, "-m", kMergedFloor);
 }
 
 TEST(RasterOverlap, Sky130DefaultFormStaysWithinItsRounding) {
+  REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   checkOverlap(kSky130, "", kDefaultFloor);
 }
 
 TEST(RasterOverlap, Gf180mcuDefaultFormStaysWithinItsRounding) {
+  REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   checkOverlap(kGf180mcu, "", kDefaultFloor);
 }
@@ -150,7 +140,6 @@ TEST(RasterOverlap, Gf180mcuDefaultFormStaysWithinItsRounding) {
 // tiles. Every kind must cover the shapes' own pixels as the meshes of small cells do.
 TEST(RasterOverlap, LargeStructureInBoxesPrismsAndMeshesCoversItsShapes) {
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
-  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
   // Each layer is rendered alone, so each has enough shapes to be tiled by itself.
   static_assert(kTiledShapes <= 66000);
   GdsBuilder stream;
@@ -393,10 +382,9 @@ class FiveNanometreEdge : public ::testing::Test {
   // A contact (mcon, 67/44) of a real sky130 cell: 170 nm square, every edge on an odd
   // multiple of 5 nm.
   void SetUp() override {
-    layout_ = kLayouts + "/sky130/sky130_fd_sc_hd__inv_1.gds";
-    ASSERT_TRUE(std::filesystem::exists(layout_))
-        << layout_ << " is missing: the check needs the open-PDK layouts of ../shared/gds "
-        << "beside the project folder.";
+    REQUIRE_LAYOUTS();
+    layout_ = layoutPath("sky130/sky130_fd_sc_hd__inv_1.gds");
+    ASSERT_TRUE(std::filesystem::exists(layout_)) << layout_ << " is missing";
     const std::optional<Rectangle> found = oddFiveRectangle(layout_, 67, 44);
     ASSERT_TRUE(found) << "no mcon rectangle with its edges on odd multiples of 5 nm";
     shape_ = *found;
@@ -464,7 +452,6 @@ TEST_F(FiveNanometreEdge, DefaultFormMovesEachEdgeBy5nm) {
 }
 
 TEST_F(FiveNanometreEdge, MergedFormKeepsEachEdge) {
-  if (!hasMergedForm()) GTEST_SKIP() << kNoMergedForm;
   const std::optional<Rectangle> seen = rendered(convert("-m"));
   ASSERT_TRUE(seen) << "the render shows nothing";
   expectEdgesMovedBy(*seen, shape_, 0, "rendered");

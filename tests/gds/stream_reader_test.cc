@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/read_stream.h"
 
 namespace {
@@ -102,7 +103,7 @@ struct Layout {
 };
 
 // Counts found by an independent reader of the same files.
-const Layout kLayouts[] = {
+const Layout kCountedLayouts[] = {
     {"gf180mcu/gf180mcu_fd_sc_mcu7t5v0__addf_1.gds", {0, 71, 11, 0, 0}, 1},
     {"gf180mcu/gf180mcu_fd_sc_mcu7t5v0__buf_20.gds", {0, 159, 8, 0, 0}, 1},
     {"gf180mcu/gf180mcu_fd_sc_mcu7t5v0__dffq_1.gds", {0, 75, 9, 0, 0}, 1},
@@ -142,11 +143,11 @@ const Layout kLayouts[] = {
 // With every layer defined and shown, nothing read is lost: every boundary, text, reference
 // and array is stored, and so is every path that has a width.
 TEST(StreamReader, RealLayoutsReadWithTheirCounts) {
+  REQUIRE_LAYOUTS();
   const LayerTable layers = everyLayer();
-  for (const Layout& layout : kLayouts) {
+  for (const Layout& layout : kCountedLayouts) {
     SCOPED_TRACE(layout.file);
-    const std::vector<std::byte> stream =
-        readFile(std::string(LAYRENDER_SOURCE_DIR "/../shared/gds/") + layout.file);
+    const std::vector<std::byte> stream = readFile(layoutPath(layout.file));
     ASSERT_FALSE(stream.empty());
     CellLibrary library;
     const ReadOutcome got = readStream(stream, layers, library);
@@ -216,18 +217,20 @@ TEST(StreamReader, LayerObserverHearsEveryLayeredElement) {
 }
 
 TEST(StreamReader, LongNamesAndTopStructuresSurvive) {
+  REQUIRE_LAYOUTS();
   const LayerTable layers = everyLayer();
   CellLibrary library;
   const std::vector<std::byte> stream =
-      readFile(LAYRENDER_SOURCE_DIR
-               "/../shared/gds/sky130/sky130_fd_sc_hd__lpflow_lsbuf_lh_hl_isowell_tap_1.gds");
+      readFile(layoutPath("sky130/sky130_fd_sc_hd__lpflow_lsbuf_lh_hl_isowell_tap_1.gds"));
+  ASSERT_FALSE(stream.empty());
   readStream(stream, layers, library);
   ASSERT_EQ(library.count(), 1);
   EXPECT_EQ(library.cellAt(0)->name(), "sky130_fd_sc_hd__lpflow_lsbuf_lh_hl_isowell_tap_1");
 
   CellLibrary spm;
-  readStream(readFile(LAYRENDER_SOURCE_DIR "/../shared/gds/sky130/spm_tinytapeout.gds"), layers,
-             spm);
+  const std::vector<std::byte> spmStream = readFile(layoutPath("sky130/spm_tinytapeout.gds"));
+  ASSERT_FALSE(spmStream.empty());
+  readStream(spmStream, layers, spm);
   const Cell* top = spm.findCell("spm");
   ASSERT_NE(top, nullptr);
   EXPECT_GT(top->refCount(), 0);

@@ -10,6 +10,7 @@
 
 #include "app/conversion.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/pdk_layouts.h"
 #include "tests/support/temp_dir.h"
 
 struct ConversionRun {
@@ -52,10 +53,9 @@ inline std::vector<std::byte> bytesOf(std::string_view text) {
   return std::vector<std::byte>(data, data + text.size());
 }
 
-// The layouts shared by the developers, read from beside the project.
-inline std::vector<std::byte> sharedLayout(std::string_view relativePath) {
-  return bytesOf(TempDir::read(std::string(LAYRENDER_SOURCE_DIR) + "/../shared/gds/" +
-                               std::string(relativePath)));
+// The bytes of one of the real layouts ("sky130/x.gds"); none when it is missing.
+inline std::vector<std::byte> layoutBytes(std::string_view relativePath) {
+  return bytesOf(TempDir::read(layoutPath(relativePath)));
 }
 
 // The sky130 process file of the examples.
