@@ -6,7 +6,7 @@ layouts_folder() {
   if [ -n "${LAYRENDER_LAYOUTS:-}" ]; then
     echo "$LAYRENDER_LAYOUTS"
   else
-    echo "$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/../shared/gds"
+    echo "$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/shared/gds"
   fi
 }
 
