@@ -9,7 +9,8 @@
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
-                               const std::function<void(std::size_t)>& consumed) {
+                               const std::function<void(std::size_t)>& consumed,
+                               std::string_view view) {
   CellLibrary library;
   library.setCycleReporter([&console](const Cell& referencing, const Cell& referenced) {
     console.errf(
@@ -28,7 +29,7 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   result.complete = read.end == StreamEnd::EndLib;
 
   writePreamble(scene, library.extent(), request.config, request.layers, read.unitScale,
-                request.boundingBoxMode);
+                request.boundingBoxMode, view);
   if (request.boundingBoxMode) return result;
 
   Cell* top = request.topCellName ? library.findCell(*request.topCellName) : library.cellAt(0);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "gds/stream_reader.h"
 #include "scene/scene_sink.h"
@@ -32,6 +33,9 @@ struct ConversionRequest {
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its
 // instance into `scene`. Messages go to `console`; `consumed` is passed on to the reader.
+// `view`, when not empty, is the scene text of the camera, lights, background and ambient
+// light, written in place of the config's.
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
-                               const std::function<void(std::size_t)>& consumed = {});
+                               const std::function<void(std::size_t)>& consumed = {},
+                               std::string_view view = {});

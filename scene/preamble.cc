@@ -100,26 +100,13 @@ void texture(SceneSink& scene, const LayerDef& layer) {
   scene.write(layer.metal != 0 ? ">} finish{F_MetalA}}\n" : ">}\n");
 }
 
-}  // namespace
-
-void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
-                   const LayerTable& layers, float unitScale, bool boundingBoxMode) {
-  scene.write(
-      "#include \"colors.inc\"\n"
-      "#include \"metals.inc\"\n"
-      "#include \"transforms.inc\"\n");
-  const Frame f = frameOf(extent);
-  corner(scene, "TopLeft", f.xmin, f.ymax);
-  corner(scene, "TopRight", f.xmax, f.ymax);
-  corner(scene, "BottomLeft", f.xmin, f.ymin);
-  corner(scene, "BottomRight", f.xmax, f.ymin);
-  corner(scene, "Centre", f.cx, f.cy);
-
+// The camera, the lights, the background and the ambient light of the config.
+void writeView(SceneSink& scene, const SceneConfig& config, const Frame& f) {
   const ViewPoint& camera = config.getCamera();
   const Placed at = place(camera, f);
   scene.write("camera {\n\tlocation ");
   vector(scene, at.x, at.y, at.z, camera.Position != Anchor::Centre);
-  scene.write("\n\tsky <0,0,-1>\n\tlook_at ");
+  scene.write("\n\tsky <0,0,-1>\n\tright x*image_width/image_height\n\tlook_at ");
   const Placed lookAt = place(config.getLookAt(), f);
   vector(scene, lookAt.x, lookAt.y, lookAt.z);
   scene.write("\n}\n");
@@ -138,6 +125,29 @@ void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& co
   scene.write("global_settings { ambient_light rgb ");
   vector(scene, ambient, ambient, ambient);
   scene.write(" }\n");
+}
+
+}  // namespace
+
+void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
+                   const LayerTable& layers, float unitScale, bool boundingBoxMode,
+                   std::string_view view) {
+  scene.write(
+      "#include \"colors.inc\"\n"
+      "#include \"metals.inc\"\n"
+      "#include \"transforms.inc\"\n");
+  const Frame f = frameOf(extent);
+  corner(scene, "TopLeft", f.xmin, f.ymax);
+  corner(scene, "TopRight", f.xmax, f.ymax);
+  corner(scene, "BottomLeft", f.xmin, f.ymin);
+  corner(scene, "BottomRight", f.xmax, f.ymin);
+  corner(scene, "Centre", f.cx, f.cy);
+
+  if (!view.empty()) {
+    scene.write(view);
+  } else {
+    writeView(scene, config, f);
+  }
 
   for (const LayerDef& layer : layers.layers()) {
     if (layer.show != 0) texture(scene, layer);

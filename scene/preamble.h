@@ -1,10 +1,15 @@
 // The first text of every scene: includes, corners, camera, lights, textures, the box.
 #pragma once
 
+#include <string_view>
+
 #include "model/cell.h"
 #include "scene/scene_sink.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
+// `view`, when not empty, is written in place of the config's camera, lights, background and
+// ambient light.
 void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
-                   const LayerTable& layers, float unitScale, bool boundingBoxMode);
+                   const LayerTable& layers, float unitScale, bool boundingBoxMode,
+                   std::string_view view = {});

@@ -58,6 +58,7 @@ TEST(Preamble, DefaultsWithTexturesOfDrawnLayers) {
                 "camera {\n"
                 "\tlocation <50.00,25.00,-90.00>\n"
                 "\tsky <0,0,-1>\n"
+                "\tright x*image_width/image_height\n"
                 "\tlook_at <50.00,25.00,0.00>\n"
                 "}\n"
                 "light_source {<50.00,25.00,-90.00> White }\n"
@@ -80,6 +81,7 @@ TEST(Preamble, NoLayersNoTextures) {
             "camera {\n"
             "\tlocation <-15.00,25.00,-36.00>\n"
             "\tsky <0,0,-1>\n"
+            "\tright x*image_width/image_height\n"
             "\tlook_at <-15.00,25.00,0.00>\n"
             "}\n"
             "light_source {<-15.00,25.00,-36.00> White }\n"
@@ -120,6 +122,7 @@ TEST(Preamble, EmptyLibraryPutsTheCameraBelowTheLayout) {
             "camera {\n"
             "\tlocation <0.00,0.00,18000000.00>\n"
             "\tsky <0,0,-1>\n"
+            "\tright x*image_width/image_height\n"
             "\tlook_at <0.00,0.00,0.00>\n"
             "}\n"
             "light_source {<0.00,0.00,18000000.00> White }\n"
@@ -164,19 +167,22 @@ TEST(Preamble, ConfiguredCameraLookAtAndLights) {
       {"camera at a corner: blanks after the commas",
        "PositionStart\nType: Camera\nPosition: TopLeft\nXMod: 2\nPositionEnd\n",
        {0, 100, 0, 50},
-       "camera {\n\tlocation <0.00, 50.00, -90.00>\n\tsky <0,0,-1>\n"
+       "camera {\n\tlocation <0.00, 50.00, -90.00>\n\tsky <0,0,-1>\n\tright "
+       "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
       {"top right doubled in x",
        "PositionStart\nType: Camera\nPosition: TopRight\nXMod: 2\nPositionEnd\n",
        {0, 100, 0, 50},
-       "camera {\n\tlocation <200.00, 50.00, -90.00>\n\tsky <0,0,-1>\n"
+       "camera {\n\tlocation <200.00, 50.00, -90.00>\n\tsky <0,0,-1>\n\tright "
+       "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
       {"modifiers scale absolute coordinates",
        "PositionStart\nType: Camera\nPosition: BottomRight\nYMod: -1\nZMod: 0.5\n"
        "PositionEnd\nPositionStart\nType: LookAt\nPosition: BottomLeft\nXMod: 0.5\n"
        "ZMod: -1\nPositionEnd\n",
        {20, 40, 10, 30},
-       "camera {\n\tlocation <40.00, -10.00, -9.00>\n\tsky <0,0,-1>\n"
+       "camera {\n\tlocation <40.00, -10.00, -9.00>\n\tsky <0,0,-1>\n\tright "
+       "x*image_width/image_height\n"
        "\tlook_at <10.00,10.00,18.00>\n}\nlight_source {<30.00,20.00,-18.00> White }\n"},
       {"centre camera keeps the plain format; lights replace the default one",
        "PositionStart\nType: Camera\nPosition: Centre\nZMod: 2\nPositionEnd\n"
@@ -184,7 +190,8 @@ TEST(Preamble, ConfiguredCameraLookAtAndLights) {
        "PositionStart\nType: Light\nPosition: BottomLeft\nZMod: 0\nPositionEnd\n"
        "PositionStart\nType: Light\nPosition: Centre\nXMod: 0\nPositionEnd\n",
        {0, 100, 0, 50},
-       "camera {\n\tlocation <50.00,25.00,-180.00>\n\tsky <0,0,-1>\n"
+       "camera {\n\tlocation <50.00,25.00,-180.00>\n\tsky <0,0,-1>\n\tright "
+       "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\n"
        "light_source {<100.00,50.00,-360.00> White }\n"
        "light_source {<0.00,0.00,0.00> White }\n"
