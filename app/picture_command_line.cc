@@ -1,0 +1,286 @@
+// Reading layrender-picture's options: values checked one by one, each error in one line.
+#include "app/picture_command_line.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+const char* const kPictureVersionLine = "layrender-picture  version 0.7.2\n";
+
+const char* const kPictureUsage =
+    "Usage: layrender-picture IN.gds OUT.png [options]\n"
+    "\n"
+    "Turns a GDS2 layout into a picture: finds the top structure, chooses the process file,\n"
+    "frames the top as placed, writes the scene and renders it with POV-Ray (povray).\n"
+    "\n"
+    "What to draw\n"
+    "  --top NAME            the top structure (default: the unplaced one with most shapes)\n"
+    "  --process FILE        the process file (default: the shipped one that fits the layers)\n"
+    "  --pdk sky130|gf180mcu the shipped process file of that PDK\n"
+    "  --labels auto|on|off  text labels (auto: off above 100,000 copies)\n"
+    "  --hide NAME,...       hide these layers (names of the process file)\n"
+    "  --only NAME,...       draw only these layers\n"
+    "  --zscale F            heights and thicknesses multiplied by F\n"
+    "View\n"
+    "  --view iso|top|front|side  (default iso: from the front left, above)\n"
+    "  --window X0,Y0,X1,Y1  frame this rectangle, in micrometres\n"
+    "  --zoom F              closer by F (a narrower field)\n"
+    "  --azimuth DEG         the camera's direction seen from above (0: from +x, 270: front)\n"
+    "  --elevation DEG       the camera's height above the layout's plane\n"
+    "  --background COLOUR   a name (white, black, grey), #rrggbb or r,g,b from 0 to 1\n"
+    "Picture\n"
+    "  --size WxH            (default 1920x1080)\n"
+    "  --quality draft|good|best  anti-aliasing (default good)\n"
+    "  --threads N           POV-Ray's threads (default: every core)\n"
+    "  --turntable N         N frames of an orbit, OUT with a frame number\n"
+    "  --keep-scene FILE     keep the POV-Ray scene\n"
+    "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
+    "  -h, --help            print this text\n"
+    "  --version             print the version\n";
+
+namespace {
+
+bool parseNumber(std::string_view text, double& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end && std::isfinite(value);
+}
+
+bool parseCount(std::string_view text, int& value) {
+  if (text.empty()) return false;
+  const char* end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, value);
+  return error == std::errc() && stop == end;
+}
+
+std::vector<std::string> splitCommas(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    parts.emplace_back(text.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+std::optional<std::vector<double>> numbers(std::string_view text, std::size_t count) {
+  const std::vector<std::string> parts = splitCommas(text);
+  if (parts.size() != count) return std::nullopt;
+  std::vector<double> values(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (!parseNumber(parts[i], values[i])) return std::nullopt;
+  }
+  return values;
+}
+
+const char* const kValueOptions[] = {
+    "--top",     "--process",   "--pdk",  "--view",       "--window",    "--zoom",
+    "--azimuth", "--elevation", "--size", "--quality",    "--threads",   "--zscale",
+    "--labels",  "--hide",      "--only", "--background", "--turntable", "--keep-scene"};
+
+bool takesValue(std::string_view name) {
+  for (const char* option : kValueOptions) {
+    if (name == option) return true;
+  }
+  return false;
+}
+
+// Sets the option `name` from `value`; false with `error` set when the value is not one.
+bool apply(PictureOptions& o, std::string_view name, const std::string& value, std::string& error) {
+  const auto bad = [&](const char* expected) {
+    error = "Error: " + std::string(name) + " takes " + expected + ", not \"" + value + "\".";
+    return false;
+  };
+  double number = 0;
+  int count = 0;
+  if (name == "--top") {
+    o.top = value;
+  } else if (name == "--process") {
+    o.processPath = value;
+  } else if (name == "--pdk") {
+    if (value != "sky130" && value != "gf180mcu") return bad("sky130 or gf180mcu");
+    o.pdk = value;
+  } else if (name == "--view") {
+    if (value == "iso") {
+      o.view = ViewKind::Iso;
+    } else if (value == "top") {
+      o.view = ViewKind::Top;
+    } else if (value == "front") {
+      o.view = ViewKind::Front;
+    } else if (value == "side") {
+      o.view = ViewKind::Side;
+    } else {
+      return bad("iso, top, front or side");
+    }
+  } else if (name == "--window") {
+    const auto v = numbers(value, 4);
+    if (!v || (*v)[0] == (*v)[2] || (*v)[1] == (*v)[3]) {
+      return bad("X0,Y0,X1,Y1 in micrometres, a rectangle of some size");
+    }
+    o.window = Window{std::min((*v)[0], (*v)[2]), std::min((*v)[1], (*v)[3]),
+                      std::max((*v)[0], (*v)[2]), std::max((*v)[1], (*v)[3])};
+  } else if (name == "--zoom") {
+    if (!parseNumber(value, number) || number <= 0) return bad("a number above 0");
+    o.zoom = number;
+  } else if (name == "--azimuth") {
+    if (!parseNumber(value, number)) return bad("degrees");
+    o.azimuth = number;
+  } else if (name == "--elevation") {
+    if (!parseNumber(value, number) || number < -90 || number > 90) {
+      return bad("degrees from -90 to 90");
+    }
+    o.elevation = number;
+  } else if (name == "--size") {
+    const std::size_t x = value.find('x');
+    int w = 0;
+    int h = 0;
+    if (x == std::string::npos || !parseCount(std::string_view(value).substr(0, x), w) ||
+        !parseCount(std::string_view(value).substr(x + 1), h) || w < 1 || h < 1 || w > 32768 ||
+        h > 32768) {
+      return bad("WIDTHxHEIGHT in pixels, each from 1 to 32768");
+    }
+    o.width = w;
+    o.height = h;
+  } else if (name == "--quality") {
+    if (value == "draft") {
+      o.quality = Quality::Draft;
+    } else if (value == "good") {
+      o.quality = Quality::Good;
+    } else if (value == "best") {
+      o.quality = Quality::Best;
+    } else {
+      return bad("draft, good or best");
+    }
+  } else if (name == "--threads") {
+    if (!parseCount(value, count) || count < 1 || count > 512) return bad("a count from 1 to 512");
+    o.threads = static_cast<unsigned>(count);
+  } else if (name == "--zscale") {
+    if (!parseNumber(value, number) || number <= 0 || number > 1000) {
+      return bad("a number above 0, at most 1000");
+    }
+    o.zscale = number;
+  } else if (name == "--labels") {
+    if (value == "auto") {
+      o.labels = LabelChoice::Auto;
+    } else if (value == "on") {
+      o.labels = LabelChoice::On;
+    } else if (value == "off") {
+      o.labels = LabelChoice::Off;
+    } else {
+      return bad("auto, on or off");
+    }
+  } else if (name == "--hide" || name == "--only") {
+    std::vector<std::string> names = splitCommas(value);
+    for (const std::string& layer : names) {
+      if (layer.empty()) return bad("layer names separated by commas");
+    }
+    auto& list = name == "--hide" ? o.hide : o.only;
+    list.insert(list.end(), names.begin(), names.end());
+  } else if (name == "--background") {
+    const std::optional<std::string> colour = povrayColour(value);
+    if (!colour) return bad("a colour: white, black, grey, #rrggbb or r,g,b from 0 to 1");
+    o.background = *colour;
+  } else if (name == "--turntable") {
+    if (!parseCount(value, count) || count < 1 || count > 3600) {
+      return bad("a count of frames from 1 to 3600");
+    }
+    o.turntable = count;
+  } else if (name == "--keep-scene") {
+    o.keepScene = value;
+  }
+  return true;
+}
+
+std::string rgb(double r, double g, double b) {
+  char text[80];
+  std::snprintf(text, sizeof text, "rgb <%.4g,%.4g,%.4g>", r, g, b);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> povrayColour(const std::string& text) {
+  if (text == "white") return rgb(1, 1, 1);
+  if (text == "black") return rgb(0, 0, 0);
+  if (text == "grey" || text == "gray") return rgb(0.5, 0.5, 0.5);
+  if (text.size() == 7 && text[0] == '#') {
+    int channel[3];
+    for (int i = 0; i < 3; ++i) {
+      const char* start = text.data() + 1 + 2 * i;
+      const auto [stop, error] = std::from_chars(start, start + 2, channel[i], 16);
+      if (error != std::errc() || stop != start + 2) return std::nullopt;
+    }
+    return rgb(channel[0] / 255.0, channel[1] / 255.0, channel[2] / 255.0);
+  }
+  const auto v = numbers(text, 3);
+  if (!v) return std::nullopt;
+  for (double c : *v) {
+    if (c < 0 || c > 1) return std::nullopt;
+  }
+  return rgb((*v)[0], (*v)[1], (*v)[2]);
+}
+
+PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
+  PictureCommand command;
+  const auto fail = [&command](std::string message) {
+    command.error = std::move(message);
+    command.exitStatus = 1;
+    return command;
+  };
+  std::vector<std::string> paths;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view argument = argv[i];
+    if (argument == "-h" || argument == "--help") {
+      command.output = kPictureUsage;
+      command.exitStatus = 0;
+      return command;
+    }
+    if (argument == "--version") {
+      command.output = kPictureVersionLine;
+      command.exitStatus = 0;
+      return command;
+    }
+    if (argument == "--dry-run") {
+      command.options.dryRun = true;
+      continue;
+    }
+    if (argument.size() > 1 && argument[0] == '-') {
+      std::string_view name = argument;
+      std::string value;
+      const std::size_t equals = argument.find('=');
+      if (equals != std::string_view::npos) {
+        name = argument.substr(0, equals);
+        value = std::string(argument.substr(equals + 1));
+      }
+      if (!takesValue(name)) {
+        return fail("Error: Unknown option \"" + std::string(argument) +
+                    "\"; layrender-picture --help lists the options.");
+      }
+      if (equals == std::string_view::npos) {
+        if (i + 1 >= argc) return fail("Error: " + std::string(name) + " needs a value.");
+        value = argv[++i];
+      }
+      std::string error;
+      if (!apply(command.options, name, value, error)) return fail(error);
+      continue;
+    }
+    paths.emplace_back(argument);
+  }
+  if (paths.size() != 2) {
+    return fail(
+        "Error: Give the layout and the picture: layrender-picture IN.gds OUT.png "
+        "[options] (--help lists them).");
+  }
+  if (command.options.processPath && command.options.pdk) {
+    return fail("Error: Give --process or --pdk, not both.");
+  }
+  command.options.inputPath = paths[0];
+  command.options.outputPath = paths[1];
+  return command;
+}

@@ -1,0 +1,62 @@
+// The command line of layrender-picture: its options, their checks and its help text.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "scene/picture_view.h"
+
+enum class LabelChoice { Auto, On, Off };
+enum class Quality { Draft, Good, Best };
+
+// A rectangle of the layout in micrometres.
+struct Window {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+struct PictureOptions {
+  std::string inputPath;
+  std::string outputPath;
+  std::optional<std::string> top;
+  std::optional<std::string> processPath;
+  std::optional<std::string> pdk;  // sky130 or gf180mcu
+  ViewKind view = ViewKind::Iso;
+  std::optional<Window> window;
+  double zoom = 1;
+  std::optional<double> azimuth;
+  std::optional<double> elevation;
+  int width = 1920;
+  int height = 1080;
+  Quality quality = Quality::Good;
+  unsigned threads = 0;  // 0: every core
+  double zscale = 1;
+  LabelChoice labels = LabelChoice::Auto;
+  std::vector<std::string> hide;
+  std::vector<std::string> only;
+  std::optional<std::string> background;  // a POV-Ray colour
+  int turntable = 0;
+  std::optional<std::string> keepScene;
+  bool dryRun = false;
+};
+
+extern const char* const kPictureVersionLine;
+extern const char* const kPictureUsage;
+
+// What the command line asks for: the options, or the exit status when it asks for no
+// picture (0 after --help or --version, 1 after an error, whose message is in `error`).
+struct PictureCommand {
+  PictureOptions options;
+  std::optional<int> exitStatus;
+  std::string output;  // the help or version text
+  std::string error;   // one line, without its line end
+};
+
+PictureCommand parsePictureCommandLine(int argc, const char* const* argv);
+
+// A colour as POV-Ray takes it ("rgb <r,g,b>") from a name, "#rrggbb" or "r,g,b" (0 to 1);
+// none when the text is none of these.
+std::optional<std::string> povrayColour(const std::string& text);

@@ -1,0 +1,93 @@
+// Checking the picture's path before anything is written, and naming frames and parts.
+#include "app/picture_files.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The first bytes of the file, as many as it has up to `count`.
+std::string head(const std::string& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// A GDS2 stream opens with its HEADER record: length 6, type 0, data type 2.
+bool isGdsStream(const std::string& path) {
+  return head(path, 4) == std::string("\0\6\0\2", 4);
+}
+
+bool isPng(const std::string& path) {
+  return head(path, 8) == "\x89PNG\r\n\x1a\n";
+}
+
+bool samePlace(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const fs::path left = fs::weakly_canonical(a, error);
+  if (error) return false;
+  const fs::path right = fs::weakly_canonical(b, error);
+  return !error && left == right;
+}
+
+// The refusals that pictures and scenes share.
+std::optional<std::string> commonRefusal(const std::string& path, const std::string& input,
+                                         const char* what) {
+  if (samePlace(path, input)) {
+    return "Error: The " + std::string(what) + " \"" + path +
+           "\" is the layout itself; nothing written.";
+  }
+  std::error_code error;
+  if (fs::is_directory(path, error)) {
+    return "Error: \"" + path + "\" is a folder; give the " + what + "'s file name.";
+  }
+  if (fs::exists(path, error) && isGdsStream(path)) {
+    return "Error: \"" + path + "\" is a GDS2 stream; the " + what + " is not written over it.";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> pictureRefusal(const std::string& output, const std::string& input) {
+  if (auto refusal = commonRefusal(output, input, "picture")) return refusal;
+  std::error_code error;
+  if (fs::exists(output, error) && !isPng(output)) {
+    return "Error: \"" + output +
+           "\" exists and is not a PNG picture; the picture is not written over it.";
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> sceneRefusal(const std::string& scene, const std::string& input) {
+  return commonRefusal(scene, input, "scene");
+}
+
+std::string framePath(const std::string& output, int frame, int frames) {
+  const fs::path path(output);
+  const std::string digits = std::to_string(frames);
+  std::string number = std::to_string(frame);
+  if (number.size() < digits.size()) number.insert(0, digits.size() - number.size(), '0');
+  return (path.parent_path() / (path.stem().string() + number + path.extension().string()))
+      .string();
+}
+
+std::string partPath(const std::string& output, const std::string& extension) {
+  const fs::path path(output);
+  return (path.parent_path() / ("." + path.filename().string() + ".part" +
+                                std::to_string(static_cast<long>(getpid())) + extension))
+      .string();
+}
+
+std::string scenePathBeside(const std::string& output) {
+  return fs::path(output).replace_extension(".pov").string();
+}

@@ -1,0 +1,23 @@
+// The files of a picture run: what may be written over, frame names and temporary names.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// Why the picture may not be written at `output`, as an error line, or none when it may: it is
+// the input itself, a folder, a GDS2 stream, or a file that is not a PNG picture.
+std::optional<std::string> pictureRefusal(const std::string& output, const std::string& input);
+
+// Why the scene may not be written at `scene`: the input itself, a folder or a GDS2 stream.
+std::optional<std::string> sceneRefusal(const std::string& scene, const std::string& input);
+
+// The name of frame `frame` (from 1) of `frames` beside `output`: its stem, the number with as
+// many digits as `frames` has, and its extension ("spin.png", 3 of 12: "spin03.png").
+std::string framePath(const std::string& output, int frame, int frames);
+
+// A name beside `output` for the file in the making: hidden, with this process's number and
+// `extension` ("dir/.out.png.part1234.png").
+std::string partPath(const std::string& output, const std::string& extension);
+
+// `output` with its extension replaced by ".pov".
+std::string scenePathBeside(const std::string& output);

@@ -1,0 +1,161 @@
+// The extent of a structure as placed, made once per structure, depth first.
+#include "model/placed_extent.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+void widen(std::optional<PlacedBox>& box, double x, double y) {
+  if (!box) {
+    box = PlacedBox{x, x, y, y};
+    return;
+  }
+  box->xmin = std::min(box->xmin, x);
+  box->xmax = std::max(box->xmax, x);
+  box->ymin = std::min(box->ymin, y);
+  box->ymax = std::max(box->ymax, y);
+}
+
+// A placement's scale, mirror and turn about its point (which it is moved to).
+struct Turn {
+  double mag = 1;
+  bool reflected = false;
+  double cosine = 1;
+  double sine = 0;
+};
+
+Turn turnOf(float mag, std::int32_t reflected, float rotation) {
+  // The stored rotation is the negated GDS2 angle; the scene turns by the angle.
+  const double angle = -static_cast<double>(rotation) * std::numbers::pi / 180;
+  return {mag, reflected != 0, std::cos(angle), std::sin(angle)};
+}
+
+// The child's rectangle placed at (x, y) with `turn`: the rectangle around its four corners.
+void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child, const Turn& turn,
+                   double x, double y) {
+  const double xs[2] = {child.xmin, child.xmax};
+  const double ys[2] = {child.ymin, child.ymax};
+  for (double cx : xs) {
+    for (double cy : ys) {
+      const double px = cx * turn.mag;
+      const double py = (turn.reflected ? -cy : cy) * turn.mag;
+      widen(box, x + px * turn.cosine - py * turn.sine, y + px * turn.sine + py * turn.cosine);
+    }
+  }
+}
+
+bool isQuarterTurn(float rotation) {
+  float reduced = std::fmod(rotation, 360.0f);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 90 || reduced == -90;
+}
+
+// The pitches and counts of an array as the scene loops over it.
+struct ArrayGrid {
+  double dx = 0;
+  double dy = 0;
+  std::int32_t cols = 0;
+  std::int32_t rows = 0;
+};
+
+ArrayGrid gridOf(const CellArray& array) {
+  if (isQuarterTurn(array.rotation.y)) {
+    return {(array.rowX - array.x) / static_cast<double>(array.rows),
+            (array.colY - array.y) / static_cast<double>(array.columns), array.rows, array.columns};
+  }
+  return {(array.colX - array.x) / static_cast<double>(array.columns),
+          (array.rowY - array.y) / static_cast<double>(array.rows), array.columns, array.rows};
+}
+
+std::optional<PlacedBox> ownShapes(const Cell& cell) {
+  std::optional<PlacedBox> box;
+  for (const Prism& prism : cell.prisms()) {
+    for (const Point& p : prism.outline()) widen(box, p.x, p.y);
+  }
+  for (const PathElement& path : cell.paths()) {
+    // The outline lies within the width and the longest end extension of the centre line.
+    const double reach =
+        std::max({static_cast<double>(path.halfWidth), static_cast<double>(path.bgnExtn),
+                  static_cast<double>(path.endExtn), 0.0});
+    for (const Point& p : path.centreLine()) {
+      widen(box, p.x - reach, p.y - reach);
+      widen(box, p.x + reach, p.y + reach);
+    }
+  }
+  return box;
+}
+
+}  // namespace
+
+std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library) {
+  enum class State : std::uint8_t { InProgress, Done };
+  std::unordered_map<const Cell*, State> state;
+  std::unordered_map<const Cell*, std::optional<PlacedBox>> boxes;
+  struct Frame {
+    const Cell* cell;
+    std::size_t next;
+  };
+  std::vector<Frame> stack;
+  const auto start = [&](const Cell& cell) {
+    state[&cell] = State::InProgress;
+    stack.push_back({&cell, 0});
+  };
+  const auto childOf = [&library](const Cell& cell, const std::string* name) -> const Cell* {
+    return name && *name != cell.name() ? library.findCell(name) : nullptr;
+  };
+  start(top);
+  while (!stack.empty()) {
+    const Cell& cell = *stack.back().cell;
+    std::size_t& next = stack.back().next;
+    const std::size_t refCount = cell.refs().size();
+    const std::size_t total = refCount + cell.arrays().size();
+    const Cell* descendInto = nullptr;
+    for (; next < total; ++next) {
+      const Cell* child = childOf(cell, next < refCount ? cell.refs()[next].cellName
+                                                        : cell.arrays()[next - refCount].cellName);
+      if (child && !state.contains(child)) {
+        descendInto = child;
+        break;
+      }
+    }
+    if (descendInto) {
+      start(*descendInto);
+      continue;
+    }
+    std::optional<PlacedBox> box = ownShapes(cell);
+    // The child's rectangle, or none when it draws nothing or closes a cycle.
+    const auto placedChild = [&](const std::string* name) -> const PlacedBox* {
+      const Cell* child = childOf(cell, name);
+      if (!child || state[child] != State::Done) return nullptr;
+      const std::optional<PlacedBox>& childBox = boxes[child];
+      return childBox ? &*childBox : nullptr;
+    };
+    for (const CellRef& ref : cell.refs()) {
+      if (const PlacedBox* child = placedChild(ref.cellName)) {
+        widenByPlaced(box, *child, turnOf(ref.mag, ref.reflected, ref.rotation.y), ref.x, ref.y);
+      }
+    }
+    for (const CellArray& array : cell.arrays()) {
+      if (array.columns <= 0 || array.rows <= 0) continue;  // the scene places none
+      const PlacedBox* child = placedChild(array.cellName);
+      if (!child) continue;
+      const ArrayGrid grid = gridOf(array);
+      const Turn turn = turnOf(array.mag, array.reflected, array.rotation.y);
+      // The placements are a lattice: its four corners bound the rest.
+      for (std::int32_t c : {0, std::max(grid.cols - 1, 0)}) {
+        for (std::int32_t r : {0, std::max(grid.rows - 1, 0)}) {
+          widenByPlaced(box, *child, turn, array.x + grid.dx * c, array.y + grid.dy * r);
+        }
+      }
+    }
+    boxes[&cell] = box;
+    state[&cell] = State::Done;
+    stack.pop_back();
+  }
+  return boxes[&top];
+}

@@ -1,0 +1,24 @@
+// The rectangle a structure covers as placed: through its references and arrays with their
+// turns, mirrors and magnifications.
+#pragma once
+
+#include <optional>
+
+#include "model/cell_library.h"
+
+// A rectangle in user units, in double precision.
+struct PlacedBox {
+  double xmin = 0;
+  double xmax = 0;
+  double ymin = 0;
+  double ymax = 0;
+  double width() const { return xmax - xmin; }
+  double height() const { return ymax - ymin; }
+  bool operator==(const PlacedBox&) const = default;
+};
+
+// The rectangle that `top`'s boundaries and paths (paths with their width and end extensions)
+// and those of every structure it places cover, each placement moved, scaled, mirrored and
+// turned as the scene places it; texts play no part. None when nothing is drawn. A reference
+// that closes a cycle, or names no structure of the library, adds nothing.
+std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library);

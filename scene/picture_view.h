@@ -1,0 +1,42 @@
+// The camera, lights, background and substrate of a picture, framed on a box of the layout.
+#pragma once
+
+#include <string>
+
+enum class ViewKind { Iso, Top, Front, Side };
+
+// What the picture must hold: a rectangle of the layout in user units and the heights above
+// the substrate that its layers fill (user units, up positive).
+struct PictureFrame {
+  double xmin = 0;
+  double xmax = 0;
+  double ymin = 0;
+  double ymax = 0;
+  double bottom = 0;
+  double top = 0;
+};
+
+struct PictureView {
+  ViewKind kind = ViewKind::Iso;
+  // The camera's direction seen from above, counter-clockwise from +x (270: from the front),
+  // and its height above the layout's plane, in degrees; NaN for the view's own.
+  double azimuth;
+  double elevation;
+  double zoom = 1;           // above 1 closer, through a narrower field
+  double aspect = 16.0 / 9;  // the picture's width over its height
+  std::string background = "rgb <0.10,0.11,0.14>";
+  int turntableFrames = 0;  // above 0: one camera per frame, one orbit about the frame
+  PictureView();
+};
+
+// The azimuth and elevation that `kind` looks from by default.
+double defaultAzimuth(ViewKind kind);
+double defaultElevation(ViewKind kind);
+
+// The share of the picture's width or height that the frame fills on its tighter side.
+inline constexpr double kPictureFill = 0.9;
+
+// The scene text from the camera to the ambient light, and a substrate below the frame's
+// rectangle: the frame fitted to the picture, centred, at `view`'s aspect ratio. For a
+// turntable the camera and lights of each frame are chosen by frame_number.
+std::string pictureViewText(const PictureFrame& frame, const PictureView& view);
