@@ -413,18 +413,22 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   const double userUnit = read.unitScale > 0 ? read.unitScale : 1;
-  PictureFrame frame{extent->xmin,
-                     extent->xmax,
-                     extent->ymin,
-                     extent->ymax,
-                     layers.lowestHeight() * userUnit,
-                     layers.highestTop() * userUnit};
+  PictureFrame frame;
+  frame.xmin = extent->xmin;
+  frame.xmax = extent->xmax;
+  frame.ymin = extent->ymin;
+  frame.ymax = extent->ymax;
+  frame.bottom = layers.lowestHeight() * userUnit;
+  frame.top = layers.highestTop() * userUnit;
   if (o.window) {
     const Window& w = *o.window;
     frame.xmin = w.x0 / microns;
     frame.xmax = w.x1 / microns;
     frame.ymin = w.y0 / microns;
     frame.ymax = w.y1 / microns;
+    const double margin = 0.02 * std::max(extent->width(), extent->height());
+    frame.ground = PlacedBox{extent->xmin - margin, extent->xmax + margin, extent->ymin - margin,
+                             extent->ymax + margin};
     if (frame.xmax <= extent->xmin || frame.xmin >= extent->xmax || frame.ymax <= extent->ymin ||
         frame.ymin >= extent->ymax) {
       console.errf("Error: The window lies outside %s, which covers %s to %s x %s to %s um.\n",

@@ -25,7 +25,7 @@ std::int64_t leadingNumber(std::string_view text) {
 void PovrayProgress::feed(std::string_view text) {
   for (char c : text) {
     if (c == '\n' || c == '\r') {
-      line(pending_, c == '\n');
+      line(pending_);
       pending_.clear();
     } else {
       pending_ += c;
@@ -33,8 +33,7 @@ void PovrayProgress::feed(std::string_view text) {
   }
 }
 
-void PovrayProgress::line(std::string_view text, bool ended) {
-  (void)ended;
+void PovrayProgress::line(std::string_view text) {
   if (inParseError_) {
     // The message goes on over the following lines, indented by a blank.
     if (!text.empty() && text.front() == ' ') {
@@ -67,8 +66,10 @@ void PovrayProgress::line(std::string_view text, bool ended) {
   } else if (startsWith(text, "POV-Ray finished")) {
     phase_ = Phase::Done;
   }
+  // "Possible Parse Error" is a warning.
   const std::size_t parseError = text.find("Parse Error:");
-  if (parseError != std::string_view::npos && parseError_.empty()) {
+  if (parseError != std::string_view::npos && parseError_.empty() &&
+      !startsWith(text, "Possible")) {
     // "File 'x.pov' line 12: Parse Error: ...": the line and the message.
     const std::size_t at = text.find(" line ");
     parseError_ =
@@ -84,9 +85,9 @@ void PovrayProgress::line(std::string_view text, bool ended) {
       lower.find("cannot allocate") != std::string::npos) {
     outOfMemory_ = true;
   }
-  if (startsWith(text, "Fatal error") || startsWith(text, "Possible Rendering Error") ||
-      lower.find("error:") != std::string::npos) {
-    if (text.find("Possible Parse Error") == std::string_view::npos) lastError_ = std::string(text);
+  if ((startsWith(text, "Fatal error") || lower.find("error:") != std::string::npos) &&
+      !startsWith(text, "Possible")) {
+    lastError_ = std::string(text);
   }
 }
 

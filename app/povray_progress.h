@@ -27,7 +27,7 @@ class PovrayProgress {
   const std::string& lastError() const { return lastError_; }
 
  private:
-  void line(std::string_view text, bool ended);
+  void line(std::string_view text);
 
   std::string pending_;
   Phase phase_ = Phase::Starting;

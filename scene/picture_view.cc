@@ -39,7 +39,7 @@ Vec unit(Vec a) {
 // A point in scene coordinates, where the height runs along -z.
 std::string scenePoint(Vec v) {
   char text[96];
-  std::snprintf(text, sizeof text, "<%.6g,%.6g,%.6g>", v.x, v.y, v.h == 0 ? 0.0 : -v.h);
+  std::snprintf(text, sizeof text, "<%.9g,%.9g,%.9g>", v.x, v.y, v.h == 0 ? 0.0 : -v.h);
   return text;
 }
 
@@ -52,12 +52,14 @@ double substrateThickness(const PictureFrame& f) {
   return 0.02 * std::max({f.xmax - f.xmin, f.ymax - f.ymin, f.top - f.bottom, 1e-3});
 }
 
+// The corners of the frame with the substrate below it.
 std::array<Vec, 8> cornersOf(const PictureFrame& f) {
-  const double low = std::min(f.bottom, -substrateThickness(f));
+  const double margin = f.ground ? 0 : substrateThickness(f);
+  const double low = std::min(f.bottom, -margin);
   std::array<Vec, 8> corners;
   int n = 0;
-  for (double x : {f.xmin, f.xmax}) {
-    for (double y : {f.ymin, f.ymax}) {
+  for (double x : {f.xmin - margin, f.xmax + margin}) {
+    for (double y : {f.ymin - margin, f.ymax + margin}) {
       for (double h : {low, f.top}) corners[n++] = {x, y, h};
     }
   }
@@ -111,15 +113,43 @@ AxisFit fitAxis(const std::array<Vec, 8>& corners, Vec centre, Vec axis, Vec for
   return {(high - low) / (2 * t), (high + low) / 2};
 }
 
-// The camera's distance and place for one direction: every corner within kPictureFill of
-// the field, centred on both axes.
+// The sideways shift along `axis` that centres the corners on the picture when the camera
+// stands `distance` back from `centre`: where the highest and the lowest projection balance.
+// Each projection falls as the shift grows, so their sum does too: halving finds it.
+double centringShift(const std::array<Vec, 8>& corners, Vec centre, Vec axis, Vec forward,
+                     double distance, double start, double size) {
+  const auto balance = [&](double shift) {
+    double high = -std::numeric_limits<double>::infinity();
+    double low = std::numeric_limits<double>::infinity();
+    for (const Vec& corner : corners) {
+      const double projected =
+          (dot(corner - centre, axis) - shift) / (dot(corner - centre, forward) + distance);
+      high = std::max(high, projected);
+      low = std::min(low, projected);
+    }
+    return high + low;
+  };
+  double below = start - size;
+  double above = start + size;
+  for (int step = 0; step < 100; ++step) {
+    const double middle = (below + above) / 2;
+    (balance(middle) > 0 ? below : above) = middle;
+  }
+  return (below + above) / 2;
+}
+
+// The camera's place for one direction at `distance`, centred on both axes.
 Camera fitted(const std::array<Vec, 8>& corners, Vec centre, Camera camera, Field field,
-              double distance) {
+              double distance, double size) {
   const AxisFit x =
       fitAxis(corners, centre, camera.right, camera.forward, kPictureFill * field.tanX);
   const AxisFit y = fitAxis(corners, centre, camera.up, camera.forward, kPictureFill * field.tanY);
+  const double across =
+      centringShift(corners, centre, camera.right, camera.forward, distance, x.shift, size);
+  const double upwards =
+      centringShift(corners, centre, camera.up, camera.forward, distance, y.shift, size);
   camera.location =
-      centre + x.shift * camera.right + y.shift * camera.up + (-distance) * camera.forward;
+      centre + across * camera.right + upwards * camera.up + (-distance) * camera.forward;
   return camera;
 }
 
@@ -134,6 +164,21 @@ double fittingDistance(const std::array<Vec, 8>& corners, Vec centre, const Came
   return std::max({x.distance, y.distance, nearest * 1.01});
 }
 
+// The least distance back from `centre`, looking at it, at which every corner lies within
+// kPictureFill of the field.
+double orbitDistance(const std::array<Vec, 8>& corners, Vec centre, const Camera& camera,
+                     Field field) {
+  double distance = 0;
+  for (const Vec& corner : corners) {
+    const Vec v = corner - centre;
+    const double depth = dot(v, camera.forward);
+    distance = std::max(
+        {distance, std::abs(dot(v, camera.right)) / (kPictureFill * field.tanX) - depth,
+         std::abs(dot(v, camera.up)) / (kPictureFill * field.tanY) - depth, -depth * 1.01});
+  }
+  return distance;
+}
+
 void append(std::string& out, const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -143,7 +188,7 @@ void append(std::string& out, const char* format, double value) {
 // The camera and its lights: a key light above and to the left of the camera, a fainter one
 // from the right, and one high above the layout.
 void writeCamera(std::string& out, const Camera& camera, Field field, double zoom, Vec centre,
-                 double reach, const std::string& indent) {
+                 double reach, const std::string& indent = "") {
   out += indent + "camera {\n";
   out += indent + "\tlocation " + scenePoint(camera.location) + "\n";
   out += indent + "\tdirection " + scenePoint(zoom * camera.forward) + "\n";
@@ -207,15 +252,16 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
 
   if (view.kind == ViewKind::Top && view.turntableFrames == 0) {
     // Straight down, without perspective: the rectangle fills the tighter side.
-    const double width = frame.xmax - frame.xmin;
-    const double height = frame.ymax - frame.ymin;
+    const double margin = frame.ground ? 0 : substrateThickness(frame);
+    const double width = frame.xmax - frame.xmin + 2 * margin;
+    const double height = frame.ymax - frame.ymin + 2 * margin;
     double across = std::max(width, height * aspect) / kPictureFill / zoom;
     if (across <= 0) across = 1;
     const Vec location{centre.x, centre.y, frame.top + reach};
     out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
     out += "\tdirection <0,0,1>\n";
-    append(out, "\tright <%.6g,0,0>\n", across);
-    append(out, "\tup <0,%.6g,0>\n}\n", across / aspect);
+    append(out, "\tright <%.9g,0,0>\n", across);
+    append(out, "\tup <0,%.9g,0>\n}\n", across / aspect);
     Camera above;
     above.forward = {0, 0, -1};
     above.right = {1, 0, 0};
@@ -228,24 +274,27 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
            " color rgb 0.2 shadowless }\n";
   } else {
     const Field field = fieldOf(aspect);
-    const int frames = std::max(view.turntableFrames, 1);
-    // One distance for every frame, so that the orbit keeps its radius.
-    double distance = 0;
-    std::vector<Camera> cameras;
-    for (int i = 0; i < frames; ++i) {
-      const Camera basis = basisOf(azimuth + 360.0 * i / frames, elevation);
-      distance = std::max(distance, fittingDistance(corners, centre, basis, field));
-      cameras.push_back(basis);
-    }
     if (view.turntableFrames == 0) {
-      writeCamera(out, fitted(corners, centre, cameras.front(), field, distance), field, zoom,
-                  centre, reach + distance, "");
+      const Camera basis = basisOf(azimuth, elevation);
+      const double distance = fittingDistance(corners, centre, basis, field);
+      writeCamera(out, fitted(corners, centre, basis, field, distance, size), field, zoom, centre,
+                  reach + distance);
     } else {
+      // An orbit about the frame's centre, the camera looking at it, at one distance that
+      // holds the frame in every frame.
+      const int frames = view.turntableFrames;
+      double distance = 0;
+      for (int i = 0; i < frames; ++i) {
+        distance = std::max(distance,
+                            orbitDistance(corners, centre,
+                                          basisOf(azimuth + 360.0 * i / frames, elevation), field));
+      }
       out += "#switch (frame_number)\n";
       for (int i = 0; i < frames; ++i) {
+        Camera camera = basisOf(azimuth + 360.0 * i / frames, elevation);
+        camera.location = centre + (-distance) * camera.forward;
         out += "#case (" + std::to_string(i + 1) + ")\n";
-        writeCamera(out, fitted(corners, centre, cameras[i], field, distance), field, zoom, centre,
-                    reach + distance, "\t");
+        writeCamera(out, camera, field, zoom, centre, reach + distance, "\t");
         out += "#break\n";
       }
       out += "#end\n";
@@ -256,9 +305,11 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
   out += "global_settings { ambient_light rgb <1,1,1> }\n";
   // The substrate: a slab of silicon under the layers, a little wider than the frame.
   const double thickness = substrateThickness(frame);
-  const double margin = thickness;
-  out += "box {" + scenePoint({frame.xmin - margin, frame.ymin - margin, -thickness}) + " " +
-         scenePoint({frame.xmax + margin, frame.ymax + margin, std::min(frame.bottom, 0.0)}) +
+  const PlacedBox ground = frame.ground ? *frame.ground
+                                        : PlacedBox{frame.xmin - thickness, frame.xmax + thickness,
+                                                    frame.ymin - thickness, frame.ymax + thickness};
+  out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
+         scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
   return out;
 }

@@ -1,7 +1,10 @@
 // The camera, lights, background and substrate of a picture, framed on a box of the layout.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "model/placed_extent.h"
 
 enum class ViewKind { Iso, Top, Front, Side };
 
@@ -14,6 +17,9 @@ struct PictureFrame {
   double ymax = 0;
   double bottom = 0;
   double top = 0;
+  // The rectangle the substrate covers when it is not the frame's (a window of a larger
+  // layout); the frame's own, a little wider, without it.
+  std::optional<PlacedBox> ground;
 };
 
 struct PictureView {

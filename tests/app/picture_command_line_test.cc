@@ -1,0 +1,136 @@
+// Tests of layrender-picture's command line: every option's value, and each error's line.
+#include "app/picture_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+PictureCommand parse(std::vector<const char*> arguments) {
+  arguments.insert(arguments.begin(), "layrender-picture");
+  return parsePictureCommandLine(static_cast<int>(arguments.size()), arguments.data());
+}
+
+}  // namespace
+
+TEST(PictureCommandLineTest, TheDefaultsAndEveryOption) {
+  const PictureCommand plain = parse({"in.gds", "out.png"});
+  ASSERT_FALSE(plain.exitStatus.has_value()) << plain.error;
+  EXPECT_EQ(plain.options.inputPath, "in.gds");
+  EXPECT_EQ(plain.options.outputPath, "out.png");
+  EXPECT_EQ(plain.options.width, 1920);
+  EXPECT_EQ(plain.options.height, 1080);
+  EXPECT_EQ(plain.options.view, ViewKind::Iso);
+  EXPECT_EQ(plain.options.labels, LabelChoice::Auto);
+  EXPECT_EQ(plain.options.quality, Quality::Good);
+
+  const PictureCommand all =
+      parse({"--top",     "spm",         "in.gds",      "--pdk=sky130", "--view",
+             "top",       "--window",    "30,40,10,5",  "--zoom",       "2.5",
+             "--azimuth", "-30",         "--elevation", "60",           "--size",
+             "300x100",   "--quality",   "draft",       "--threads",    "3",
+             "--zscale",  "8",           "--labels",    "off",          "--hide",
+             "met1,met2", "--hide=li1",  "--only",      "met3",         "--background",
+             "#ff8000",   "--turntable", "12",          "--keep-scene", "s.pov",
+             "--dry-run", "out.png"});
+  ASSERT_FALSE(all.exitStatus.has_value()) << all.error;
+  const PictureOptions& o = all.options;
+  EXPECT_EQ(o.top, "spm");
+  EXPECT_EQ(o.pdk, "sky130");
+  EXPECT_EQ(o.view, ViewKind::Top);
+  ASSERT_TRUE(o.window.has_value());
+  EXPECT_EQ(o.window->x0, 10);  // the corners in either order
+  EXPECT_EQ(o.window->y0, 5);
+  EXPECT_EQ(o.window->x1, 30);
+  EXPECT_EQ(o.window->y1, 40);
+  EXPECT_EQ(o.zoom, 2.5);
+  EXPECT_EQ(o.azimuth, -30);
+  EXPECT_EQ(o.elevation, 60);
+  EXPECT_EQ(o.width, 300);
+  EXPECT_EQ(o.height, 100);
+  EXPECT_EQ(o.quality, Quality::Draft);
+  EXPECT_EQ(o.threads, 3u);
+  EXPECT_EQ(o.zscale, 8);
+  EXPECT_EQ(o.labels, LabelChoice::Off);
+  EXPECT_EQ(o.hide, (std::vector<std::string>{"met1", "met2", "li1"}));
+  EXPECT_EQ(o.only, (std::vector<std::string>{"met3"}));
+  EXPECT_EQ(o.background, "rgb <1,0.502,0>");
+  EXPECT_EQ(o.turntable, 12);
+  EXPECT_EQ(o.keepScene, "s.pov");
+  EXPECT_TRUE(o.dryRun);
+}
+
+TEST(PictureCommandLineTest, HelpVersionAndErrors) {
+  const PictureCommand help = parse({"in.gds", "--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output, kPictureUsage);
+  EXPECT_EQ(parse({"--version"}).output, "layrender-picture  version 0.7.2\n");
+
+  struct Case {
+    std::vector<const char*> arguments;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"in.gds"},
+       "Error: Give the layout and the picture: layrender-picture IN.gds OUT.png [options] "
+       "(--help lists them)."},
+      {{"a.gds", "b.png", "c.png"},
+       "Error: Give the layout and the picture: layrender-picture IN.gds OUT.png [options] "
+       "(--help lists them)."},
+      {{"in.gds", "out.png", "--frobnicate"},
+       "Error: Unknown option \"--frobnicate\"; layrender-picture --help lists the options."},
+      {{"in.gds", "out.png", "--size"}, "Error: --size needs a value."},
+      {{"in.gds", "out.png", "--size", "1920"},
+       "Error: --size takes WIDTHxHEIGHT in pixels, each from 1 to 32768, not \"1920\"."},
+      {{"in.gds", "out.png", "--size", "0x10"},
+       "Error: --size takes WIDTHxHEIGHT in pixels, each from 1 to 32768, not \"0x10\"."},
+      {{"in.gds", "out.png", "--view", "under"},
+       "Error: --view takes iso, top, front or side, not \"under\"."},
+      {{"in.gds", "out.png", "--pdk", "tsmc"},
+       "Error: --pdk takes sky130 or gf180mcu, not \"tsmc\"."},
+      {{"in.gds", "out.png", "--window", "1,2,3"},
+       "Error: --window takes X0,Y0,X1,Y1 in micrometres, a rectangle of some size, not "
+       "\"1,2,3\"."},
+      {{"in.gds", "out.png", "--window", "1,2,1,5"},
+       "Error: --window takes X0,Y0,X1,Y1 in micrometres, a rectangle of some size, not "
+       "\"1,2,1,5\"."},
+      {{"in.gds", "out.png", "--zoom", "0"}, "Error: --zoom takes a number above 0, not \"0\"."},
+      {{"in.gds", "out.png", "--zscale", "nan"},
+       "Error: --zscale takes a number above 0, at most 1000, not \"nan\"."},
+      {{"in.gds", "out.png", "--elevation", "95"},
+       "Error: --elevation takes degrees from -90 to 90, not \"95\"."},
+      {{"in.gds", "out.png", "--labels", "maybe"},
+       "Error: --labels takes auto, on or off, not \"maybe\"."},
+      {{"in.gds", "out.png", "--quality", "superb"},
+       "Error: --quality takes draft, good or best, not \"superb\"."},
+      {{"in.gds", "out.png", "--threads", "0"},
+       "Error: --threads takes a count from 1 to 512, not \"0\"."},
+      {{"in.gds", "out.png", "--turntable", "-2"},
+       "Error: --turntable takes a count of frames from 1 to 3600, not \"-2\"."},
+      {{"in.gds", "out.png", "--hide", "met1,,met2"},
+       "Error: --hide takes layer names separated by commas, not \"met1,,met2\"."},
+      {{"in.gds", "out.png", "--background", "#12345"},
+       "Error: --background takes a colour: white, black, grey, #rrggbb or r,g,b from 0 to 1, "
+       "not \"#12345\"."},
+      {{"in.gds", "out.png", "--process", "p.txt", "--pdk", "sky130"},
+       "Error: Give --process or --pdk, not both."},
+  };
+  for (const Case& c : cases) {
+    const PictureCommand command = parse(c.arguments);
+    SCOPED_TRACE(c.error);
+    EXPECT_EQ(command.exitStatus, 1);
+    EXPECT_EQ(command.error, c.error);
+  }
+}
+
+TEST(PictureCommandLineTest, Colours) {
+  EXPECT_EQ(povrayColour("white"), "rgb <1,1,1>");
+  EXPECT_EQ(povrayColour("gray"), "rgb <0.5,0.5,0.5>");
+  EXPECT_EQ(povrayColour("#000080"), "rgb <0,0,0.502>");
+  EXPECT_EQ(povrayColour("0.1,0.2,1"), "rgb <0.1,0.2,1>");
+  EXPECT_EQ(povrayColour("1.5,0,0"), std::nullopt);
+  EXPECT_EQ(povrayColour("#gg0000"), std::nullopt);
+  EXPECT_EQ(povrayColour("red; sphere{0,1}"), std::nullopt);  // nothing reaches the scene raw
+}

@@ -1,0 +1,74 @@
+// Tests of reading POV-Ray's console output: phases, progress, frames and failures.
+#include "app/povray_progress.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// POV-Ray 3.7's output around its progress, as it writes it to standard error.
+const char* const kRender =
+    "Parser Options\n  Input file: x.pov\n"
+    "==== [Parsing...] ==========================================================\n"
+    "Parsing 16506K tokens\rParsing 33938K tokens\r\n"
+    "Possible Parse Error: assumed_gamma not specified in this POV-Ray 3.7 or later\n"
+    "==== [Rendering...] ========================================================\n"
+    "Rendered 1024 of 76800 pixels (1%)\rRendered 38400 of 76800 pixels (50%)\r";
+
+}  // namespace
+
+TEST(PovrayProgressTest, PhasesAndProgressArriveInPiecesOfAnySize) {
+  const std::string text = kRender;
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, text.size()}) {
+    SCOPED_TRACE(piece);
+    PovrayProgress progress;
+    EXPECT_EQ(progress.phase(), PovrayProgress::Phase::Starting);
+    for (std::size_t at = 0; at < text.size(); at += piece) progress.feed(text.substr(at, piece));
+    EXPECT_EQ(progress.phase(), PovrayProgress::Phase::Tracing);
+    EXPECT_EQ(progress.tokens(), 33938);
+    EXPECT_DOUBLE_EQ(progress.tracedShare(), 0.5);
+    EXPECT_TRUE(progress.parseError().empty());
+    EXPECT_TRUE(progress.lastError().empty());
+    EXPECT_FALSE(progress.outOfMemory());
+    EXPECT_EQ(progressLine(progress, 10, 10), "[#####.....]  50% traced, 0:10 left");
+  }
+  PovrayProgress parsing;
+  parsing.feed("==== [Parsing...] ====\nParsing 1500K tokens\r");
+  EXPECT_EQ(progressLine(parsing, 0, 4), "[....] parsing, 1.5M tokens");
+  parsing.feed("POV-Ray finished\n");
+  EXPECT_EQ(parsing.phase(), PovrayProgress::Phase::Done);
+  EXPECT_DOUBLE_EQ(parsing.tracedShare(), 1);
+}
+
+TEST(PovrayProgressTest, FramesOfATurntableShareTheBar) {
+  PovrayProgress progress;
+  progress.feed(
+      "Rendering frame 1 of 4\n==== [Rendering...] ====\nRendered 100 of 100 pixels\r"
+      "Rendering frame 2 of 4\nParsing 12K tokens\r==== [Rendering...] ====\n"
+      "Rendered 50 of 100 pixels\r");
+  EXPECT_EQ(progress.frame(), 2);
+  EXPECT_EQ(progress.frames(), 4);
+  EXPECT_DOUBLE_EQ(progress.tracedShare(), 0.375);
+  EXPECT_EQ(progressLine(progress, 0, 8), "[###.....] frame 2 of 4,  37% traced");
+}
+
+TEST(PovrayProgressTest, TheReasonsOfAFailure) {
+  PovrayProgress parse;
+  parse.feed(
+      "==== [Parsing...] ====\n"
+      "File '/tmp/.out.png.part12.pov' line 2: Parse Error: No matching } in 'sphere', End of "
+      "File found\n instead\nFatal error in parser: Cannot parse input.\nRender failed\n");
+  EXPECT_EQ(parse.parseError(),
+            "line 2: Parse Error: No matching } in 'sphere', End of File "
+            "found instead");
+  EXPECT_EQ(parse.lastError(), "Fatal error in parser: Cannot parse input.");
+  EXPECT_FALSE(parse.outOfMemory());
+
+  PovrayProgress memory;
+  memory.feed("Parsing 9000K tokens\rFatal error in parser: Out of memory.\n");
+  EXPECT_TRUE(memory.outOfMemory());
+  PovrayProgress allocation;
+  allocation.feed("terminate called after throwing an instance of 'std::bad_alloc'\n");
+  EXPECT_TRUE(allocation.outOfMemory());
+}

@@ -1,0 +1,116 @@
+// Tests of a structure's extent as placed: moved, turned, mirrored, magnified, in arrays.
+#include "model/placed_extent.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+const std::string kLayer = "m";
+
+void addRectangle(Cell& cell, float x0, float y0, float x1, float y1) {
+  cell.addPrism(0, 1, 5, &kLayer);
+  cell.setPrismVertex(0, x0, y0);
+  cell.setPrismVertex(1, x1, y0);
+  cell.setPrismVertex(2, x1, y1);
+  cell.setPrismVertex(3, x0, y1);
+  cell.setPrismVertex(4, x0, y0);
+}
+
+void expectNear(const PlacedBox& box, const PlacedBox& expected) {
+  EXPECT_NEAR(box.xmin, expected.xmin, 1e-4);
+  EXPECT_NEAR(box.xmax, expected.xmax, 1e-4);
+  EXPECT_NEAR(box.ymin, expected.ymin, 1e-4);
+  EXPECT_NEAR(box.ymax, expected.ymax, 1e-4);
+}
+
+}  // namespace
+
+TEST(PlacedExtentTest, PlacementsAsTheSceneMakesThem) {
+  // The child covers 0..10 x 0..4; each case places it once in "top".
+  struct Case {
+    const char* name;
+    std::function<void(Cell&, const std::string*)> place;
+    PlacedBox expected;
+  };
+  const Case cases[] = {
+      {"moved",
+       [](Cell& t, const std::string* n) { t.addRef(n, 100, 50, 0, 1); },
+       {100, 110, 50, 54}},
+      // GDS2 angle 90 (stored negated): x turns into y.
+      {"turned by 90",
+       [](Cell& t, const std::string* n) {
+         t.addRef(n, 100, 50, 0, 1);
+         t.setRefRotation(0, -90, 0);
+       },
+       {96, 100, 50, 60}},
+      {"mirrored about x",
+       [](Cell& t, const std::string* n) { t.addRef(n, 0, 0, 1, 1); },
+       {0, 10, -4, 0}},
+      {"mirrored, then turned by 90",
+       [](Cell& t, const std::string* n) {
+         t.addRef(n, 0, 0, 1, 1);
+         t.setRefRotation(0, -90, 0);
+       },
+       {0, 4, 0, 10}},
+      {"magnified by 2",
+       [](Cell& t, const std::string* n) { t.addRef(n, 1, 1, 0, 2); },
+       {1, 21, 1, 9}},
+      {"turned by 45",
+       [](Cell& t, const std::string* n) {
+         t.addRef(n, 0, 0, 0, 1);
+         t.setRefRotation(0, -45, 0);
+       },
+       {-4 * 0.70710678, 10 * 0.70710678, 0, 14 * 0.70710678}},
+      // 3 columns of pitch 20, 2 rows of pitch 10: the last copy starts at 40, 10.
+      {"array",
+       [](Cell& t, const std::string* n) { t.addArray(n, 0, 0, 60, 0, 0, 20, 3, 2, 0, 1); },
+       {0, 50, 0, 14}},
+      // A quarter-turned array takes its pitches along the other axes, as the scene does.
+      {"quarter-turned array",
+       [](Cell& t, const std::string* n) {
+         t.addArray(n, 0, 0, 0, 30, 40, 0, 3, 2, 0, 1);
+         t.setArrayRotation(0, -90, 0);
+       },
+       {-4, 20, 0, 30}},
+      {"array without copies",
+       [](Cell& t, const std::string* n) {
+         t.addArray(n, 0, 0, 60, 0, 0, 20, 0, 2, 0, 1);
+         addRectangle(t, 0, 0, 1, 1);
+       },
+       {0, 1, 0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellLibrary library;
+    addRectangle(library.addCell("child"), 0, 0, 10, 4);
+    Cell& top = library.addCell("top");
+    c.place(top, library.internName("child"));
+    const std::optional<PlacedBox> box = placedExtent(top, library);
+    ASSERT_TRUE(box.has_value());
+    expectNear(*box, c.expected);
+  }
+}
+
+TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
+  CellLibrary library;
+  Cell& wire = library.addCell("wire");
+  Point* points = wire.addPath(0, 0, 1, 2, 1.5f, 0, 0, &kLayer);
+  points[0] = {0, 0};
+  points[1] = {10, 0};
+  expectNear(*placedExtent(wire, library), {-1.5, 11.5, -1.5, 1.5});
+
+  Cell& labels = library.addCell("labels");  // texts play no part
+  labels.addText(5, 5, 0, 0, 1, 0, 0, &kLayer);
+  labels.addRef(library.internName("missing"), 0, 0, 0, 1);
+  EXPECT_FALSE(placedExtent(labels, library).has_value());
+
+  Cell& a = library.addCell("a");  // a cycle ends, adding nothing
+  Cell& b = library.addCell("b");
+  a.addRef(library.internName("b"), 100, 0, 0, 1);
+  b.addRef(library.internName("a"), 100, 0, 0, 1);
+  addRectangle(b, 0, 0, 1, 1);
+  expectNear(*placedExtent(a, library), {100, 101, 0, 1});
+}
