@@ -406,20 +406,20 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     layers = editedLayers(process->table, edit);
   }
 
-  const std::optional<PlacedBox> extent = placedExtent(*top, library);
+  const std::optional<PlacedBox> extent = placedExtent(*top, library, labels);
   if (!extent) {
     console.errf("Error: %s draws nothing on the shown layers of %s; no picture.\n",
                  top->name().c_str(), process->name.c_str());
     return 1;
   }
-  const double userUnit = read.unitScale > 0 ? read.unitScale : 1;
   PictureFrame frame;
   frame.xmin = extent->xmin;
   frame.xmax = extent->xmax;
   frame.ymin = extent->ymin;
   frame.ymax = extent->ymax;
-  frame.bottom = layers.lowestHeight() * userUnit;
-  frame.top = layers.highestTop() * userUnit;
+  // The heights the top's shapes fill, not those of every layer of the process file.
+  frame.bottom = extent->bottom;
+  frame.top = extent->top;
   if (o.window) {
     const Window& w = *o.window;
     frame.xmin = w.x0 / microns;
@@ -427,8 +427,12 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     frame.ymin = w.y0 / microns;
     frame.ymax = w.y1 / microns;
     const double margin = 0.02 * std::max(extent->width(), extent->height());
-    frame.ground = PlacedBox{extent->xmin - margin, extent->xmax + margin, extent->ymin - margin,
-                             extent->ymax + margin};
+    frame.ground = PlacedBox{extent->xmin - margin,
+                             extent->xmax + margin,
+                             extent->ymin - margin,
+                             extent->ymax + margin,
+                             0,
+                             0};
     if (frame.xmax <= extent->xmin || frame.xmin >= extent->xmax || frame.ymax <= extent->ymin ||
         frame.ymin >= extent->ymax) {
       console.errf("Error: The window lies outside %s, which covers %s to %s x %s to %s um.\n",

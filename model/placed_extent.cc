@@ -11,13 +11,20 @@ namespace {
 
 void widen(std::optional<PlacedBox>& box, double x, double y) {
   if (!box) {
-    box = PlacedBox{x, x, y, y};
+    box = PlacedBox{x, x, y, y, 0, 0};
     return;
   }
   box->xmin = std::min(box->xmin, x);
   box->xmax = std::max(box->xmax, x);
   box->ymin = std::min(box->ymin, y);
   box->ymax = std::max(box->ymax, y);
+}
+
+// Widens the heights of `box`, which holds a shape's or a child's rectangle already, by
+// `bottom` and `top`; `first` when they are its first heights.
+void widenHeights(PlacedBox& box, double bottom, double top, bool first) {
+  box.bottom = first ? bottom : std::min(box.bottom, bottom);
+  box.top = first ? top : std::max(box.top, top);
 }
 
 // A placement's scale, mirror and turn about its point (which it is moved to).
@@ -37,6 +44,7 @@ Turn turnOf(float mag, std::int32_t reflected, float rotation) {
 // The child's rectangle placed at (x, y) with `turn`: the rectangle around its four corners.
 void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child, const Turn& turn,
                    double x, double y) {
+  const bool first = !box;
   const double xs[2] = {child.xmin, child.xmax};
   const double ys[2] = {child.ymin, child.ymax};
   for (double cx : xs) {
@@ -46,6 +54,7 @@ void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child, const 
       widen(box, x + px * turn.cosine - py * turn.sine, y + px * turn.sine + py * turn.cosine);
     }
   }
+  widenHeights(*box, child.bottom, child.top, first);
 }
 
 bool isQuarterTurn(float rotation) {
@@ -72,27 +81,45 @@ ArrayGrid gridOf(const CellArray& array) {
           (array.rowY - array.y) / static_cast<double>(array.rows), array.columns, array.rows};
 }
 
-std::optional<PlacedBox> ownShapes(const Cell& cell) {
+std::optional<PlacedBox> ownShapes(const Cell& cell, bool texts) {
   std::optional<PlacedBox> box;
+  const auto addHeights = [&box](bool first, float height, float thickness) {
+    widenHeights(*box, height, static_cast<double>(height) + thickness, first);
+  };
   for (const Prism& prism : cell.prisms()) {
+    const bool first = !box;
     for (const Point& p : prism.outline()) widen(box, p.x, p.y);
+    if (box) addHeights(first, prism.height, prism.thickness);
   }
   for (const PathElement& path : cell.paths()) {
     // The outline lies within the width and the longest end extension of the centre line.
     const double reach =
         std::max({static_cast<double>(path.halfWidth), static_cast<double>(path.bgnExtn),
                   static_cast<double>(path.endExtn), 0.0});
+    const bool first = !box;
     for (const Point& p : path.centreLine()) {
       widen(box, p.x - reach, p.y - reach);
       widen(box, p.x + reach, p.y + reach);
     }
+    if (box) addHeights(first, path.height, path.thickness);
+  }
+  if (!texts) return box;
+  for (const TextLabel& text : cell.texts()) {
+    if (!text.text) continue;
+    const double reach = std::max<double>(1, 0.75 * static_cast<double>(text.text->size())) *
+                         std::abs(static_cast<double>(text.mag));
+    const bool first = !box;
+    widen(box, text.x - reach, text.y - reach);
+    widen(box, text.x + reach, text.y + reach);
+    // Texts are 0.2 thick and hang down from their height.
+    widenHeights(*box, text.height - 0.2, text.height, first);
   }
   return box;
 }
 
 }  // namespace
 
-std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library) {
+std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library, bool texts) {
   enum class State : std::uint8_t { InProgress, Done };
   std::unordered_map<const Cell*, State> state;
   std::unordered_map<const Cell*, std::optional<PlacedBox>> boxes;
@@ -127,7 +154,7 @@ std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& librar
       start(*descendInto);
       continue;
     }
-    std::optional<PlacedBox> box = ownShapes(cell);
+    std::optional<PlacedBox> box = ownShapes(cell, texts);
     // The child's rectangle, or none when it draws nothing or closes a cycle.
     const auto placedChild = [&](const std::string* name) -> const PlacedBox* {
       const Cell* child = childOf(cell, name);

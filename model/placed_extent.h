@@ -6,19 +6,25 @@
 
 #include "model/cell_library.h"
 
-// A rectangle in user units, in double precision.
+// A rectangle in user units, in double precision, and the heights that the shapes over it
+// fill (from the lowest base to the highest top; 0 and 0 for a rectangle given by hand).
 struct PlacedBox {
   double xmin = 0;
   double xmax = 0;
   double ymin = 0;
   double ymax = 0;
+  double bottom = 0;
+  double top = 0;
   double width() const { return xmax - xmin; }
   double height() const { return ymax - ymin; }
   bool operator==(const PlacedBox&) const = default;
 };
 
-// The rectangle that `top`'s boundaries and paths (paths with their width and end extensions)
+// The box that `top`'s boundaries and paths (paths with their width and end extensions)
 // and those of every structure it places cover, each placement moved, scaled, mirrored and
-// turned as the scene places it; texts play no part. None when nothing is drawn. A reference
-// that closes a cycle, or names no structure of the library, adds nothing.
-std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library);
+// turned as the scene places it. With `texts`, each text adds a square about its point as
+// wide as its string may run (glyphs of one user unit times its magnification), whatever its
+// justification and turn. None when nothing is drawn. A reference that closes a cycle, or names
+// no structure of the library, adds nothing.
+std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library,
+                                      bool texts = false);

@@ -306,8 +306,12 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
   // The substrate: a slab of silicon under the layers, a little wider than the frame.
   const double thickness = substrateThickness(frame);
   const PlacedBox ground = frame.ground ? *frame.ground
-                                        : PlacedBox{frame.xmin - thickness, frame.xmax + thickness,
-                                                    frame.ymin - thickness, frame.ymax + thickness};
+                                        : PlacedBox{frame.xmin - thickness,
+                                                    frame.xmax + thickness,
+                                                    frame.ymin - thickness,
+                                                    frame.ymax + thickness,
+                                                    0,
+                                                    0};
   out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
          scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";

@@ -19,7 +19,11 @@ void addRectangle(Cell& cell, float x0, float y0, float x1, float y1) {
   cell.setPrismVertex(4, x0, y0);
 }
 
-void expectNear(const PlacedBox& box, const PlacedBox& expected) {
+struct Rect {
+  double xmin, xmax, ymin, ymax;
+};
+
+void expectNear(const PlacedBox& box, const Rect& expected) {
   EXPECT_NEAR(box.xmin, expected.xmin, 1e-4);
   EXPECT_NEAR(box.xmax, expected.xmax, 1e-4);
   EXPECT_NEAR(box.ymin, expected.ymin, 1e-4);
@@ -33,7 +37,7 @@ TEST(PlacedExtentTest, PlacementsAsTheSceneMakesThem) {
   struct Case {
     const char* name;
     std::function<void(Cell&, const std::string*)> place;
-    PlacedBox expected;
+    Rect expected;
   };
   const Case cases[] = {
       {"moved",
@@ -102,10 +106,28 @@ TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
   points[1] = {10, 0};
   expectNear(*placedExtent(wire, library), {-1.5, 11.5, -1.5, 1.5});
 
-  Cell& labels = library.addCell("labels");  // texts play no part
-  labels.addText(5, 5, 0, 0, 1, 0, 0, &kLayer);
+  // The heights run from the lowest base to the highest top, through the placements.
+  Cell& via = library.addCell("via");
+  via.addPrism(4, 2, 4, &kLayer);
+  Cell& stack = library.addCell("stack");
+  addRectangle(stack, 0, 0, 1, 1);  // from 0, 1 thick
+  stack.addRef(library.internName("via"), 0, 0, 0, 3);
+  const std::optional<PlacedBox> heights = placedExtent(stack, library);
+  ASSERT_TRUE(heights.has_value());
+  EXPECT_EQ(heights->bottom, 0);
+  EXPECT_EQ(heights->top, 6);
+  EXPECT_EQ(placedExtent(wire, library)->top, 1);
+
+  Cell& labels = library.addCell("labels");  // texts count only when asked for
+  labels.addText(5, 5, 3, 0, 2, 0, 0, &kLayer);
+  labels.setTextString("VGND");  // up to 3 glyphs of 2 wide from its point
   labels.addRef(library.internName("missing"), 0, 0, 0, 1);
   EXPECT_FALSE(placedExtent(labels, library).has_value());
+  const std::optional<PlacedBox> withTexts = placedExtent(labels, library, true);
+  ASSERT_TRUE(withTexts.has_value());
+  expectNear(*withTexts, {-1, 11, -1, 11});
+  EXPECT_NEAR(withTexts->bottom, 2.8, 1e-6);
+  EXPECT_EQ(withTexts->top, 3);
 
   Cell& a = library.addCell("a");  // a cycle ends, adding nothing
   Cell& b = library.addCell("b");

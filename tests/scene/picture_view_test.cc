@@ -124,7 +124,7 @@ TEST(PictureViewTest, ZoomNarrowsTheFieldAndATurntableHasOneCameraPerFrame) {
 }
 
 TEST(PictureViewTest, TheBackgroundAndTheSubstrateOfAWindow) {
-  PictureFrame frame{10, 20, 10, 20, 0, 5, PlacedBox{-1, 101, -2, 52}};
+  PictureFrame frame{10, 20, 10, 20, 0, 5, PlacedBox{-1, 101, -2, 52, 0, 0}};
   PictureView view;
   view.background = "rgb <1,1,1>";
   const std::string text = pictureViewText(frame, view);
