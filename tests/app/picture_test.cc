@@ -1,0 +1,364 @@
+// End-to-end tests of layrender-picture with the real POV-Ray on small pictures: the top and
+// the process file found for every real layout, the framed top filling the picture without
+// touching its edges at aspects from 1:3 to 3:1, the labels rule, a window, a turntable, and
+// each error's message, exit status and empty picture path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gds/gds_builder.h"
+#include "tests/support/pdk_layouts.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+const std::string kPicture = LAYRENDER_PICTURE_BINARY;
+
+Shell picture(const std::string& arguments, const TempDir& dir) {
+  return shell(kPicture + " " + arguments, dir);
+}
+
+// The last line of `text`, without its line end.
+std::string lastLine(const std::string& text) {
+  const std::size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const std::size_t start = text.rfind('\n', end);
+  return text.substr(start == std::string::npos ? 0 : start + 1,
+                     end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+// What tests/support/picture_coverage.py measures on a picture.
+struct Coverage {
+  int width = 0, height = 0, left = -1, top = -1, right = -1, bottom = -1, edge = 0;
+  long different = 0;
+};
+
+Coverage coverageOf(const std::string& png, const TempDir& dir, const std::string& other = "") {
+  const Shell run = shell(std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                              "/tests/support/picture_coverage.py " + png + " " + other,
+                          dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  Coverage c;
+  std::istringstream(run.out) >> c.width >> c.height >> c.left >> c.top >> c.right >> c.bottom >>
+      c.edge >> c.different;
+  return c;
+}
+
+// A square of `size` nm on met1 (68/20) at x, y, in the units of the PDKs (1 nm).
+void square(GdsBuilder& gds, int layer, int x, int y, int size) {
+  gds.boundary(layer, 20, rectangle(x, y, x + size, y + size));
+}
+
+// A cell "pin" with a met1 square and one label on met1, placed `columns` x `rows` times
+// by "top".
+std::string labelledArray(const TempDir& dir, const char* name, int columns, int rows) {
+  GdsBuilder gds;
+  gds.library().structure("pin");
+  square(gds, 68, 0, 0, 1000);
+  gds.label(68, {500, 500}, "A").endStructure();
+  gds.structure("top")
+      .aref("pin", columns, rows, {0, 0}, {2000 * columns, 0}, {0, 2000 * rows})
+      .endStructure()
+      .endLibrary();
+  return dir.write(name,
+                   std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+}
+
+std::string write(const TempDir& dir, const char* name, const GdsBuilder& gds) {
+  return dir.write(name,
+                   std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+}
+
+// The files in `dir` whose names hold ".part": what a run in the making leaves.
+std::vector<std::string> partsIn(const TempDir& dir) {
+  std::vector<std::string> parts;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+    const std::string name = entry.path().filename().string();
+    if (name.find(".part") != std::string::npos) parts.push_back(name);
+  }
+  return parts;
+}
+
+}  // namespace
+
+TEST(PictureTest, FindsTheTopAndTheProcessFileOfEveryLayout) {
+  REQUIRE_LAYOUTS();
+  for (const Pdk* pdk : {&kSky130, &kGf180mcu}) {
+    const std::vector<std::string> files = layoutsOf(*pdk);
+    ASSERT_FALSE(files.empty()) << pdk->folder;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      TempDir dir;
+      const std::string stem = std::filesystem::path(file).stem().string();
+      // The streams whose top is not named as their file.
+      const std::string top = stem == "spm_tinytapeout"             ? "spm"
+                              : stem == "gf180mcu_ocd_io__brk2_5lm" ? "gf180mcu_ocd_io__brk2"
+                                                                    : stem;
+      const Shell run = picture(
+          file + " " + dir.path("p.png") + " --dry-run --keep-scene " + dir.path("p.pov"), dir);
+      ASSERT_EQ(run.status, 0) << run.err;
+      const std::string scene = TempDir::read(dir.path("p.pov"));
+      EXPECT_NE(scene.find("\n// str_" + top + "\n"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("Notice: Process file " + std::string(pdk->folder) + " ("),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.out.find("povray -D +I" + dir.path("p.pov") + " +O" + dir.path("p.png")),
+                std::string::npos)
+          << run.out;
+      EXPECT_FALSE(std::filesystem::exists(dir.path("p.png")));
+    }
+  }
+}
+
+TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // A routed block, a tall IO cell (75 x 350 um) and a standard cell.
+  const std::string layouts[] = {layoutPath("sky130/spm_tinytapeout.gds"),
+                                 layoutPath("gf180mcu/gf180mcu_ocd_io__brk2_5lm.gds"),
+                                 layoutPath("sky130/sky130_fd_sc_hd__fa_2.gds")};
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{300, 100}, {200, 100}, {120, 120}, {100, 200}, {100, 300}};
+  for (const std::string& layout : layouts) {
+    for (const char* view : {"iso", "top"}) {
+      for (const Size& size : sizes) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout + ", " + view + ", " + name);
+        TempDir dir;
+        const Shell run = picture(layout + " " + dir.path("p.png") + " --size " + name +
+                                      " --quality draft --view " + view,
+                                  dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(lastLine(run.out).rfind(
+                      "Wrote " + dir.path("p.png") + ": " + name + ", converted in ", 0),
+                  0u)
+            << run.out;
+        const Coverage c = coverageOf(dir.path("p.png"), dir);
+        ASSERT_EQ(c.width, size.width);
+        ASSERT_EQ(c.height, size.height);
+        ASSERT_GE(c.left, 0) << "nothing drawn";
+        EXPECT_EQ(c.edge, 0) << "the layout touches the picture's edge";
+        const double across = (c.right - c.left + 1.0) / c.width;
+        const double down = (c.bottom - c.top + 1.0) / c.height;
+        EXPECT_GE(std::max(across, down), 0.8) << across << " x " << down;
+        EXPECT_NEAR((c.left + c.right + 1.0) / 2 / c.width, 0.5, 0.1);
+        EXPECT_NEAR((c.top + c.bottom + 1.0) / 2 / c.height, 0.5, 0.1);
+      }
+    }
+  }
+}
+
+TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int columns, rows;
+    const char* option;
+    const char* notice;  // empty: none
+    bool texts;
+  };
+  const Case cases[] = {
+      {"few.gds", 10, 10, "", "Notice: Labels on: 100 texts as placed (--labels off hides them).",
+       true},
+      {"many.gds", 400, 300, "",
+       "Notice: Labels off: the placements copy 120,000 texts, more than 100,000 (--labels on "
+       "draws them).",
+       false},
+      {"many.gds", 400, 300, "--labels on", "", true},
+      {"few.gds", 10, 10, "--labels off", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.option);
+    const std::string input = labelledArray(dir, c.name, c.columns, c.rows);
+    const Shell run = picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run " +
+                                  c.option + " --keep-scene " + dir.path("p.pov"),
+                              dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (*c.notice) {
+      EXPECT_NE(run.err.find(std::string(c.notice) + "\n"), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.err.find("Notice: Labels"), std::string::npos) << run.err;
+    }
+    const std::string scene = TempDir::read(dir.path("p.pov"));
+    EXPECT_EQ(scene.find("text{ttf") != std::string::npos, c.texts);
+  }
+}
+
+TEST(PictureTest, AWindowShowsOnlyItsRegion) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // li1 and met1 at 0..10 um, met2 at 120..130 um, and mcon, which lies between li1 and
+  // met1, alone at 60..70 um: hiding it leaves the layout's box as it was.
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 67, 0, 0, 10000);
+  square(gds, 68, 0, 0, 10000);
+  square(gds, 69, 120000, 0, 10000);
+  gds.boundary(67, 44, rectangle(60000, 0, 70000, 10000));
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string input = write(dir, "w.gds", gds);
+  const auto render = [&](const std::string& name, const std::string& options) {
+    const Shell run = picture(
+        input + " " + dir.path(name) + " --pdk sky130 --size 120x90 --quality draft " + options,
+        dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return dir.path(name);
+  };
+  for (const char* view : {"iso", "top"}) {
+    SCOPED_TRACE(view);
+    const std::string v = std::string(" --view ") + view;
+    // The window on the first square: hiding the mcon square changes nothing.
+    const std::string window = render("a.png", "--window 0,0,10,10" + v);
+    const std::string hidden = render("b.png", "--window 0,0,10,10 --hide mcon" + v);
+    EXPECT_EQ(coverageOf(window, dir, hidden).different, 0);
+    // Without it the mcon square shows.
+    const std::string whole = render("c.png", v.substr(1));
+    const std::string wholeHidden = render("d.png", "--hide mcon" + v);
+    EXPECT_GT(coverageOf(whole, dir, wholeHidden).different, 20);
+    // A window is framed as the whole top is.
+    const Coverage c = coverageOf(window, dir);
+    EXPECT_GE(std::max((c.right - c.left + 1.0) / c.width, (c.bottom - c.top + 1.0) / c.height),
+              0.8);
+  }
+}
+
+TEST(PictureTest, ATurntableWritesItsFrames) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 10000);
+  square(gds, 69, 2000, 2000, 3000);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string input = write(dir, "t.gds", gds);
+  const Shell run = picture(input + " " + dir.path("spin.png") +
+                                " --pdk sky130 --size 64x48 --quality draft --turntable 3",
+                            dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(lastLine(run.out).rfind("Wrote 3 frames, " + dir.path("spin1.png") + " to " +
+                                        dir.path("spin3.png") + ": 64x48, ",
+                                    0),
+            0u)
+      << run.out;
+  for (const char* frame : {"spin1.png", "spin2.png", "spin3.png"}) {
+    EXPECT_EQ(coverageOf(dir.path(frame), dir).width, 64) << frame;
+  }
+  EXPECT_GT(coverageOf(dir.path("spin1.png"), dir, dir.path("spin2.png")).different, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.path("spin.png")));
+  EXPECT_TRUE(partsIn(dir).empty());
+}
+
+TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 10000);
+  gds.endStructure().endLibrary();
+  const std::string input = write(dir, "in.gds", gds);
+  const std::string stream = TempDir::read(input);
+  const std::string cut = dir.write("cut.gds", stream.substr(0, stream.size() - 6));
+  const std::string other = dir.write("other.png", stream);  // a GDS2 stream by its contents
+  const std::string notes = dir.write("notes.png", "my notes\n");
+  const std::string process = dir.write(
+      "two.txt",
+      "LayerStart: m1\nLayer: 68\nDatatype: 20\nHeight: 1000\nThickness: 300\nShow: 1\nLayerEnd\n"
+      "LayerStart: m2\nLayer: 69\nDatatype: 20\nHeight: 2000\nThickness: 300\nShow: 1\n"
+      "LayerEnd\n");
+  const std::string badProcess = dir.write("bad.txt", "LayerStart: m1\nLayer: 68\n");
+  // Stand-ins for POV-Ray that start the picture and fail as it may.
+  std::filesystem::create_directories(dir.path("bin"));
+  const auto fake = [&](const char* name, const char* message) {
+    const std::string folder = dir.path(name);
+    std::filesystem::create_directories(folder);
+    const std::string script = folder + "/povray";
+    dir.write(std::string(name) + "/povray",
+              std::string("#!/bin/sh\nfor a; do case $a in +O*) echo part > \"${a#+O}\";; esac; "
+                          "done\necho \"") +
+                  message + "\" >&2\nexit 1\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    return "PATH=" + folder + ":$PATH ";
+  };
+  const std::string parseFails =
+      fake("parse", "File '/x/.p.png.part1.pov' line 7: Parse Error: Expected 'object', } found");
+  const std::string memoryFails = fake("memory", "Fatal error in parser: Out of memory.");
+  const std::string out = dir.path("p.png");
+
+  struct Case {
+    std::string command;
+    std::string message;  // the last line of standard error, whole or up to "..."
+    std::string picture;  // the path that must not change
+  };
+  const Case cases[] = {
+      {kPicture + " " + input + " " + input,
+       "Error: The picture \"" + input + "\" is the layout itself; nothing written.", input},
+      {kPicture + " " + input + " " + other,
+       "Error: \"" + other + "\" is a GDS2 stream; the picture is not written over it.", other},
+      {kPicture + " " + input + " " + notes,
+       "Error: \"" + notes +
+           "\" exists and is not a PNG picture; the picture is not written over "
+           "it.",
+       notes},
+      {kPicture + " " + input + " " + out + " --keep-scene " + input,
+       "Error: The scene \"" + input + "\" is the layout itself; nothing written.", out},
+      {kPicture + " " + dir.path("missing.gds") + " " + out,
+       "Error: Unable to read \"" + dir.path("missing.gds") + "\".", out},
+      {kPicture + " " + cut + " " + out + " --pdk sky130",
+       "Error: \"" + cut + "\" is not a whole GDS2 stream: ...", out},
+      {kPicture + " " + input + " " + out + " --pdk sky130 --top nope",
+       "Error: No structure \"nope\" in \"" + input + "\"; placed by no other: top.", out},
+      {kPicture + " " + input + " " + out + " --process " + process + " --hide m3,m1,m4",
+       "Error: No layer m3, m4 in " + process + "; its layers: m1, m2.", out},
+      {kPicture + " " + input + " " + out + " --process " + badProcess,
+       "Error: Unable to use the process file \"" + badProcess + "\": ...", out},
+      {kPicture + " " + input + " " + out + " --process " + process + " --only m2",
+       "Error: top draws nothing on the shown layers of " + process + "; no picture.", out},
+      {kPicture + " " + input + " " + out + " --pdk sky130 --window 20,20,30,30",
+       "Error: The window lies outside top, which covers 0.00 to 10.00 x 0.00 to 10.00 um.", out},
+      {kPicture + " " + input + " " + out + " --zoom -1",
+       "Error: --zoom takes a number above 0, not \"-1\".", out},
+      {"PATH=" + dir.path("bin") + " " + kPicture + " " + input + " " + out,
+       "Error: POV-Ray is not installed: no povray on the PATH (on Debian: apt-get install "
+       "povray).",
+       out},
+      {parseFails + kPicture + " " + input + " " + out + " --pdk sky130",
+       "Error: POV-Ray could not parse the scene, line 7: Parse Error: Expected 'object', } "
+       "found (--keep-scene FILE keeps the scene)",
+       out},
+      {memoryFails + kPicture + " " + input + " " + out + " --pdk sky130 --size 64x48",
+       "Error: POV-Ray ran out of memory (peak ...", out},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string before =
+        std::filesystem::exists(c.picture) ? TempDir::read(c.picture) : "(none)";
+    const Shell run = shell(c.command, dir);
+    EXPECT_EQ(run.status, 1);
+    const std::string line = lastLine(run.err);
+    const std::size_t dots = c.message.find("...");
+    if (dots == std::string::npos) {
+      EXPECT_EQ(line, c.message) << run.err;
+    } else {
+      EXPECT_EQ(line.substr(0, dots), c.message.substr(0, dots)) << run.err;
+    }
+    EXPECT_EQ(std::filesystem::exists(c.picture) ? TempDir::read(c.picture) : "(none)", before);
+    EXPECT_TRUE(partsIn(dir).empty());
+  }
+}
