@@ -141,9 +141,11 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
   double best = 0;
   std::optional<std::string> bestPath;
   const char* bestPdk = nullptr;
+  bool anyShipped = false;
   for (const char* pdk : kShippedPdks) {
     const std::optional<std::string> path = shippedProcessFile(folders, pdk);
     if (!path) continue;
+    anyShipped = true;
     const LayerTable table(*path, settings);
     const double share = table.isValid() ? shapeCoverage(census, table) : 0;
     if (share > best) {
@@ -163,7 +165,7 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
       "Notice: No shipped process file covers most of the shapes (%s%.0f%% at most); the "
       "layers are stacked as layrender-process starts them: --process FILE gives the real "
       "stack.\n",
-      bestPath ? "" : "none found, ", std::floor(best * 100));
+      anyShipped ? "" : "none found, ", std::floor(best * 100));
   LayerTable table = LayerTable::fromText(starterProcessFile(census, "the layout"), settings);
   if (!table.isValid() || table.layerCount() == 0) {
     console.err("Error: The layout draws on no layer; no picture.\n");

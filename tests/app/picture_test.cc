@@ -126,6 +126,51 @@ TEST(PictureTest, FindsTheTopAndTheProcessFileOfEveryLayout) {
   }
 }
 
+TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 10000);
+  gds.boundary(5, 0, rectangle(0, 0, 5000, 5000));
+  gds.endStructure().endLibrary();
+  const std::string input = write(dir, "in.gds", gds);
+  // The installed layout: the program in bin/, its process files in share/layrender/process/.
+  std::filesystem::create_directories(dir.path("prefix/bin"));
+  std::filesystem::create_directories(dir.path("prefix/share/layrender/process"));
+  std::filesystem::copy_file(kPicture, dir.path("prefix/bin/layrender-picture"));
+  const std::string installed =
+      dir.write("prefix/share/layrender/process/sky130.txt",
+                "LayerStart: m1\nLayer: 68\nDatatype: 20\nHeight: 1000\nThickness: 300\nShow: 1\n"
+                "LayerEnd\nLayerStart: other\nLayer: 5\nShow: 0\nLayerEnd\n");
+  const Shell run = shell(dir.path("prefix/bin/layrender-picture") + " " + input + " " +
+                              dir.path("p.png") + " --dry-run",
+                          dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: Process file sky130 (" + installed +
+                         "): its layers cover 100% of the shapes; --pdk or --process chooses "
+                         "another.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(TempDir::read(dir.path("p.pov")).find("#declare tm1 = "), std::string::npos);
+
+  // Layers of no shipped file: the starter's stack, with a notice.
+  GdsBuilder foreign;
+  foreign.library().structure("chip");
+  foreign.boundary(5, 0, rectangle(0, 0, 5000, 5000));
+  foreign.boundary(6, 0, rectangle(1000, 1000, 4000, 4000));
+  foreign.endStructure().endLibrary();
+  const Shell starter = picture(write(dir, "foreign.gds", foreign) + " " + dir.path("f.png") +
+                                    " --dry-run --keep-scene " + dir.path("f.pov"),
+                                dir);
+  ASSERT_EQ(starter.status, 0) << starter.err;
+  EXPECT_NE(starter.err.find("Notice: No shipped process file covers most of the shapes (0% at "
+                             "most); the layers are stacked as layrender-process starts them: "
+                             "--process FILE gives the real stack.\n"),
+            std::string::npos)
+      << starter.err;
+  EXPECT_NE(TempDir::read(dir.path("f.pov")).find("#declare tL6_0 = "), std::string::npos);
+}
+
 TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
