@@ -408,8 +408,10 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     layers = editedLayers(process->table, edit);
   }
 
+  // The frame holds the labels; the substrate lies under the shapes.
+  const std::optional<PlacedBox> shapes = placedExtent(*top, library);
   const std::optional<PlacedBox> extent = placedExtent(*top, library, labels);
-  if (!extent) {
+  if (!shapes || !extent) {
     console.errf("Error: %s draws nothing on the shown layers of %s; no picture.\n",
                  top->name().c_str(), process->name.c_str());
     return 1;
@@ -422,26 +424,33 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   // The heights the top's shapes fill, not those of every layer of the process file.
   frame.bottom = extent->bottom;
   frame.top = extent->top;
+  const double margin = 0.02 * std::max(shapes->width(), shapes->height());
+  if (labels || o.window) {
+    frame.ground = PlacedBox{shapes->xmin - margin,
+                             shapes->xmax + margin,
+                             shapes->ymin - margin,
+                             shapes->ymax + margin,
+                             0,
+                             0};
+    // The whole top in frame: its labels and the substrate.
+    frame.xmin = std::min(frame.xmin, frame.ground->xmin);
+    frame.xmax = std::max(frame.xmax, frame.ground->xmax);
+    frame.ymin = std::min(frame.ymin, frame.ground->ymin);
+    frame.ymax = std::max(frame.ymax, frame.ground->ymax);
+  }
   if (o.window) {
     const Window& w = *o.window;
     frame.xmin = w.x0 / microns;
     frame.xmax = w.x1 / microns;
     frame.ymin = w.y0 / microns;
     frame.ymax = w.y1 / microns;
-    const double margin = 0.02 * std::max(extent->width(), extent->height());
-    frame.ground = PlacedBox{extent->xmin - margin,
-                             extent->xmax + margin,
-                             extent->ymin - margin,
-                             extent->ymax + margin,
-                             0,
-                             0};
-    if (frame.xmax <= extent->xmin || frame.xmin >= extent->xmax || frame.ymax <= extent->ymin ||
-        frame.ymin >= extent->ymax) {
+    if (frame.xmax <= shapes->xmin || frame.xmin >= shapes->xmax || frame.ymax <= shapes->ymin ||
+        frame.ymin >= shapes->ymax) {
       console.errf("Error: The window lies outside %s, which covers %s to %s x %s to %s um.\n",
-                   top->name().c_str(), fixed(extent->xmin * microns, 2).c_str(),
-                   fixed(extent->xmax * microns, 2).c_str(),
-                   fixed(extent->ymin * microns, 2).c_str(),
-                   fixed(extent->ymax * microns, 2).c_str());
+                   top->name().c_str(), fixed(shapes->xmin * microns, 2).c_str(),
+                   fixed(shapes->xmax * microns, 2).c_str(),
+                   fixed(shapes->ymin * microns, 2).c_str(),
+                   fixed(shapes->ymax * microns, 2).c_str());
       return 1;
     }
   }

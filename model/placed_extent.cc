@@ -106,11 +106,22 @@ std::optional<PlacedBox> ownShapes(const Cell& cell, bool texts) {
   if (!texts) return box;
   for (const TextLabel& text : cell.texts()) {
     if (!text.text) continue;
-    const double reach = std::max<double>(1, 0.75 * static_cast<double>(text.text->size())) *
-                         std::abs(static_cast<double>(text.mag));
+    // The glyphs run from the text's point, about 0.6 of a user unit wide and one high times
+    // its magnification, turned about the point; then the scene moves a justified text, in
+    // whole user units, by a share of its length across and of one unit down.
+    const double length = static_cast<double>(text.text->size());
+    const double mag = std::abs(static_cast<double>(text.mag));
+    const double radius = std::hypot(0.6 * length * mag, mag);
+    const double across = text.hJustify == 0   ? -0.5 * length
+                          : text.hJustify == 1 ? -0.25 * length
+                                               : 0;
+    const double down = text.vJustify == 1 ? -0.5 : text.vJustify == 2 ? -1 : 0;
+    const bool turned = text.rotation.y != 0;
+    const double x = text.x + (turned ? down : across);
+    const double y = text.y + (turned ? across : down);
     const bool first = !box;
-    widen(box, text.x - reach, text.y - reach);
-    widen(box, text.x + reach, text.y + reach);
+    widen(box, x - radius, y - radius);
+    widen(box, x + radius, y + radius);
     // Texts are 0.2 thick and hang down from their height.
     widenHeights(*box, text.height - 0.2, text.height, first);
   }

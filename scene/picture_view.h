@@ -18,7 +18,8 @@ struct PictureFrame {
   double bottom = 0;
   double top = 0;
   // The rectangle the substrate covers when it is not the frame's (a window of a larger
-  // layout); the frame's own, a little wider, without it.
+  // layout, a layout whose labels reach beyond its shapes): the frame is then fitted as it is.
+  // Without it the substrate lies under the frame, a little wider, and is fitted with it.
   std::optional<PlacedBox> ground;
 };
 

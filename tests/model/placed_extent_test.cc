@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -120,12 +121,14 @@ TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
 
   Cell& labels = library.addCell("labels");  // texts count only when asked for
   labels.addText(5, 5, 3, 0, 2, 0, 0, &kLayer);
-  labels.setTextString("VGND");  // up to 3 glyphs of 2 wide from its point
+  // Justified 0, 0: moved left by half its length, 2; glyphs 4.8 wide and 2 high about 3, 5.
+  labels.setTextString("VGND");
   labels.addRef(library.internName("missing"), 0, 0, 0, 1);
   EXPECT_FALSE(placedExtent(labels, library).has_value());
   const std::optional<PlacedBox> withTexts = placedExtent(labels, library, true);
   ASSERT_TRUE(withTexts.has_value());
-  expectNear(*withTexts, {-1, 11, -1, 11});
+  const double radius = std::hypot(4.8, 2.0);
+  expectNear(*withTexts, {3 - radius, 3 + radius, 5 - radius, 5 + radius});
   EXPECT_NEAR(withTexts->bottom, 2.8, 1e-6);
   EXPECT_EQ(withTexts->top, 3);
 
