@@ -203,7 +203,9 @@ TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
         EXPECT_EQ(c.edge, 0) << "the layout touches the picture's edge";
         const double across = (c.right - c.left + 1.0) / c.width;
         const double down = (c.bottom - c.top + 1.0) / c.height;
-        EXPECT_GE(std::max(across, down), 0.8) << across << " x " << down;
+        // The frame fills 90 % of the tighter side with the box about the top's shapes, its
+        // labels and their heights; the drawing itself fills at least three quarters of it.
+        EXPECT_GE(std::max(across, down), 0.75) << across << " x " << down;
         EXPECT_NEAR((c.left + c.right + 1.0) / 2 / c.width, 0.5, 0.1);
         EXPECT_NEAR((c.top + c.bottom + 1.0) / 2 / c.height, 0.5, 0.1);
       }
