@@ -23,7 +23,8 @@ struct PlacedBox {
 // The box that `top`'s boundaries and paths (paths with their width and end extensions)
 // and those of every structure it places cover, each placement moved, scaled, mirrored and
 // turned as the scene places it. With `texts`, each text adds the square about its point,
-// moved as the scene moves a justified text, that holds its glyphs at any turn. None when nothing is drawn. A reference that closes a cycle, or names
-// no structure of the library, adds nothing.
+// moved as the scene moves a justified text, that holds its glyphs at any turn. None when
+// nothing is drawn. A reference that closes a cycle, or names no structure of the library,
+// adds nothing.
 std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library,
                                       bool texts = false);
