@@ -219,7 +219,8 @@ Cell* chooseTop(const PictureOptions& o, CellLibrary& library, double microns, C
       const std::optional<PlacedBox> box = placedExtent(*candidate.cell, library);
       others += (others.empty() ? "" : ", ") + candidate.cell->name() + " (" +
                 (box ? sizeText(*box, microns) + ", " : "") +
-                withThousands(candidate.counts.shapes) + " shapes)";
+                withThousands(candidate.counts.shapes) +
+                (candidate.counts.shapes == 1 ? " shape)" : " shapes)");
     }
     console.errf(
         "Notice: Top structure %s, with %s shapes as placed; also placed by no other: %s. "
@@ -350,6 +351,14 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     if (auto refusal = sceneRefusal(*keptScene, o.inputPath)) {
       console.errf("%s\n", refusal->c_str());
       return 1;
+    }
+    const fs::path scene = fs::absolute(*keptScene).lexically_normal();
+    for (const std::string& picture : pictures) {
+      if (fs::absolute(picture).lexically_normal() == scene) {
+        console.errf("Error: The scene \"%s\" would be the picture; give it another name.\n",
+                     keptScene->c_str());
+        return 1;
+      }
     }
   }
   std::optional<std::string> povray;

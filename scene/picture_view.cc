@@ -262,10 +262,6 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
     out += "\tdirection <0,0,1>\n";
     append(out, "\tright <%.9g,0,0>\n", across);
     append(out, "\tup <0,%.9g,0>\n}\n", across / aspect);
-    Camera above;
-    above.forward = {0, 0, -1};
-    above.right = {1, 0, 0};
-    above.up = {0, 1, 0};
     const Vec key = centre + reach * unit(Vec{-0.6, -0.8, 2});
     const Vec fill = centre + reach * unit(Vec{0.7, 0.2, 1.5});
     out += "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";

@@ -171,6 +171,33 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
   EXPECT_NE(TempDir::read(dir.path("f.pov")).find("#declare tL6_0 = "), std::string::npos);
 }
 
+TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("fill");  // first in the stream, placed by none
+  square(gds, 68, 0, 0, 1000);
+  gds.endStructure().structure("pin");
+  square(gds, 68, 0, 0, 1000);
+  gds.endStructure().structure("blank");  // draws nothing
+  gds.endStructure().structure("top");
+  gds.aref("pin", 10, 10, {0, 0}, {20000, 0}, {0, 20000}).endStructure().endLibrary();
+  const std::string input = write(dir, "tops.gds", gds);
+  const Shell run = picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run", dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: Top structure top, with 100 shapes as placed; also placed by "
+                         "no other: fill (1.00 x 1.00 um, 1 shape), blank (0 shapes). --top "
+                         "NAME draws another.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(TempDir::read(dir.path("p.pov")).find("\n// str_top\n"), std::string::npos);
+  // Named, a placed structure is drawn alone.
+  const Shell named =
+      picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run --top pin", dir);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err.find("Notice: Top structure"), std::string::npos);
+  EXPECT_NE(TempDir::read(dir.path("p.pov")).find("\n// str_pin\n"), std::string::npos);
+}
+
 TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
@@ -365,6 +392,8 @@ TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
        notes},
       {kPicture + " " + input + " " + out + " --keep-scene " + input,
        "Error: The scene \"" + input + "\" is the layout itself; nothing written.", out},
+      {kPicture + " " + input + " " + out + " --keep-scene " + out,
+       "Error: The scene \"" + out + "\" would be the picture; give it another name.", out},
       {kPicture + " " + dir.path("missing.gds") + " " + out,
        "Error: Unable to read \"" + dir.path("missing.gds") + "\".", out},
       {kPicture + " " + cut + " " + out + " --pdk sky130",
