@@ -29,7 +29,10 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
 
   writePreamble(scene, library.extent(), request.config, request.layers, read.unitScale,
                 request.boundingBoxMode);
-  if (request.boundingBoxMode) return result;
+  if (request.boundingBoxMode) {
+    result.sceneWritten = true;
+    return result;
+  }
 
   Cell* top = request.topCellName ? library.findCell(*request.topCellName) : library.cellAt(0);
   if (!top) {
@@ -49,5 +52,6 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     emitCell(*top, scene, library, request.config.getFont(), console);
     writeInstance(scene, top->name());
   }
+  result.sceneWritten = true;
   return result;
 }

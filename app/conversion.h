@@ -18,6 +18,9 @@ struct ConversionResult {
   // The scene holds everything the stream described: the walk reached ENDLIB and the top
   // cell was found (or bounding-box mode asked for no cells).
   bool complete = false;
+  // The scene holds the top cell, or the box of bounding-box mode: from the whole stream or
+  // from what was read before it stopped. Without either, it is not worth keeping.
+  bool sceneWritten = false;
 };
 
 struct ConversionRequest {
