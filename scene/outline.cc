@@ -42,15 +42,15 @@ void toPath(std::span<const GridPoint> points, std::int64_t factor, bool closed,
   while (closed && path.size() > 1 && path.front() == path.back()) path.pop_back();
 }
 
-// Moves the end point `end` away from `next` by `length` grid steps along their line (toward
+// The end point `end` moved away from `next` by `length` grid steps along their line (toward
 // it for a negative length).
-void extend(IntPoint& end, const IntPoint& next, double length) {
-  if (length == 0) return;
+IntPoint extended(const IntPoint& end, const IntPoint& next, double length) {
+  if (length == 0) return end;
   const double dx = static_cast<double>(end.X - next.X);
   const double dy = static_cast<double>(end.Y - next.Y);
   const double norm = std::hypot(dx, dy);
-  end.X += static_cast<ClipperLib::cInt>(std::llround(dx / norm * length));
-  end.Y += static_cast<ClipperLib::cInt>(std::llround(dy / norm * length));
+  return IntPoint(end.X + static_cast<ClipperLib::cInt>(std::llround(dx / norm * length)),
+                  end.Y + static_cast<ClipperLib::cInt>(std::llround(dy / norm * length)));
 }
 
 // Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
@@ -67,8 +67,18 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
     start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
     end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
   }
-  extend(path.front(), path[1], start);
-  extend(path.back(), path[path.size() - 2], end);
+  // Both ends along the original end segments, as the default form draws them: an extension
+  // that reaches past the other end of a two-point path turns it around, and one that meets
+  // it leaves no length.
+  const std::size_t n = path.size();
+  const IntPoint first = extended(path[0], path[1], start);
+  const IntPoint last = extended(path[n - 1], path[n - 2], end);
+  path.front() = first;
+  path.back() = last;
+  // Clipper draws a path of one point as a square: none is drawn.
+  if (std::all_of(path.begin() + 1, path.end(), [&](const IntPoint& p) { return p == first; })) {
+    return false;
+  }
   offset.Clear();
   offset.ArcTolerance = std::max(0.25, half * kArcShare);
   offset.AddPath(path, ClipperLib::jtMiter,
@@ -80,10 +90,79 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
   return true;
 }
 
-// Adds a boundary (without the closing repeat) to `out`, counter-clockwise; false when it
-// encloses no area.
+Wide turnOf(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+  return static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - a.Y) -
+         static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - a.X);
+}
+
+int signOf(Wide value) {
+  return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+// Whether the segments ab and cd share a point.
+bool meet(const IntPoint& a, const IntPoint& b, const IntPoint& c, const IntPoint& d) {
+  const int abc = signOf(turnOf(a, b, c)), abd = signOf(turnOf(a, b, d));
+  const int cda = signOf(turnOf(c, d, a)), cdb = signOf(turnOf(c, d, b));
+  if (abc * abd < 0 && cda * cdb < 0) return true;
+  const auto within = [](const IntPoint& p, const IntPoint& q, const IntPoint& r) {
+    return std::min(p.X, q.X) <= r.X && r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y &&
+           r.Y <= std::max(p.Y, q.Y);
+  };
+  return (abc == 0 && within(a, b, c)) || (abd == 0 && within(a, b, d)) ||
+         (cda == 0 && within(c, d, a)) || (cdb == 0 && within(c, d, b));
+}
+
+// Rings of more corners than this are not tested for crossings: their union tells.
+constexpr std::size_t kMostTestedCorners = 32;
+
+// Whether a ring of few corners is simple: no edge meets another but at the corner they
+// share, and no corner folds back onto its edges.
+bool isSimpleRing(const Path& ring) {
+  const std::size_t n = ring.size();
+  if (n > kMostTestedCorners) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IntPoint& a = ring[i];
+    const IntPoint& b = ring[(i + 1) % n];
+    const IntPoint& c = ring[(i + 2) % n];
+    const Wide dot = static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.X - b.X) +
+                     static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.Y - b.Y);
+    if (turnOf(a, b, c) == 0 && dot < 0) return false;
+    // Edges that share no corner: i with i + 2 ... up to the one before i.
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (meet(a, b, ring[j], ring[(j + 1) % n])) return false;
+    }
+  }
+  return true;
+}
+
+double areaOf(const Paths& rings) {
+  double area = 0;
+  for (const Path& ring : rings) area += ClipperLib::Area(ring);
+  return area;
+}
+
+// Adds a boundary (without the closing repeat) to `out` as the default form's prism fills it,
+// even-odd: counter-clockwise outer rings and clockwise holes. False when it encloses no
+// area.
 bool addBoundary(Path& path, Paths& solution, Paths& out) {
   if (path.size() < 3) return false;
+  // A ring of four corners winds at most once around any point (a bow tie once each way), and
+  // so does a simple one: for those both rules fill the same. Where they do, the ring itself
+  // goes to the union (which fills it non-zero).
+  bool asItIs = path.size() <= 4 || isSimpleRing(path);
+  if (!asItIs) {
+    // Even-odd fills a part of what non-zero fills: the same when the areas agree.
+    ClipperLib::SimplifyPolygon(path, solution, ClipperLib::pftEvenOdd);
+    Paths nonZero;
+    ClipperLib::SimplifyPolygon(path, nonZero, ClipperLib::pftNonZero);
+    asItIs = areaOf(solution) == areaOf(nonZero);
+    if (!asItIs) {
+      if (solution.empty()) return false;
+      out.insert(out.end(), solution.begin(), solution.end());
+      return true;
+    }
+  }
   const double area = ClipperLib::Area(path);
   if (area > 0) {
     out.push_back(path);
@@ -196,16 +275,31 @@ class OuterIndex {
     }
   }
 
-  // The index in `rings` of the smallest outer ring that holds `p` inside it; none: SIZE_MAX.
-  std::size_t innermostHolding(const IntPoint& p) const {
+  // The index in `rings` of the smallest outer ring that holds `hole` inside it; none:
+  // SIZE_MAX. In a strictly simple union a hole may share corners with other rings (an
+  // island that touches it, an outer ring it lies in a notch of), so a ring holds the hole
+  // when the hole's first corner off that ring lies inside it.
+  std::size_t innermostHolding(const Path& hole) const {
+    const Box box = boxOf(hole);
+    const double area = -ClipperLib::Area(hole);
     std::size_t best = SIZE_MAX;
     double bestArea = 0;
     const auto consider = [&](std::size_t o) {
-      if (!boxes_[o].contains(p) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
-      if (ClipperLib::PointInPolygon(p, rings_[outers_[o]]) == 0) return;
+      const Box& b = boxes_[o];
+      if (b.left > box.left || b.right < box.right || b.bottom > box.bottom || b.top < box.top ||
+          areas_[o] <= area || (best != SIZE_MAX && areas_[o] >= bestArea)) {
+        return;
+      }
+      const Path& outer = rings_[outers_[o]];
+      for (const IntPoint& p : hole) {
+        const int at = ClipperLib::PointInPolygon(p, outer);
+        if (at == 0) return;
+        if (at == 1) break;
+      }
       best = o;
       bestArea = areas_[o];
     };
+    const IntPoint& p = hole[0];
     if (!outers_.empty() && whole_.contains(p)) {
       for (const std::size_t o : buckets_[row(p.Y) * side_ + column(p.X)]) consider(o);
       for (const std::size_t o : large_) consider(o);
@@ -237,7 +331,7 @@ class OuterIndex {
 };
 
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
-// Clipper's order. A hole belongs to the smallest outer ring around it.
+// Clipper's order. A hole belongs to the smallest outer ring that holds it.
 void collect(Paths& rings, LayerOutline& layer) {
   std::vector<std::size_t> outers;
   std::vector<std::size_t> holes;
@@ -250,7 +344,7 @@ void collect(Paths& rings, LayerOutline& layer) {
   if (!holes.empty()) {
     const OuterIndex index(rings, outers);
     for (const std::size_t h : holes) {
-      const std::size_t outer = index.innermostHolding(rings[h][0]);
+      const std::size_t outer = index.innermostHolding(rings[h]);
       if (outer != SIZE_MAX) holesOf[outer].push_back(h);
     }
   }
