@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 
 #include "scene/parallel_for.h"
@@ -153,9 +154,13 @@ bool addBoundary(Path& path, Paths& solution, Paths& out) {
   bool asItIs = path.size() <= 4 || isSimpleRing(path);
   if (!asItIs) {
     // Even-odd fills a part of what non-zero fills: the same when the areas agree.
-    ClipperLib::SimplifyPolygon(path, solution, ClipperLib::pftEvenOdd);
+    // Not strictly simple: that takes time with the square of a ring's points, and the
+    // union that follows makes it so.
+    ClipperLib::Clipper clipper;
+    clipper.AddPath(path, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftEvenOdd);
     Paths nonZero;
-    ClipperLib::SimplifyPolygon(path, nonZero, ClipperLib::pftNonZero);
+    clipper.Execute(ClipperLib::ctUnion, nonZero, ClipperLib::pftNonZero);
     asItIs = areaOf(solution) == areaOf(nonZero);
     if (!asItIs) {
       if (solution.empty()) return false;
@@ -330,9 +335,130 @@ class OuterIndex {
   std::vector<std::size_t> large_;
 };
 
+// Polygons of more points or more holes than these are cut in pieces: the time GEOS takes to
+// triangulate a polygon grows faster than the square of either.
+constexpr std::size_t kMostPolygonPoints = 1024;
+constexpr std::size_t kMostPolygonHoles = 32;
+// How deep a polygon is cut at most (each cut halves its points about).
+constexpr int kMostCuts = 40;
+// Positions tried for a cut, from the middle corner outward.
+constexpr std::size_t kCutTries = 64;
+
+// A coordinate of a point: x, or y when `alongY`.
+ClipperLib::cInt along(const IntPoint& p, bool alongY) {
+  return alongY ? p.Y : p.X;
+}
+
+// Whether the line x = c (y = c when `alongY`) meets each edge of `rings` that crosses it
+// at a point of the grid, so that a cut there moves no edge.
+bool cutsOnGrid(const Paths& rings, ClipperLib::cInt c, bool alongY) {
+  for (const Path& ring : rings) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const IntPoint& a = ring[i];
+      const IntPoint& b = ring[(i + 1) % ring.size()];
+      const ClipperLib::cInt a0 = along(a, alongY), b0 = along(b, alongY);
+      if (std::min(a0, b0) >= c || std::max(a0, b0) <= c) continue;
+      const Wide rise = static_cast<Wide>(along(b, !alongY) - along(a, !alongY));
+      if (rise != 0 && (static_cast<Wide>(c - a0) * rise) % static_cast<Wide>(b0 - a0) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Where to cut the polygon across x (y when `alongY`): a corner's coordinate near the middle
+// strictly inside its box, at which the cut meets every edge on the grid.
+bool findCut(const Paths& rings, bool alongY, ClipperLib::cInt& at) {
+  std::vector<ClipperLib::cInt> values;
+  for (const Path& ring : rings) {
+    for (const IntPoint& p : ring) values.push_back(along(p, alongY));
+  }
+  std::sort(values.begin(), values.end());
+  const ClipperLib::cInt low = values.front(), high = values.back();
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  const std::size_t middle = values.size() / 2;
+  for (std::size_t k = 0; k < kCutTries && k <= values.size(); ++k) {
+    const std::size_t i = k % 2 == 0 ? middle + k / 2 : middle - (k + 1) / 2;
+    if (i >= values.size() || values[i] <= low || values[i] >= high) continue;
+    if (cutsOnGrid(rings, values[i], alongY)) {
+      at = values[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+void collect(Paths& rings, LayerOutline& layer, bool strict, bool cut, int cuts);
+
+// The union of `subjects`, strictly simple or not: Clipper makes a union strictly simple in
+// time that grows with the square of each ring's points, so that large unions are made
+// simple piece by piece.
+void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solution,
+               bool strictlySimple) {
+  clipper.Clear();
+  clipper.StrictlySimple(strictlySimple);
+  clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
+  solution.clear();
+  clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
+// Appends a polygon (its outer ring, then its holes; strictly simple when `strict`) to
+// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut in two across
+// its longer side, where a cut on the grid can be found, and so on; a piece that is not
+// strictly simple is made so before it is appended.
+void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, int cuts) {
+  std::size_t points = 0;
+  for (const Path& ring : polygon) points += ring.size();
+  const std::size_t holes = polygon.size() - 1;
+  const bool large =
+      points > kMostPolygonPoints || holes > (cut ? std::size_t{0} : kMostPolygonHoles);
+  if (large && cuts > 0) {
+    const Box box = boxOf(polygon[0]);
+    const bool wide = box.right - box.left >= box.top - box.bottom;
+    ClipperLib::cInt at = 0;
+    bool alongY = !wide;
+    if (findCut(polygon, alongY, at) || findCut(polygon, alongY = wide, at)) {
+      ClipperLib::Clipper clipper;
+      Paths piece;
+      for (int side = 0; side < 2; ++side) {
+        Box half = box;
+        ClipperLib::cInt& edge =
+            alongY ? (side == 0 ? half.top : half.bottom) : (side == 0 ? half.right : half.left);
+        edge = at;
+        const Path window{{half.left, half.bottom},
+                          {half.right, half.bottom},
+                          {half.right, half.top},
+                          {half.left, half.top}};
+        clipper.Clear();
+        clipper.StrictlySimple(false);
+        clipper.AddPaths(polygon, ClipperLib::ptSubject, true);
+        clipper.AddPath(window, ClipperLib::ptClip, true);
+        piece.clear();
+        clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        collect(piece, layer, false, true, cuts - 1);
+      }
+      return;
+    }
+  }
+  if (!strict) {
+    ClipperLib::Clipper clipper;
+    Paths simple;
+    uniteOnce(clipper, polygon, simple, true);
+    collect(simple, layer, true, false, 0);
+    return;
+  }
+  for (const Path& ring : polygon) appendRing(layer, ring);
+  layer.endPolygon();
+}
+
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
-// Clipper's order. A hole belongs to the smallest outer ring that holds it.
-void collect(Paths& rings, LayerOutline& layer) {
+// Clipper's order. A hole belongs to the smallest outer ring that holds it. A polygon of too
+// many points or holes is cut in pieces (up to `cuts` deep; see appendPolygon), and a union
+// that is not `strict`ly simple is made so polygon by polygon.
+void collect(Paths& rings, LayerOutline& layer, bool strict = true, bool cut = false,
+             int cuts = kMostCuts) {
   std::vector<std::size_t> outers;
   std::vector<std::size_t> holes;
   for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -348,7 +474,17 @@ void collect(Paths& rings, LayerOutline& layer) {
       if (outer != SIZE_MAX) holesOf[outer].push_back(h);
     }
   }
+  Paths polygon;
   for (const std::size_t o : outers) {
+    std::size_t points = rings[o].size();
+    for (const std::size_t h : holesOf[o]) points += rings[h].size();
+    if (!strict || points > kMostPolygonPoints ||
+        holesOf[o].size() > (cut ? std::size_t{0} : kMostPolygonHoles)) {
+      polygon.assign(1, std::move(rings[o]));
+      for (const std::size_t h : holesOf[o]) polygon.push_back(std::move(rings[h]));
+      appendPolygon(polygon, layer, strict, cut, cuts);
+      continue;
+    }
     appendRing(layer, rings[o]);
     for (const std::size_t h : holesOf[o]) appendRing(layer, rings[h]);
     layer.endPolygon();
@@ -392,6 +528,11 @@ std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t i) {
   return i;
 }
 
+// Whether `a` reaches as far right as `b` (which starts no further left) and over all its rows.
+bool covers(const ShapeBox& a, const ShapeBox& b) {
+  return a.right >= b.right && a.bottom <= b.bottom && a.top >= b.top;
+}
+
 // Joins the shapes whose boxes overlap or touch: a sweep along x that keeps the boxes it has
 // passed in bands along y, so that a box is compared only with boxes near it.
 void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32_t>& parent) {
@@ -429,6 +570,7 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
     const std::size_t last = bandOf(b.top);
     for (std::size_t band = bandOf(b.bottom); band <= last; ++band) {
       std::vector<std::uint32_t>& here = open[band];
+      bool covered = false;
       for (std::size_t k = 0; k < here.size();) {
         const Item& other = order[here[k]];
         if (other.box.right < b.left) {  // passed: no later box reaches back to it
@@ -440,10 +582,20 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
           const std::uint32_t x = rootOf(parent, order[at].shape);
           const std::uint32_t y = rootOf(parent, other.shape);
           if (x != y) parent[std::max(x, y)] = std::min(x, y);
+          // Of two joined boxes, one that reaches no further right than the other and lies
+          // within its rows meets no later box that the other does not meet: it need not stay
+          // open. (So that boxes on one spot are not compared with each other.)
+          if (covers(other.box, b)) {
+            covered = true;
+          } else if (covers(b, other.box)) {
+            here[k] = here.back();
+            here.pop_back();
+            continue;
+          }
         }
         ++k;
       }
-      here.push_back(at);
+      if (!covered) here.push_back(at);
     }
   }
 }
@@ -547,6 +699,48 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
   }
 }
 
+// Shapes of a cluster united in one call of Clipper: at most this many. A larger cluster is
+// united in batches of this many shapes and then the batches' unions two by two, since the
+// time of one union grows with the square of its outlines (a chain of overlapping shapes, a
+// pile on one spot).
+constexpr std::size_t kBatchShapes = 256;
+
+// The union of `subjects`, whose shapes' rings start at `shapeEnds` (the last entry their
+// end): strictly simple when `strict`, else in batches (see kBatchShapes).
+void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
+           const std::vector<std::size_t>& shapeEnds, Paths& solution, bool strict) {
+  const std::size_t shapes = shapeEnds.size() - 1;
+  if (shapes <= kBatchShapes) {
+    uniteOnce(clipper, subjects, solution, strict);
+    return;
+  }
+  std::vector<Paths> level;
+  Paths batch;
+  for (std::size_t first = 0; first < shapes; first += kBatchShapes) {
+    const std::size_t last = std::min(shapes, first + kBatchShapes);
+    batch.assign(subjects.begin() + static_cast<std::ptrdiff_t>(shapeEnds[first]),
+                 subjects.begin() + static_cast<std::ptrdiff_t>(shapeEnds[last]));
+    level.emplace_back();
+    uniteOnce(clipper, batch, level.back(), false);
+  }
+  while (level.size() > 1) {
+    std::vector<Paths> next;
+    for (std::size_t i = 0; i < level.size(); i += 2) {
+      next.emplace_back();
+      if (i + 1 == level.size()) {
+        next.back() = std::move(level[i]);
+        continue;
+      }
+      Paths& both = level[i];
+      both.insert(both.end(), std::make_move_iterator(level[i + 1].begin()),
+                  std::make_move_iterator(level[i + 1].end()));
+      uniteOnce(clipper, both, next.back(), false);
+    }
+    level = std::move(next);
+  }
+  solution = std::move(level[0]);
+}
+
 }  // namespace
 
 std::vector<LayerShapes> layersOf(const CellGrid& grid) {
@@ -626,6 +820,7 @@ struct ClusterMerger::State {
   ClipperLib::Clipper clipper;
   Path path;
   Paths subjects;
+  std::vector<std::size_t> shapeEnds;  // where each shape's rings start in `subjects`, and end
   Paths solution;
   std::vector<const Cluster*> order;
 };
@@ -663,23 +858,33 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
     }
     const std::span<const std::size_t> shapes = clusters.shapesOf(cluster);
     s.subjects.clear();
+    s.shapeEnds.assign(1, 0);
     for (const std::size_t i : shapes) {
       const GridShape& shape = grid_.shapes()[i];
       toPath(shape.points(), factor, !shape.isPath, s.path);
-      const bool drawn =
-          shape.isPath ? s.path.size() >= 2 &&
-                             addPathOutline(shape, factor, s.path, s.offset, s.solution, s.subjects)
-                       : addBoundary(s.path, s.solution, s.subjects);
-      if (!drawn) ++leftOut;
+      const std::size_t before = s.subjects.size();
+      if (!s.shapeEnds.empty() && s.shapeEnds.back() != before) s.shapeEnds.push_back(before);
+      try {
+        const bool drawn =
+            shape.isPath ? s.path.size() >= 2 && addPathOutline(shape, factor, s.path, s.offset,
+                                                                s.solution, s.subjects)
+                         : addBoundary(s.path, s.solution, s.subjects);
+        if (!drawn) ++leftOut;
+      } catch (const std::exception&) {  // Clipper's, or its memory
+        s.subjects.resize(before);
+        ++out.failed;
+      }
     }
     if (s.subjects.empty()) continue;
-    s.clipper.Clear();
-    s.clipper.StrictlySimple(true);
-    s.clipper.AddPaths(s.subjects, ClipperLib::ptSubject, true);
-    s.solution.clear();
-    s.clipper.Execute(ClipperLib::ctUnion, s.solution, ClipperLib::pftNonZero,
-                      ClipperLib::pftNonZero);
-    collect(s.solution, out);
+    if (s.shapeEnds.back() != s.subjects.size()) s.shapeEnds.push_back(s.subjects.size());
+    // A large union is made strictly simple polygon by polygon, after the cuts.
+    const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kMostPolygonPoints;
+    try {
+      unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
+      collect(s.solution, out, strict);
+    } catch (const std::exception&) {
+      out.failed += static_cast<std::int32_t>(shapes.size());
+    }
   }
 }
 
@@ -723,9 +928,11 @@ CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
     layer.gridFactor = layers[l].gridFactor;
     for (; k < chunks.size() && chunks[k].layer == l; ++k) {
       result.leftOut += leftOut[k];
+      layer.failed += pieces[k].failed;
       appendOutline(layer, pieces[k]);
       pieces[k] = LayerOutline();
     }
+    if (layer.failed > 0) result.failed.push_back({layer.layerName, layer.failed});
     if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
   }
   return result;
