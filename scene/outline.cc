@@ -337,7 +337,7 @@ class OuterIndex {
 
 // Polygons of more points or more holes than these are cut in pieces: the time GEOS takes to
 // triangulate a polygon grows faster than the square of either.
-constexpr std::size_t kMostPolygonPoints = 1024;
+constexpr std::size_t kMostPolygonPoints = 256;
 constexpr std::size_t kMostPolygonHoles = 32;
 // How deep a polygon is cut at most (each cut halves its points about).
 constexpr int kMostCuts = 40;
