@@ -699,6 +699,10 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
   }
 }
 
+// A cluster of more points than this is united without Clipper's strictly simple pass, which
+// compares every two points of a ring; its polygons are made so one by one, after the cuts.
+constexpr std::size_t kStrictPoints = 1024;
+
 // Shapes of a cluster united in one call of Clipper: at most this many. A larger cluster is
 // united in batches of this many shapes and then the batches' unions two by two, since the
 // time of one union grows with the square of its outlines (a chain of overlapping shapes, a
@@ -878,7 +882,7 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
     if (s.subjects.empty()) continue;
     if (s.shapeEnds.back() != s.subjects.size()) s.shapeEnds.push_back(s.subjects.size());
     // A large union is made strictly simple polygon by polygon, after the cuts.
-    const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kMostPolygonPoints;
+    const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kStrictPoints;
     try {
       unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
       collect(s.solution, out, strict);
