@@ -537,6 +537,7 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
   const Tiling t = tilingOf(grid, workers);
   std::atomic<std::int64_t> leftOut{0};
   std::atomic<std::size_t> prisms{0};
+  std::vector<std::int32_t> failed(t.tiles.size(), 0);
   writeInBatches(
       scene, t.tiles.size(), 1,
       [&](SceneSink& out, std::size_t first, std::size_t last) {
@@ -552,6 +553,7 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
           layer.gridFactor = shapes.gridFactor;
           merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
                        shapes.gridFactor, layer, outline.leftOut);
+          failed[i] = layer.failed;
           if (layer.thickness != 0) {
             writeSolidTile(out, layer, outline, userUnit);
           } else if (layer.polygonCount() > 0) {
@@ -566,4 +568,12 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
       workers);
   notes.leftOut += leftOut;
   notes.prisms += prisms;
+  for (std::size_t i = 0; i < t.tiles.size(); ++i) {
+    if (failed[i] == 0) continue;
+    const std::string* name = t.layers[t.tiles[i].layer].layerName;
+    if (notes.failed.empty() || notes.failed.back().layerName != name) {
+      notes.failed.push_back({name, 0});
+    }
+    notes.failed.back().count += failed[i];
+  }
 }

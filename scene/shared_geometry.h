@@ -47,8 +47,9 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
 
 // What writing a structure's geometry left out or drew otherwise.
 struct GeometryNotes {
-  std::int64_t leftOut = 0;  // shapes that enclose no area
-  std::size_t prisms = 0;    // polygons that could not be triangulated
+  std::int64_t leftOut = 0;          // shapes that enclose no area
+  std::size_t prisms = 0;            // polygons that could not be triangulated
+  std::vector<FailedShapes> failed;  // shapes Clipper failed on, by layer
 };
 
 // Structures of at least this many shapes are written in tiles (writeTiledGeometry).

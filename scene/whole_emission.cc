@@ -33,6 +33,7 @@ PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned work
   PreparedGeometry geometry;
   const CellOutline outline = mergeCell(shapes, workers);
   geometry.notes.leftOut = outline.leftOut;
+  geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
   geometry.notes.prisms = plan.prismCount;
   geometry.objects = plan.objectCount();
@@ -109,6 +110,13 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
            notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
                               : " shapes that enclose no area are left out.\n");
+  }
+  for (const FailedShapes& failed : notes.failed) {
+    notice(form.console, cell, static_cast<std::size_t>(failed.count),
+           failed.count == 1 ? " shape on layer " : " shapes on layer ");
+    form.console.out(*failed.layerName);
+    form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
+                                       : " could not be merged; they are left out.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,
