@@ -285,9 +285,9 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     ASSERT_NE(top, nullptr);
     SceneSink scene;
     if (run < 2) {
-      emitWholeCell(*top, scene, library, grid, noFont, console, run == 0 ? 1 : 4);
+      emitWholeCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}, {}};
+      WholeForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}};
       emitCellWith(*top, library, console,
                    [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
     }
