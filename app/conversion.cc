@@ -3,7 +3,9 @@
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
+#include "scene/declaration.h"
 #include "scene/emission.h"
+#include "scene/memory_estimate.h"
 #include "scene/preamble.h"
 #include "scene/whole_emission.h"
 
@@ -46,12 +48,27 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
+  SceneEstimate estimated;
   if (request.mergedGeometry) {
-    emitWholeCell(*top, scene, library, grid, request.config.getFont(), console);
+    estimated =
+        emitWholeCell(*top, scene, library, grid, viewReach(library.extent(), request.config),
+                      request.config.getFont(), console);
   } else {
-    emitCell(*top, scene, library, request.config.getFont(), console);
+    // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
+    MemoryEstimate estimate;
+    emitCellWith(*top, library, console, [&](Cell& cell) {
+      writeDeclaration(cell, scene, library, request.config.getFont());
+      estimate.add(cell, declaredObjects(cell));
+    });
     writeInstance(scene, top->name());
+    // The top cell is declared and placed: POV-Ray holds it twice.
+    const auto declared = [&library](const std::string* name) {
+      const Cell* cell = library.findCell(name);
+      return cell && cell->isWritten();
+    };
+    estimated = estimate.total(library, 2, declared);
   }
   result.sceneWritten = true;
+  noticeMemory(console, estimated, request.memory != 0 ? request.memory : physicalMemory());
   return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -31,6 +32,9 @@ struct ConversionRequest {
   std::string inputName;  // for messages
   // Each structure's own shapes merged and written once as a shared mesh (-m).
   bool mergedGeometry = false;
+  // The memory that POV-Ray may take, in bytes: a scene estimated to need more gets a notice
+  // (noticeMemory). 0: this machine's physical memory.
+  std::uint64_t memory = 0;
 };
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its

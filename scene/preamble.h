@@ -6,5 +6,9 @@
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
+// The farthest that the preamble's camera or one of its lights stands from a corner of the
+// layout's rectangle, in user units.
+double viewReach(const Extent& extent, const SceneConfig& config);
+
 void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
                    const LayerTable& layers, float unitScale, bool boundingBoxMode);
