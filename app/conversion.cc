@@ -3,14 +3,16 @@
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
+#include "scene/declaration.h"
 #include "scene/emission.h"
+#include "scene/memory_estimate.h"
 #include "scene/preamble.h"
 #include "scene/whole_emission.h"
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
                                const std::function<void(std::size_t)>& consumed,
-                               std::string_view view) {
+                               std::string_view view, double viewReach) {
   CellLibrary library;
   library.setCycleReporter([&console](const Cell& referencing, const Cell& referenced) {
     console.errf(
@@ -30,7 +32,10 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
 
   writePreamble(scene, library.extent(), request.config, request.layers, read.unitScale,
                 request.boundingBoxMode, view);
-  if (request.boundingBoxMode) return result;
+  if (request.boundingBoxMode) {
+    result.sceneWritten = true;
+    return result;
+  }
 
   Cell* top = request.topCellName ? library.findCell(*request.topCellName) : library.cellAt(0);
   if (!top) {
@@ -44,11 +49,28 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
+  SceneEstimate estimated;
   if (request.mergedGeometry) {
-    emitWholeCell(*top, scene, library, grid, request.config.getFont(), console);
+    estimated =
+        emitWholeCell(*top, scene, library, grid,
+                      view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
+                      request.config.getFont(), console);
   } else {
-    emitCell(*top, scene, library, request.config.getFont(), console);
+    // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
+    MemoryEstimate estimate;
+    emitCellWith(*top, library, console, [&](Cell& cell) {
+      writeDeclaration(cell, scene, library, request.config.getFont());
+      estimate.add(cell, declaredObjects(cell));
+    });
     writeInstance(scene, top->name());
+    // The top cell is declared and placed: POV-Ray holds it twice.
+    const auto declared = [&library](const std::string* name) {
+      const Cell* cell = library.findCell(name);
+      return cell && cell->isWritten();
+    };
+    estimated = estimate.total(library, 2, declared);
   }
+  result.sceneWritten = true;
+  noticeMemory(console, estimated, request.memory != 0 ? request.memory : physicalMemory());
   return result;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -19,6 +20,9 @@ struct ConversionResult {
   // The scene holds everything the stream described: the walk reached ENDLIB and the top
   // cell was found (or bounding-box mode asked for no cells).
   bool complete = false;
+  // The scene holds the top cell, or the box of bounding-box mode: from the whole stream or
+  // from what was read before it stopped. Without either, it is not worth keeping.
+  bool sceneWritten = false;
 };
 
 struct ConversionRequest {
@@ -29,13 +33,17 @@ struct ConversionRequest {
   std::string inputName;  // for messages
   // Each structure's own shapes merged and written once as a shared mesh (-m).
   bool mergedGeometry = false;
+  // The memory that POV-Ray may take, in bytes: a scene estimated to need more gets a notice
+  // (noticeMemory). 0: this machine's physical memory.
+  std::uint64_t memory = 0;
 };
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its
 // instance into `scene`. Messages go to `console`; `consumed` is passed on to the reader.
 // `view`, when not empty, is the scene text of the camera, lights, background and ambient
-// light, written in place of the config's.
+// light, written in place of the config's; `viewReach` is then the farthest that its camera
+// or a light stands from the layout, in user units.
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
                                const std::function<void(std::size_t)>& consumed = {},
-                               std::string_view view = {});
+                               std::string_view view = {}, double viewReach = 0);

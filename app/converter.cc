@@ -7,6 +7,7 @@
 
 #include "app/conversion.h"
 #include "app/input_file.h"
+#include "app/scene_file.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
@@ -47,15 +48,25 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
     return;
   }
 
-  std::FILE* sceneFile = std::fopen(commandLine.outputPath.c_str(), "w");
-  if (!sceneFile) {
+  // Writing over the input would lose the layout, whatever the run made of it.
+  if (input.isFile(commandLine.outputPath)) {
+    console.errf("Error: The scene file \"%s\" is the input file.\n",
+                 commandLine.outputPath.c_str());
+    input.close();
+    printSummary(console, ElementCounts{});
+    return;
+  }
+
+  SceneFile sceneFile;
+  std::FILE* sceneStream = sceneFile.open(commandLine.outputPath);
+  if (!sceneStream) {
     console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
     input.close();
     printSummary(console, ElementCounts{});
     return;
   }
 
-  SceneSink scene(sceneFile);
+  SceneSink scene(sceneStream);
   const ConversionRequest request{sceneConfig,
                                   layerTable,
                                   commandLine.topCellName,
@@ -65,7 +76,14 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
   const ConversionResult result =
       convertStream(input.bytes(), request, scene, console,
                     [&input](std::size_t prefix) { input.release(prefix); });
-  const bool written = scene.close();
+  // A scene without the top cell or the box, or one that was not written whole, leaves
+  // whatever was at the scene path as it was.
+  bool written = scene.close();
+  if (written && result.sceneWritten) {
+    written = sceneFile.keep();
+  } else {
+    sceneFile.discard();
+  }
   if (!written) {
     console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
   }

@@ -48,6 +48,9 @@ bool InputFile::open(const std::string& path) {
   if (::fstat(fd.get(), &info) != 0 || S_ISDIR(info.st_mode)) return false;
 
   if (S_ISREG(info.st_mode)) {
+    regular_ = true;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
     std::size_t size = static_cast<std::size_t>(info.st_size);
     if (size == 0) return true;
     void* mapped =
@@ -94,6 +97,12 @@ void InputFile::release(std::size_t prefix) {
   mappingSize_ -= releasable;
 }
 
+bool InputFile::isFile(const std::string& path) const {
+  struct stat info;
+  return regular_ && ::stat(path.c_str(), &info) == 0 && info.st_dev == device_ &&
+         info.st_ino == inode_;
+}
+
 void InputFile::close() {
   if (mapping_) ::munmap(mapping_, mappingSize_);
   mapping_ = nullptr;
@@ -102,4 +111,5 @@ void InputFile::close() {
   buffer_.shrink_to_fit();
   data_ = nullptr;
   size_ = 0;
+  regular_ = false;
 }

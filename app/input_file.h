@@ -1,6 +1,8 @@
 // The GDS2 input, read whole into memory that can be given back as the reader moves on.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <span>
 #include <string>
@@ -19,6 +21,8 @@ class InputFile {
   // Gives back the memory of the first `prefix` bytes, which will not be read again.
   void release(std::size_t prefix);
   void close();
+  // Whether `path` leads to the regular file held (the same device and inode), links followed.
+  bool isFile(const std::string& path) const;
 
  private:
   std::byte* data_ = nullptr;
@@ -26,4 +30,7 @@ class InputFile {
   std::byte* mapping_ = nullptr;  // start of the part of the mapping still held
   std::size_t mappingSize_ = 0;
   std::vector<std::byte> buffer_;  // for inputs that are not regular files
+  bool regular_ = false;           // the input was a regular file, with this device and inode
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
 };

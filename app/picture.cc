@@ -56,11 +56,14 @@ class MessageBuffer {
   MessageBuffer& operator=(const MessageBuffer&) = delete;
 
   std::FILE* file() const { return file_ ? file_ : stderr; }
-  // The last line written, without its line end.
-  std::string lastLine() {
+  std::string text() {
     if (!file_) return "";
     std::fflush(file_);
-    std::string text(data_, size_);
+    return std::string(data_, size_);
+  }
+  // The last line written, without its line end.
+  std::string lastLine() {
+    const std::string text = this->text();
     const std::size_t end = text.find_last_not_of('\n');
     if (end == std::string::npos) return "";
     const std::size_t newline = text.rfind('\n', end);
@@ -471,7 +474,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   view.aspect = static_cast<double>(o.width) / o.height;
   if (o.background) view.background = *o.background;
   view.turntableFrames = o.turntable;
-  const std::string viewText = pictureViewText(frame, view);
+  const PictureViewText viewText = pictureViewText(frame, view);
 
   // The scene, through the conversion of layrender -m, with the picture's own view.
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");
@@ -482,15 +485,21 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   }
   const SceneConfig config;
   const std::optional<std::string> topName = top->name();
-  const ConversionRequest request{config, layers, topName, false, o.inputPath, true};
+  const ConversionRequest request{config, layers, topName, false, o.inputPath, true, 0};
   MessageBuffer conversionNotices;
   Console conversion(conversionNotices.file(), console.errStream());
   SceneSink scene(sceneFile);
   const ConversionResult converted = convertStream(
       input.bytes(), request, scene, conversion,
-      [&input](std::size_t prefix) { input.release(prefix); }, viewText);
+      [&input](std::size_t prefix) { input.release(prefix); }, viewText.text, viewText.reach);
   const bool written = scene.close();
   input.close();
+  // Of the conversion's notices, only the warning that POV-Ray would run out of memory.
+  const std::string notices = conversionNotices.text();
+  for (std::size_t at = notices.find("Notice: POV-Ray would hold"); at != std::string::npos;
+       at = notices.find("Notice: POV-Ray would hold", at + 1)) {
+    console.err(std::string_view(notices).substr(at, notices.find('\n', at) + 1 - at));
+  }
   if (!converted.complete || !written) {
     if (!written) console.errf("Error: Unable to write the scene \"%s\".\n", scenePath.c_str());
     if (!keptScene) removeQuietly(scenePath);

@@ -26,11 +26,13 @@ void readLibName(ReaderState& state, PayloadReader& payload) {
 void readUnits(ReaderState& state, PayloadReader& payload) {
   const double userUnit = payload.readReal8();
   const double metresPerDbUnit = payload.readReal8();
-  state.unitScale = static_cast<float>(userUnit);
+  const float scale = static_cast<float>(userUnit);
+  // With the exact geometry kept (the merged form), the shapes are drawn at one user unit per
+  // database unit when the stream gives no usable unit: the placements must agree with them.
+  state.unitScale = state.grid && !isUsableUnit(userUnit) ? 1.0f : scale;
   state.metresPerDbUnit = metresPerDbUnit;
   if (state.grid) state.grid->setUserUnit(userUnit);
   state.console.trace("UNITS\n");
-  const float scale = state.unitScale;
   state.console.outf(
       "DB units/user units = %g\nSize of DB units in metres = %g\nSize of user units in m = "
       "%g\n\n",

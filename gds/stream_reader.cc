@@ -11,6 +11,8 @@ StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& la
   ReaderState state(layers, library, console);
   if (observeLayer) state.layerObserver = &observeLayer;
   state.grid = grid;
+  // Without a UNITS record the kept geometry is drawn at one user unit per database unit.
+  if (grid) state.unitScale = 1;
   StreamResult result;
   result.end = walkRecords(stream, state, consumed);
   if (result.end == StreamEnd::Truncated) {

@@ -48,7 +48,9 @@ using LayerObserver =
 // adds one cell per structure to `library` and stores its elements. `consumed`, when set, is
 // told from time to time how many leading bytes of the stream the walk no longer needs;
 // `observeLayer`, when set, is told the layer of every element that has one; `grid`, when
-// given, receives the integer vertices of every stored boundary and path.
+// given, receives the integer vertices of every stored boundary and path, and then a stream
+// without a usable size of a database unit (none, or one that isUsableUnit refuses) is read at
+// one user unit per database unit, as the merged form draws the grid.
 StreamResult readLibrary(std::span<const std::byte> stream, const LayerTable& layers,
                          CellLibrary& library, Console& console,
                          const std::function<void(std::size_t)>& consumed = {},

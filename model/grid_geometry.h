@@ -104,6 +104,12 @@ class CellGrid {
   std::size_t used_ = 0;
 };
 
+// Whether `unit`, the size of a database unit in user units as a stream gives it, can place
+// a scene: a number from 1e-12 to 1e12.
+inline bool isUsableUnit(double unit) {
+  return unit >= 1e-12 && unit <= 1e12;
+}
+
 // The exact geometry of every cell, filled by the reader when it is asked to keep it.
 class GridGeometry {
  public:

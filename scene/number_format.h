@@ -22,6 +22,14 @@ inline char* formatFixed2(char* out, float value);
 // Writes `value` at `out` as printf's "%d" does; returns the end of the text.
 inline char* formatInt(char* out, std::int64_t value);
 
+// Rewrites the plain decimal text [begin, end) (an optional minus, digits, an optional point
+// and decimals; no exponent) as its value divided by 10^shift, by moving the point: "123400"
+// by 3 is "123.4", "-5" by 2 is "-0.05", "1736.1" by 2 is "17.361". Zeros after the point that
+// end the text, and a point left without decimals, are dropped. The text may grow by up to
+// shift + 2 characters past `end`. Returns its new end; a shift of 0 or less leaves it as it
+// is.
+char* shiftPoint(char* begin, char* end, int shift);
+
 namespace number_format_detail {
 
 inline constexpr char kDigitPairs[] =

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 
 #include "scene/parallel_for.h"
@@ -42,15 +43,15 @@ void toPath(std::span<const GridPoint> points, std::int64_t factor, bool closed,
   while (closed && path.size() > 1 && path.front() == path.back()) path.pop_back();
 }
 
-// Moves the end point `end` away from `next` by `length` grid steps along their line (toward
+// The end point `end` moved away from `next` by `length` grid steps along their line (toward
 // it for a negative length).
-void extend(IntPoint& end, const IntPoint& next, double length) {
-  if (length == 0) return;
+IntPoint extended(const IntPoint& end, const IntPoint& next, double length) {
+  if (length == 0) return end;
   const double dx = static_cast<double>(end.X - next.X);
   const double dy = static_cast<double>(end.Y - next.Y);
   const double norm = std::hypot(dx, dy);
-  end.X += static_cast<ClipperLib::cInt>(std::llround(dx / norm * length));
-  end.Y += static_cast<ClipperLib::cInt>(std::llround(dy / norm * length));
+  return IntPoint(end.X + static_cast<ClipperLib::cInt>(std::llround(dx / norm * length)),
+                  end.Y + static_cast<ClipperLib::cInt>(std::llround(dy / norm * length)));
 }
 
 // Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
@@ -67,8 +68,18 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
     start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
     end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
   }
-  extend(path.front(), path[1], start);
-  extend(path.back(), path[path.size() - 2], end);
+  // Both ends along the original end segments, as the default form draws them: an extension
+  // that reaches past the other end of a two-point path turns it around, and one that meets
+  // it leaves no length.
+  const std::size_t n = path.size();
+  const IntPoint first = extended(path[0], path[1], start);
+  const IntPoint last = extended(path[n - 1], path[n - 2], end);
+  path.front() = first;
+  path.back() = last;
+  // Clipper draws a path of one point as a square: none is drawn.
+  if (std::all_of(path.begin() + 1, path.end(), [&](const IntPoint& p) { return p == first; })) {
+    return false;
+  }
   offset.Clear();
   offset.ArcTolerance = std::max(0.25, half * kArcShare);
   offset.AddPath(path, ClipperLib::jtMiter,
@@ -80,10 +91,83 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
   return true;
 }
 
-// Adds a boundary (without the closing repeat) to `out`, counter-clockwise; false when it
-// encloses no area.
+Wide turnOf(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
+  return static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.Y - a.Y) -
+         static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.X - a.X);
+}
+
+int signOf(Wide value) {
+  return value > 0 ? 1 : value < 0 ? -1 : 0;
+}
+
+// Whether the segments ab and cd share a point.
+bool meet(const IntPoint& a, const IntPoint& b, const IntPoint& c, const IntPoint& d) {
+  const int abc = signOf(turnOf(a, b, c)), abd = signOf(turnOf(a, b, d));
+  const int cda = signOf(turnOf(c, d, a)), cdb = signOf(turnOf(c, d, b));
+  if (abc * abd < 0 && cda * cdb < 0) return true;
+  const auto within = [](const IntPoint& p, const IntPoint& q, const IntPoint& r) {
+    return std::min(p.X, q.X) <= r.X && r.X <= std::max(p.X, q.X) && std::min(p.Y, q.Y) <= r.Y &&
+           r.Y <= std::max(p.Y, q.Y);
+  };
+  return (abc == 0 && within(a, b, c)) || (abd == 0 && within(a, b, d)) ||
+         (cda == 0 && within(c, d, a)) || (cdb == 0 && within(c, d, b));
+}
+
+// Rings of more corners than this are not tested for crossings: their union tells.
+constexpr std::size_t kMostTestedCorners = 32;
+
+// Whether a ring of few corners is simple: no edge meets another but at the corner they
+// share, and no corner folds back onto its edges.
+bool isSimpleRing(const Path& ring) {
+  const std::size_t n = ring.size();
+  if (n > kMostTestedCorners) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const IntPoint& a = ring[i];
+    const IntPoint& b = ring[(i + 1) % n];
+    const IntPoint& c = ring[(i + 2) % n];
+    const Wide dot = static_cast<Wide>(b.X - a.X) * static_cast<Wide>(c.X - b.X) +
+                     static_cast<Wide>(b.Y - a.Y) * static_cast<Wide>(c.Y - b.Y);
+    if (turnOf(a, b, c) == 0 && dot < 0) return false;
+    // Edges that share no corner: i with i + 2 ... up to the one before i.
+    for (std::size_t j = i + 2; j < n; ++j) {
+      if (i == 0 && j == n - 1) continue;
+      if (meet(a, b, ring[j], ring[(j + 1) % n])) return false;
+    }
+  }
+  return true;
+}
+
+double areaOf(const Paths& rings) {
+  double area = 0;
+  for (const Path& ring : rings) area += ClipperLib::Area(ring);
+  return area;
+}
+
+// Adds a boundary (without the closing repeat) to `out` as the default form's prism fills it,
+// even-odd: counter-clockwise outer rings and clockwise holes. False when it encloses no
+// area.
 bool addBoundary(Path& path, Paths& solution, Paths& out) {
   if (path.size() < 3) return false;
+  // A ring of four corners winds at most once around any point (a bow tie once each way), and
+  // so does a simple one: for those both rules fill the same. Where they do, the ring itself
+  // goes to the union (which fills it non-zero).
+  bool asItIs = path.size() <= 4 || isSimpleRing(path);
+  if (!asItIs) {
+    // Even-odd fills a part of what non-zero fills: the same when the areas agree.
+    // Not strictly simple: that takes time with the square of a ring's points, and the
+    // union that follows makes it so.
+    ClipperLib::Clipper clipper;
+    clipper.AddPath(path, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftEvenOdd);
+    Paths nonZero;
+    clipper.Execute(ClipperLib::ctUnion, nonZero, ClipperLib::pftNonZero);
+    asItIs = areaOf(solution) == areaOf(nonZero);
+    if (!asItIs) {
+      if (solution.empty()) return false;
+      out.insert(out.end(), solution.begin(), solution.end());
+      return true;
+    }
+  }
   const double area = ClipperLib::Area(path);
   if (area > 0) {
     out.push_back(path);
@@ -196,16 +280,31 @@ class OuterIndex {
     }
   }
 
-  // The index in `rings` of the smallest outer ring that holds `p` inside it; none: SIZE_MAX.
-  std::size_t innermostHolding(const IntPoint& p) const {
+  // The index in `rings` of the smallest outer ring that holds `hole` inside it; none:
+  // SIZE_MAX. In a strictly simple union a hole may share corners with other rings (an
+  // island that touches it, an outer ring it lies in a notch of), so a ring holds the hole
+  // when the hole's first corner off that ring lies inside it.
+  std::size_t innermostHolding(const Path& hole) const {
+    const Box box = boxOf(hole);
+    const double area = -ClipperLib::Area(hole);
     std::size_t best = SIZE_MAX;
     double bestArea = 0;
     const auto consider = [&](std::size_t o) {
-      if (!boxes_[o].contains(p) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
-      if (ClipperLib::PointInPolygon(p, rings_[outers_[o]]) == 0) return;
+      const Box& b = boxes_[o];
+      if (b.left > box.left || b.right < box.right || b.bottom > box.bottom || b.top < box.top ||
+          areas_[o] <= area || (best != SIZE_MAX && areas_[o] >= bestArea)) {
+        return;
+      }
+      const Path& outer = rings_[outers_[o]];
+      for (const IntPoint& p : hole) {
+        const int at = ClipperLib::PointInPolygon(p, outer);
+        if (at == 0) return;
+        if (at == 1) break;
+      }
       best = o;
       bestArea = areas_[o];
     };
+    const IntPoint& p = hole[0];
     if (!outers_.empty() && whole_.contains(p)) {
       for (const std::size_t o : buckets_[row(p.Y) * side_ + column(p.X)]) consider(o);
       for (const std::size_t o : large_) consider(o);
@@ -236,9 +335,130 @@ class OuterIndex {
   std::vector<std::size_t> large_;
 };
 
+// Polygons of more points or more holes than these are cut in pieces: the time GEOS takes to
+// triangulate a polygon grows faster than the square of either.
+constexpr std::size_t kMostPolygonPoints = 256;
+constexpr std::size_t kMostPolygonHoles = 32;
+// How deep a polygon is cut at most (each cut halves its points about).
+constexpr int kMostCuts = 40;
+// Positions tried for a cut, from the middle corner outward.
+constexpr std::size_t kCutTries = 64;
+
+// A coordinate of a point: x, or y when `alongY`.
+ClipperLib::cInt along(const IntPoint& p, bool alongY) {
+  return alongY ? p.Y : p.X;
+}
+
+// Whether the line x = c (y = c when `alongY`) meets each edge of `rings` that crosses it
+// at a point of the grid, so that a cut there moves no edge.
+bool cutsOnGrid(const Paths& rings, ClipperLib::cInt c, bool alongY) {
+  for (const Path& ring : rings) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const IntPoint& a = ring[i];
+      const IntPoint& b = ring[(i + 1) % ring.size()];
+      const ClipperLib::cInt a0 = along(a, alongY), b0 = along(b, alongY);
+      if (std::min(a0, b0) >= c || std::max(a0, b0) <= c) continue;
+      const Wide rise = static_cast<Wide>(along(b, !alongY) - along(a, !alongY));
+      if (rise != 0 && (static_cast<Wide>(c - a0) * rise) % static_cast<Wide>(b0 - a0) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Where to cut the polygon across x (y when `alongY`): a corner's coordinate near the middle
+// strictly inside its box, at which the cut meets every edge on the grid.
+bool findCut(const Paths& rings, bool alongY, ClipperLib::cInt& at) {
+  std::vector<ClipperLib::cInt> values;
+  for (const Path& ring : rings) {
+    for (const IntPoint& p : ring) values.push_back(along(p, alongY));
+  }
+  std::sort(values.begin(), values.end());
+  const ClipperLib::cInt low = values.front(), high = values.back();
+  values.erase(std::unique(values.begin(), values.end()), values.end());
+  const std::size_t middle = values.size() / 2;
+  for (std::size_t k = 0; k < kCutTries && k <= values.size(); ++k) {
+    const std::size_t i = k % 2 == 0 ? middle + k / 2 : middle - (k + 1) / 2;
+    if (i >= values.size() || values[i] <= low || values[i] >= high) continue;
+    if (cutsOnGrid(rings, values[i], alongY)) {
+      at = values[i];
+      return true;
+    }
+  }
+  return false;
+}
+
+void collect(Paths& rings, LayerOutline& layer, bool strict, bool cut, int cuts);
+
+// The union of `subjects`, strictly simple or not: Clipper makes a union strictly simple in
+// time that grows with the square of each ring's points, so that large unions are made
+// simple piece by piece.
+void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solution,
+               bool strictlySimple) {
+  clipper.Clear();
+  clipper.StrictlySimple(strictlySimple);
+  clipper.AddPaths(subjects, ClipperLib::ptSubject, true);
+  solution.clear();
+  clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+}
+
+// Appends a polygon (its outer ring, then its holes; strictly simple when `strict`) to
+// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut in two across
+// its longer side, where a cut on the grid can be found, and so on; a piece that is not
+// strictly simple is made so before it is appended.
+void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, int cuts) {
+  std::size_t points = 0;
+  for (const Path& ring : polygon) points += ring.size();
+  const std::size_t holes = polygon.size() - 1;
+  const bool large =
+      points > kMostPolygonPoints || holes > (cut ? std::size_t{0} : kMostPolygonHoles);
+  if (large && cuts > 0) {
+    const Box box = boxOf(polygon[0]);
+    const bool wide = box.right - box.left >= box.top - box.bottom;
+    ClipperLib::cInt at = 0;
+    bool alongY = !wide;
+    if (findCut(polygon, alongY, at) || findCut(polygon, alongY = wide, at)) {
+      ClipperLib::Clipper clipper;
+      Paths piece;
+      for (int side = 0; side < 2; ++side) {
+        Box half = box;
+        ClipperLib::cInt& edge =
+            alongY ? (side == 0 ? half.top : half.bottom) : (side == 0 ? half.right : half.left);
+        edge = at;
+        const Path window{{half.left, half.bottom},
+                          {half.right, half.bottom},
+                          {half.right, half.top},
+                          {half.left, half.top}};
+        clipper.Clear();
+        clipper.StrictlySimple(false);
+        clipper.AddPaths(polygon, ClipperLib::ptSubject, true);
+        clipper.AddPath(window, ClipperLib::ptClip, true);
+        piece.clear();
+        clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
+                        ClipperLib::pftNonZero);
+        collect(piece, layer, false, true, cuts - 1);
+      }
+      return;
+    }
+  }
+  if (!strict) {
+    ClipperLib::Clipper clipper;
+    Paths simple;
+    uniteOnce(clipper, polygon, simple, true);
+    collect(simple, layer, true, false, 0);
+    return;
+  }
+  for (const Path& ring : polygon) appendRing(layer, ring);
+  layer.endPolygon();
+}
+
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
-// Clipper's order. A hole belongs to the smallest outer ring around it.
-void collect(Paths& rings, LayerOutline& layer) {
+// Clipper's order. A hole belongs to the smallest outer ring that holds it. A polygon of too
+// many points or holes is cut in pieces (up to `cuts` deep; see appendPolygon), and a union
+// that is not `strict`ly simple is made so polygon by polygon.
+void collect(Paths& rings, LayerOutline& layer, bool strict = true, bool cut = false,
+             int cuts = kMostCuts) {
   std::vector<std::size_t> outers;
   std::vector<std::size_t> holes;
   for (std::size_t i = 0; i < rings.size(); ++i) {
@@ -250,11 +470,21 @@ void collect(Paths& rings, LayerOutline& layer) {
   if (!holes.empty()) {
     const OuterIndex index(rings, outers);
     for (const std::size_t h : holes) {
-      const std::size_t outer = index.innermostHolding(rings[h][0]);
+      const std::size_t outer = index.innermostHolding(rings[h]);
       if (outer != SIZE_MAX) holesOf[outer].push_back(h);
     }
   }
+  Paths polygon;
   for (const std::size_t o : outers) {
+    std::size_t points = rings[o].size();
+    for (const std::size_t h : holesOf[o]) points += rings[h].size();
+    if (!strict || points > kMostPolygonPoints ||
+        holesOf[o].size() > (cut ? std::size_t{0} : kMostPolygonHoles)) {
+      polygon.assign(1, std::move(rings[o]));
+      for (const std::size_t h : holesOf[o]) polygon.push_back(std::move(rings[h]));
+      appendPolygon(polygon, layer, strict, cut, cuts);
+      continue;
+    }
     appendRing(layer, rings[o]);
     for (const std::size_t h : holesOf[o]) appendRing(layer, rings[h]);
     layer.endPolygon();
@@ -298,6 +528,11 @@ std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t i) {
   return i;
 }
 
+// Whether `a` reaches as far right as `b` (which starts no further left) and over all its rows.
+bool covers(const ShapeBox& a, const ShapeBox& b) {
+  return a.right >= b.right && a.bottom <= b.bottom && a.top >= b.top;
+}
+
 // Joins the shapes whose boxes overlap or touch: a sweep along x that keeps the boxes it has
 // passed in bands along y, so that a box is compared only with boxes near it.
 void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32_t>& parent) {
@@ -335,6 +570,7 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
     const std::size_t last = bandOf(b.top);
     for (std::size_t band = bandOf(b.bottom); band <= last; ++band) {
       std::vector<std::uint32_t>& here = open[band];
+      bool covered = false;
       for (std::size_t k = 0; k < here.size();) {
         const Item& other = order[here[k]];
         if (other.box.right < b.left) {  // passed: no later box reaches back to it
@@ -346,10 +582,20 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
           const std::uint32_t x = rootOf(parent, order[at].shape);
           const std::uint32_t y = rootOf(parent, other.shape);
           if (x != y) parent[std::max(x, y)] = std::min(x, y);
+          // Of two joined boxes, one that reaches no further right than the other and lies
+          // within its rows meets no later box that the other does not meet: it need not stay
+          // open. (So that boxes on one spot are not compared with each other.)
+          if (covers(other.box, b)) {
+            covered = true;
+          } else if (covers(b, other.box)) {
+            here[k] = here.back();
+            here.pop_back();
+            continue;
+          }
         }
         ++k;
       }
-      here.push_back(at);
+      if (!covered) here.push_back(at);
     }
   }
 }
@@ -453,6 +699,52 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
   }
 }
 
+// A cluster of more points than this is united without Clipper's strictly simple pass, which
+// compares every two points of a ring; its polygons are made so one by one, after the cuts.
+constexpr std::size_t kStrictPoints = 1024;
+
+// Shapes of a cluster united in one call of Clipper: at most this many. A larger cluster is
+// united in batches of this many shapes and then the batches' unions two by two, since the
+// time of one union grows with the square of its outlines (a chain of overlapping shapes, a
+// pile on one spot).
+constexpr std::size_t kBatchShapes = 256;
+
+// The union of `subjects`, whose shapes' rings start at `shapeEnds` (the last entry their
+// end): strictly simple when `strict`, else in batches (see kBatchShapes).
+void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
+           const std::vector<std::size_t>& shapeEnds, Paths& solution, bool strict) {
+  const std::size_t shapes = shapeEnds.size() - 1;
+  if (shapes <= kBatchShapes) {
+    uniteOnce(clipper, subjects, solution, strict);
+    return;
+  }
+  std::vector<Paths> level;
+  Paths batch;
+  for (std::size_t first = 0; first < shapes; first += kBatchShapes) {
+    const std::size_t last = std::min(shapes, first + kBatchShapes);
+    batch.assign(subjects.begin() + static_cast<std::ptrdiff_t>(shapeEnds[first]),
+                 subjects.begin() + static_cast<std::ptrdiff_t>(shapeEnds[last]));
+    level.emplace_back();
+    uniteOnce(clipper, batch, level.back(), false);
+  }
+  while (level.size() > 1) {
+    std::vector<Paths> next;
+    for (std::size_t i = 0; i < level.size(); i += 2) {
+      next.emplace_back();
+      if (i + 1 == level.size()) {
+        next.back() = std::move(level[i]);
+        continue;
+      }
+      Paths& both = level[i];
+      both.insert(both.end(), std::make_move_iterator(level[i + 1].begin()),
+                  std::make_move_iterator(level[i + 1].end()));
+      uniteOnce(clipper, both, next.back(), false);
+    }
+    level = std::move(next);
+  }
+  solution = std::move(level[0]);
+}
+
 }  // namespace
 
 std::vector<LayerShapes> layersOf(const CellGrid& grid) {
@@ -532,6 +824,7 @@ struct ClusterMerger::State {
   ClipperLib::Clipper clipper;
   Path path;
   Paths subjects;
+  std::vector<std::size_t> shapeEnds;  // where each shape's rings start in `subjects`, and end
   Paths solution;
   std::vector<const Cluster*> order;
 };
@@ -569,23 +862,33 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
     }
     const std::span<const std::size_t> shapes = clusters.shapesOf(cluster);
     s.subjects.clear();
+    s.shapeEnds.assign(1, 0);
     for (const std::size_t i : shapes) {
       const GridShape& shape = grid_.shapes()[i];
       toPath(shape.points(), factor, !shape.isPath, s.path);
-      const bool drawn =
-          shape.isPath ? s.path.size() >= 2 &&
-                             addPathOutline(shape, factor, s.path, s.offset, s.solution, s.subjects)
-                       : addBoundary(s.path, s.solution, s.subjects);
-      if (!drawn) ++leftOut;
+      const std::size_t before = s.subjects.size();
+      if (!s.shapeEnds.empty() && s.shapeEnds.back() != before) s.shapeEnds.push_back(before);
+      try {
+        const bool drawn =
+            shape.isPath ? s.path.size() >= 2 && addPathOutline(shape, factor, s.path, s.offset,
+                                                                s.solution, s.subjects)
+                         : addBoundary(s.path, s.solution, s.subjects);
+        if (!drawn) ++leftOut;
+      } catch (const std::exception&) {  // Clipper's, or its memory
+        s.subjects.resize(before);
+        ++out.failed;
+      }
     }
     if (s.subjects.empty()) continue;
-    s.clipper.Clear();
-    s.clipper.StrictlySimple(true);
-    s.clipper.AddPaths(s.subjects, ClipperLib::ptSubject, true);
-    s.solution.clear();
-    s.clipper.Execute(ClipperLib::ctUnion, s.solution, ClipperLib::pftNonZero,
-                      ClipperLib::pftNonZero);
-    collect(s.solution, out);
+    if (s.shapeEnds.back() != s.subjects.size()) s.shapeEnds.push_back(s.subjects.size());
+    // A large union is made strictly simple polygon by polygon, after the cuts.
+    const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kStrictPoints;
+    try {
+      unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
+      collect(s.solution, out, strict);
+    } catch (const std::exception&) {
+      out.failed += static_cast<std::int32_t>(shapes.size());
+    }
   }
 }
 
@@ -629,9 +932,11 @@ CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
     layer.gridFactor = layers[l].gridFactor;
     for (; k < chunks.size() && chunks[k].layer == l; ++k) {
       result.leftOut += leftOut[k];
+      layer.failed += pieces[k].failed;
       appendOutline(layer, pieces[k]);
       pieces[k] = LayerOutline();
     }
+    if (layer.failed > 0) result.failed.push_back({layer.layerName, layer.failed});
     if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
   }
   return result;

@@ -40,6 +40,9 @@ struct LayerOutline {
   // Grid steps per database unit: 1, or 2 when a path of odd width puts its edges on half
   // units.
   std::int32_t gridFactor = 1;
+  // Shapes left out because Clipper failed on them (an exception): each cluster it failed to
+  // unite, and each shape it failed to outline.
+  std::int32_t failed = 0;
   std::vector<OutlinePoint> points;
   std::vector<std::size_t> ringStart{0};     // ring r: points [ringStart[r], ringStart[r + 1])
   std::vector<std::size_t> polygonStart{0};  // polygon p: rings [polygonStart[p], ...[p + 1])
@@ -60,12 +63,19 @@ struct LayerOutline {
   void endPolygon() { polygonStart.push_back(ringStart.size() - 1); }
 };
 
+// Shapes of one layer that Clipper failed on, left out.
+struct FailedShapes {
+  const std::string* layerName = nullptr;
+  std::int32_t count = 0;
+};
+
 // The merged outlines of a cell, one per layer in the order the layers first occur (a layer
 // whose shapes all vanish is left out), and the count of shapes left out because they enclose
 // no area: boundaries of no area, paths of width 0 or of fewer than two distinct points.
 struct CellOutline {
   std::vector<LayerOutline> layers;
   std::int32_t leftOut = 0;
+  std::vector<FailedShapes> failed;  // by layer, in the order of the layers
 };
 
 // How the shapes of a cell are merged. Path ends by type: 0 flush, 1 round (a half circle of
@@ -116,7 +126,9 @@ struct LayerClusters {
 LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder = false);
 
 // Unites the shapes of each cluster and appends the polygons to `out` (whose layer fields it
-// leaves alone), counting the shapes that enclose no area in `leftOut`. Keeps its Clipper
+// leaves alone, but for `failed`), counting the shapes that enclose no area in `leftOut`. A
+// shape that Clipper fails to outline, or a cluster it fails to unite, is left out and
+// counted in `out.failed`. Keeps its Clipper
 // objects from call to call; one per thread.
 class ClusterMerger {
  public:

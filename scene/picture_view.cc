@@ -185,10 +185,21 @@ void append(std::string& out, const char* format, double value) {
   out += text;
 }
 
+// The farthest of `points` from a corner of the frame.
+double farthest(const std::array<Vec, 8>& corners, std::initializer_list<Vec> points) {
+  double most = 0;
+  for (const Vec& point : points) {
+    for (const Vec& corner : corners)
+      most = std::max(most, std::sqrt(dot(point - corner, point - corner)));
+  }
+  return most;
+}
+
 // The camera and its lights: a key light above and to the left of the camera, a fainter one
-// from the right, and one high above the layout.
-void writeCamera(std::string& out, const Camera& camera, Field field, double zoom, Vec centre,
-                 double reach, const std::string& indent = "") {
+// from the right, and one high above the layout. Returns the farthest of them from a corner.
+double writeCamera(std::string& out, const std::array<Vec, 8>& corners, const Camera& camera,
+                   Field field, double zoom, Vec centre, double reach,
+                   const std::string& indent = "") {
   out += indent + "camera {\n";
   out += indent + "\tlocation " + scenePoint(camera.location) + "\n";
   out += indent + "\tdirection " + scenePoint(zoom * camera.forward) + "\n";
@@ -202,6 +213,7 @@ void writeCamera(std::string& out, const Camera& camera, Field field, double zoo
   out += indent + "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
   out += indent + "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
   out += indent + "light_source {" + scenePoint(high) + " color rgb 0.2 shadowless }\n";
+  return farthest(corners, {camera.location, key, fill, high});
 }
 
 }  // namespace
@@ -236,7 +248,7 @@ double defaultElevation(ViewKind kind) {
   return 40;
 }
 
-std::string pictureViewText(const PictureFrame& frame, const PictureView& view) {
+PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& view) {
   const double azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth;
   const double elevation =
       std::isnan(view.elevation) ? defaultElevation(view.kind) : view.elevation;
@@ -249,6 +261,7 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
       std::max({frame.xmax - frame.xmin, frame.ymax - frame.ymin, frame.top - frame.bottom, 1e-3});
   const double reach = 4 * size;
   std::string out;
+  double farthestPoint = 0;
 
   if (view.kind == ViewKind::Top && view.turntableFrames == 0) {
     // Straight down, without perspective: the rectangle fills the tighter side.
@@ -264,17 +277,19 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
     append(out, "\tup <0,%.9g,0>\n}\n", across / aspect);
     const Vec key = centre + reach * unit(Vec{-0.6, -0.8, 2});
     const Vec fill = centre + reach * unit(Vec{0.7, 0.2, 1.5});
+    const Vec high = centre + reach * Vec{0, 0, 1};
     out += "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
     out += "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
-    out += "light_source {" + scenePoint(centre + reach * Vec{0, 0, 1}) +
-           " color rgb 0.2 shadowless }\n";
+    out += "light_source {" + scenePoint(high) + " color rgb 0.2 shadowless }\n";
+    farthestPoint = farthest(corners, {location, key, fill, high});
   } else {
     const Field field = fieldOf(aspect);
     if (view.turntableFrames == 0) {
       const Camera basis = basisOf(azimuth, elevation);
       const double distance = fittingDistance(corners, centre, basis, field);
-      writeCamera(out, fitted(corners, centre, basis, field, distance, size), field, zoom, centre,
-                  reach + distance);
+      farthestPoint =
+          writeCamera(out, corners, fitted(corners, centre, basis, field, distance, size), field,
+                      zoom, centre, reach + distance);
     } else {
       // An orbit about the frame's centre, the camera looking at it, at one distance that
       // holds the frame in every frame.
@@ -290,7 +305,8 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
         Camera camera = basisOf(azimuth + 360.0 * i / frames, elevation);
         camera.location = centre + (-distance) * camera.forward;
         out += "#case (" + std::to_string(i + 1) + ")\n";
-        writeCamera(out, camera, field, zoom, centre, reach + distance, "\t");
+        farthestPoint = std::max(farthestPoint, writeCamera(out, corners, camera, field, zoom,
+                                                            centre, reach + distance, "\t"));
         out += "#break\n";
       }
       out += "#end\n";
@@ -311,5 +327,5 @@ std::string pictureViewText(const PictureFrame& frame, const PictureView& view) 
   out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
          scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
-  return out;
+  return {out, farthestPoint};
 }

@@ -43,7 +43,12 @@ double defaultElevation(ViewKind kind);
 // The share of the picture's width or height that the frame fills on its tighter side.
 inline constexpr double kPictureFill = 0.9;
 
+struct PictureViewText {
+  std::string text;
+  double reach = 0;  // the farthest the camera or a light stands from a corner of the frame
+};
+
 // The scene text from the camera to the ambient light, and a substrate below the frame's
 // rectangle: the frame fitted to the picture, centred, at `view`'s aspect ratio. For a
 // turntable the camera and lights of each frame are chosen by frame_number.
-std::string pictureViewText(const PictureFrame& frame, const PictureView& view);
+PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& view);

@@ -1,6 +1,10 @@
 // The scene preamble: includes, corner comments, camera, lights, textures and the box.
 #include "scene/preamble.h"
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "scene/scene_names.h"
 
 namespace {
@@ -128,6 +132,23 @@ void writeView(SceneSink& scene, const SceneConfig& config, const Frame& f) {
 }
 
 }  // namespace
+
+double viewReach(const Extent& extent, const SceneConfig& config) {
+  const Frame f = frameOf(extent);
+  std::vector<Placed> points{place(config.getCamera(), f)};
+  if (config.getLights().empty()) points.push_back({f.cx, f.cy, -f.d});
+  for (const ViewPoint& light : config.getLights()) points.push_back(place(light, f));
+  double reach = 0;
+  for (const Placed& p : points) {
+    for (const float x : {f.xmin, f.xmax}) {
+      for (const float y : {f.ymin, f.ymax}) {
+        reach = std::max(reach, std::hypot(static_cast<double>(p.x) - x,
+                                           static_cast<double>(p.y) - y, static_cast<double>(p.z)));
+      }
+    }
+  }
+  return reach;
+}
 
 void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
                    const LayerTable& layers, float unitScale, bool boundingBoxMode,

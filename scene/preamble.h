@@ -8,6 +8,10 @@
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
+// The farthest that the preamble's camera or one of its lights stands from a corner of the
+// layout's rectangle, in user units.
+double viewReach(const Extent& extent, const SceneConfig& config);
+
 // `view`, when not empty, is written in place of the config's camera, lights, background and
 // ambient light.
 void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "scene/batch_writer.h"
+#include "scene/number_format.h"
 #include "scene/parallel_for.h"
 #include "scene/scene_names.h"
 
@@ -29,8 +30,16 @@ constexpr std::size_t kTilePoints = 16384;
 // polygon of more points is meshed.
 constexpr std::size_t kPrismPoints = 128;
 
-// Room for any float or double in plain decimal notation, sign and point included.
-constexpr std::size_t kMaxDecimalText = 400;
+// Room for any float or double in plain decimal notation, sign and point included, and for
+// its point moved by the largest shift.
+constexpr std::size_t kMaxDecimalText = 400 + kMostShift + 2;
+// Room for an integer of the geometry with its point moved.
+constexpr std::size_t kMaxShiftedInt = 21 + kMostShift + 2;
+
+// POV-Ray drops a hit on a mesh or a prism farther than this many of the object's own units.
+constexpr double kPovrayFarthest = 1e7;
+// How much farther than the scene's own camera and lights a view must still see the layout.
+constexpr double kReachMargin = 10;
 
 template <typename Real>
 char* formatShortest(char* out, Real value) {
@@ -38,6 +47,23 @@ char* formatShortest(char* out, Real value) {
     value = std::isnan(value) ? Real{0} : std::copysign(std::numeric_limits<Real>::max(), value);
   }
   return std::to_chars(out, out + kMaxDecimalText, value, std::chars_format::fixed).ptr;
+}
+
+// The same with its point moved `shift` places to the left.
+template <typename Real>
+char* formatShortest(char* out, Real value, int shift) {
+  return shiftPoint(out, formatShortest(out, value), shift);
+}
+
+// `value` in grid steps with its point moved `shift` places to the left.
+char* formatSteps(char* out, std::int64_t value, int shift) {
+  return shiftPoint(out, formatInt(out, value), shift);
+}
+
+double powerOfTen(int exponent) {
+  double power = 1;
+  for (int i = 0; i < exponent; ++i) power *= 10;
+  return power;
 }
 
 // What the writer needs of each layer of the mesh.
@@ -84,7 +110,7 @@ struct MeshLayout {
   std::string lift = "0";
 };
 
-MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
+MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, int shift) {
   MeshLayout m;
   for (const LayerOutline& layer : outline.layers) m.factor = std::max(m.factor, layer.gridFactor);
   const auto factor = static_cast<float>(m.factor);
@@ -95,8 +121,8 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
     LayerForm& form = m.layers[l];
     form.k = m.factor / std::max(layer.gridFactor, 1);
     form.solid = layer.thickness != 0;
-    form.top.assign(text, formatShortest(text, -(layer.height + layer.thickness) * factor));
-    form.base.assign(text, formatShortest(text, -layer.height * factor));
+    form.top.assign(text, formatShortest(text, -(layer.height + layer.thickness) * factor, shift));
+    form.base.assign(text, formatShortest(text, -layer.height * factor, shift));
     if (!form.solid) form.top = form.base;
   }
   m.minX = std::numeric_limits<std::int64_t>::max();
@@ -127,7 +153,7 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
     m.lift = form.top;
     if (form.solid) {
       m.stretch = "scale <1,1,";
-      m.stretch.append(text, formatShortest(text, layer.thickness * factor));
+      m.stretch.append(text, formatShortest(text, layer.thickness * factor, shift));
       m.stretch += "> ";
     }
     // One character each (assigned as such: GCC 12 warns falsely on a literal here at -O3).
@@ -138,13 +164,13 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan) {
 }
 
 void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& plan,
-                   const MeshLayout& m, std::size_t first, std::size_t last) {
+                   const MeshLayout& m, int shift, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
     const MeshPlan::Piece& piece = plan.pieces[i];
     if (piece.triangleCount == 0) continue;
     const LayerForm& form = m.layers[piece.layer];
     const PolygonView polygon = outline.layers[piece.layer].polygon(piece.polygon);
-    const std::size_t room = 2 * 21 + 5 + std::max(form.top.size(), form.base.size());
+    const std::size_t room = 2 * kMaxShiftedInt + 5 + std::max(form.top.size(), form.base.size());
     for (const OutlinePoint& p : polygon.points) {
       const std::int64_t x = p.x * form.k - m.minX;
       const std::int64_t y = p.y * form.k - m.minY;
@@ -152,9 +178,9 @@ void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& p
         char* o = out.reserve(room);
         *o++ = ',';
         *o++ = '<';
-        o = formatInt(o, x);
+        o = formatSteps(o, x, shift);
         *o++ = ',';
-        o = formatInt(o, y);
+        o = formatSteps(o, y, shift);
         *o++ = ',';
         std::memcpy(o, z->data(), z->size());
         o += z->size();
@@ -168,7 +194,7 @@ void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& p
 }
 
 void writeFaces(SceneSink& out, const CellOutline& outline, const MeshPlan& plan,
-                const MeshLayout& m, std::size_t first, std::size_t last) {
+                const MeshLayout& m, int, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
     const MeshPlan::Piece& piece = plan.pieces[i];
     if (piece.triangleCount == 0) continue;
@@ -203,7 +229,7 @@ void writeFaces(SceneSink& out, const CellOutline& outline, const MeshPlan& plan
 }
 
 void writeUvIndices(SceneSink& out, const CellOutline& outline, const MeshPlan& plan,
-                    const MeshLayout& m, std::size_t first, std::size_t last) {
+                    const MeshLayout& m, int, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
     const MeshPlan::Piece& piece = plan.pieces[i];
     if (piece.triangleCount == 0) continue;
@@ -260,33 +286,34 @@ void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& laye
 }
 
 // "scale S" for a grid of `factor` steps per database unit.
-void writeScaleBy(SceneSink& scene, double userUnit, std::int32_t factor) {
+void writeScaleBy(SceneSink& scene, const GeometryUnits& units, std::int32_t factor) {
   scene.write("scale ");
-  writeShortest(scene, userUnit / factor);
+  writeShortest(scene, units.userUnit * powerOfTen(units.shift) / factor);
 }
 
 // "prism{linear_sweep linear_spline ... rotate<-90,0,0>" of all the polygon's rings, each
 // closed, on a grid of `factor` steps per database unit; the texture and the end follow.
 void writePrismRings(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
-                     std::int32_t factor) {
+                     std::int32_t factor, int shift) {
   const std::int64_t k = factor / std::max(layer.gridFactor, 1);
   const auto f = static_cast<float>(factor);
   scene.write("prism{linear_sweep linear_spline ");
-  writeShortest(scene, layer.height * f);
+  scene.commit(formatShortest(scene.reserve(kMaxDecimalText), layer.height * f, shift));
   scene.write(',');
-  writeShortest(scene, (layer.height + layer.thickness) * f);
+  scene.commit(
+      formatShortest(scene.reserve(kMaxDecimalText), (layer.height + layer.thickness) * f, shift));
   scene.write(',');
   scene.writeInt(static_cast<std::int64_t>(polygon.points.size() + polygon.ringCount()));
   for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
     const std::span<const OutlinePoint> ring = polygon.ring(r);
     for (std::size_t i = 0; i <= ring.size(); ++i) {
       const OutlinePoint& p = ring[i % ring.size()];
-      char* o = scene.reserve(2 * 21 + 4);
+      char* o = scene.reserve(2 * kMaxShiftedInt + 4);
       *o++ = ',';
       *o++ = '<';
-      o = formatInt(o, p.x * k);
+      o = formatSteps(o, p.x * k, shift);
       *o++ = ',';
-      o = formatInt(o, p.y * k);
+      o = formatSteps(o, p.y * k, shift);
       *o++ = '>';
       scene.commit(o);
     }
@@ -296,16 +323,25 @@ void writePrismRings(SceneSink& scene, const LayerOutline& layer, const PolygonV
 
 // A polygon that could not be triangulated, as a prism of its closed rings.
 void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
-                     std::int32_t factor, double userUnit) {
-  writePrismRings(scene, layer, polygon, factor);
+                     std::int32_t factor, const GeometryUnits& units) {
+  writePrismRings(scene, layer, polygon, factor, units.shift);
   scene.write(" texture{");
   writeTextureId(scene, *layer.layerName);
   scene.write("} ");
-  writeScaleBy(scene, userUnit, factor);
+  writeScaleBy(scene, units, factor);
   scene.write("}\n");
 }
 
 }  // namespace
+
+GeometryUnits geometryUnitsFor(double userUnit, double reach) {
+  GeometryUnits units{userUnit, 0};
+  while (units.shift < kMostShift &&
+         kPovrayFarthest * userUnit * powerOfTen(units.shift) < kReachMargin * reach) {
+    ++units.shift;
+  }
+  return units;
+}
 
 void writeShortest(SceneSink& scene, float value) {
   scene.commit(formatShortest(scene.reserve(kMaxDecimalText), value));
@@ -360,9 +396,11 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
   return plan;
 }
 
-void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
-                         double userUnit, unsigned workers) {
-  const MeshLayout m = layoutOf(outline, plan);
+GeometryCounts writeSharedGeometry(SceneSink& scene, const CellOutline& outline,
+                                   const MeshPlan& plan, const GeometryUnits& units,
+                                   unsigned workers) {
+  const MeshLayout m = layoutOf(outline, plan, units.shift);
+  GeometryCounts counts;
   // "name{count\n", the pieces' lines as `format` writes them, "}\n".
   const auto writeBlock = [&](const char* name, std::uint64_t count, auto format) {
     scene.write(name);
@@ -371,12 +409,14 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
     writeInBatches(
         scene, plan.pieces.size(), kWriteBatch,
         [&](SceneSink& out, std::size_t first, std::size_t last) {
-          format(out, outline, plan, m, first, last);
+          format(out, outline, plan, m, units.shift, first, last);
         },
         workers);
     scene.write("}\n");
   };
   if (m.faces > 0) {
+    counts.meshes = 1;
+    counts.faces = m.faces;
     scene.write("mesh2{");
     writeBlock("vertex_vectors{", m.vertices, writeVertices);
     if (m.used.size() > 1) {
@@ -396,20 +436,23 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
     scene.write(' ');
     scene.write(m.stretch);
     scene.write("translate <");
-    scene.writeInt(m.minX);
-    scene.write(',');
-    scene.writeInt(m.minY);
+    char* o = scene.reserve(2 * kMaxShiftedInt + 1);
+    o = formatSteps(o, m.minX, units.shift);
+    *o++ = ',';
+    scene.commit(formatSteps(o, m.minY, units.shift));
     scene.write(',');
     scene.write(m.lift);
     scene.write("> ");
-    writeScaleBy(scene, userUnit, m.factor);
+    writeScaleBy(scene, units, m.factor);
     scene.write("}\n");
   }
   for (const MeshPlan::Piece& piece : plan.pieces) {
     if (piece.triangleCount != 0) continue;
     const LayerOutline& layer = outline.layers[piece.layer];
-    writePrismPiece(scene, layer, layer.polygon(piece.polygon), m.factor, userUnit);
+    writePrismPiece(scene, layer, layer.polygon(piece.polygon), m.factor, units);
+    ++counts.prisms;
   }
+  return counts;
 }
 
 namespace {
@@ -453,10 +496,10 @@ bool isRectangle(const PolygonView& polygon) {
 }
 
 // "x,y,z" of a corner of a box.
-char* writeCorner(char* out, const OutlinePoint& p, const std::string& z) {
-  out = formatInt(out, p.x);
+char* writeCorner(char* out, const OutlinePoint& p, const std::string& z, int shift) {
+  out = formatSteps(out, p.x, shift);
   *out++ = ',';
-  out = formatInt(out, p.y);
+  out = formatSteps(out, p.y, shift);
   *out++ = ',';
   std::memcpy(out, z.data(), z.size());
   return out + z.size();
@@ -464,13 +507,13 @@ char* writeCorner(char* out, const OutlinePoint& p, const std::string& z) {
 
 // "box{<x,y,top>,<x,y,base>" for a rectangle of a solid layer on its own grid.
 void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string& top,
-              const std::string& base) {
+              const std::string& base, int shift) {
   const std::span<const OutlinePoint> p = rectangle.points;
-  char* o = scene.reserve(4 * 21 + 12 + top.size() + base.size());
+  char* o = scene.reserve(4 * kMaxShiftedInt + 12 + top.size() + base.size());
   std::memcpy(o, "box{<", 5);
-  o = writeCorner(o + 5, p[0], top);
+  o = writeCorner(o + 5, p[0], top, shift);
   std::memcpy(o, ">,<", 3);
-  o = writeCorner(o + 3, p[2], base);
+  o = writeCorner(o + 3, p[2], base, shift);
   *o++ = '>';
   scene.commit(o);
 }
@@ -481,8 +524,9 @@ void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string&
 // neither takes a texture of its own: a box costs POV-Ray about a quarter of what a mesh of
 // the same rectangle does); one such object alone carries them itself. Larger polygons are moved to
 // `rest` (as its one layer), to be meshed.
-void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& rest,
-                    double userUnit) {
+GeometryCounts writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& rest,
+                              const GeometryUnits& units) {
+  GeometryCounts counts;
   LayerOutline large;
   large.layerName = layer.layerName;
   large.height = layer.height;
@@ -491,8 +535,9 @@ void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& re
   const std::int32_t factor = std::max(layer.gridFactor, 1);
   const auto f = static_cast<float>(factor);
   char text[kMaxDecimalText];
-  const std::string top(text, formatShortest(text, -(layer.height + layer.thickness) * f));
-  const std::string base(text, formatShortest(text, -layer.height * f));
+  const std::string top(text,
+                        formatShortest(text, -(layer.height + layer.thickness) * f, units.shift));
+  const std::string base(text, formatShortest(text, -layer.height * f, units.shift));
 
   const std::size_t count = layer.polygonCount();
   std::size_t simple = 0;
@@ -504,7 +549,7 @@ void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& re
     scene.write(" texture{");
     writeTextureId(scene, *layer.layerName);
     scene.write("} ");
-    writeScaleBy(scene, userUnit, factor);
+    writeScaleBy(scene, units, factor);
     scene.write('}');
   };
   if (simple > 1) scene.write("union{\n");
@@ -516,9 +561,11 @@ void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& re
       continue;
     }
     if (isRectangle(polygon)) {
-      writeBox(scene, polygon, top, base);
+      writeBox(scene, polygon, top, base, units.shift);
+      ++counts.boxes;
     } else {
-      writePrismRings(scene, layer, polygon, factor);
+      writePrismRings(scene, layer, polygon, factor, units.shift);
+      ++counts.prisms;
     }
     if (simple == 1) finish();
     scene.write(simple > 1 ? "}\n" : "\n");
@@ -526,17 +573,23 @@ void writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& re
   if (simple > 1) {
     finish();
     scene.write('\n');
+    counts.unions = 1;
   }
   if (large.polygonCount() > 0) rest.layers.push_back(std::move(large));
+  return counts;
 }
 
 }  // namespace
 
-void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
-                        GeometryNotes& notes, unsigned workers) {
+GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
+                                  const GeometryUnits& units, GeometryNotes& notes,
+                                  unsigned workers) {
   const Tiling t = tilingOf(grid, workers);
   std::atomic<std::int64_t> leftOut{0};
   std::atomic<std::size_t> prisms{0};
+  std::vector<std::int32_t> failed(t.tiles.size(), 0);
+  // Each batch's counts, added up in order once all are written.
+  std::vector<GeometryCounts> counts(t.tiles.size());
   writeInBatches(
       scene, t.tiles.size(), 1,
       [&](SceneSink& out, std::size_t first, std::size_t last) {
@@ -552,13 +605,14 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
           layer.gridFactor = shapes.gridFactor;
           merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
                        shapes.gridFactor, layer, outline.leftOut);
+          failed[i] = layer.failed;
           if (layer.thickness != 0) {
-            writeSolidTile(out, layer, outline, userUnit);
+            counts[i] += writeSolidTile(out, layer, outline, units);
           } else if (layer.polygonCount() > 0) {
             outline.layers.push_back(std::move(layer));
           }
           const MeshPlan plan = planMesh(outline, 1);
-          writeSharedGeometry(out, outline, plan, userUnit, 1);
+          counts[i] += writeSharedGeometry(out, outline, plan, units, 1);
           leftOut += outline.leftOut;
           prisms += plan.prismCount;
         }
@@ -566,4 +620,15 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
       workers);
   notes.leftOut += leftOut;
   notes.prisms += prisms;
+  for (std::size_t i = 0; i < t.tiles.size(); ++i) {
+    if (failed[i] == 0) continue;
+    const std::string* name = t.layers[t.tiles[i].layer].layerName;
+    if (notes.failed.empty() || notes.failed.back().layerName != name) {
+      notes.failed.push_back({name, 0});
+    }
+    notes.failed.back().count += failed[i];
+  }
+  GeometryCounts total;
+  for (const GeometryCounts& tile : counts) total += tile;
+  return total;
 }

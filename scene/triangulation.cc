@@ -42,6 +42,12 @@ bool isConvex(std::span<const OutlinePoint> ring) {
 // Rings of more corners than this go to GEOS without a test for convexity.
 constexpr std::size_t kMostFanCorners = 64;
 
+// Polygons of more points or holes are not given to GEOS, whose time grows faster than the
+// square of either (a jagged ring of a thousand points takes seconds); the merge cuts large
+// polygons below these where it can cut them on the grid.
+constexpr std::size_t kMostGeosPoints = 1024;
+constexpr std::size_t kMostGeosHoles = 32;
+
 Wide absolute(Wide value) {
   return value < 0 ? -value : value;
 }
@@ -115,6 +121,9 @@ bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>
       for (std::uint32_t k = 1; k + 1 < n; ++k) triangles.push_back({0, k, k + 1});
       return true;
     }
+  }
+  if (polygon.points.size() > kMostGeosPoints || polygon.ringCount() - 1 > kMostGeosHoles) {
+    return false;
   }
   // GEOS 3.11 joins holes to the outer ring wrongly in some layouts of aligned vertices; the
   // same polygon turned by quarter turns is joined another way.

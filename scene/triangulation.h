@@ -22,7 +22,7 @@ class Triangulator {
 
   // Appends to `triangles` triangles of `polygon` that cover it exactly, without new points.
   // False, with `triangles` as it was, when GEOS cannot triangulate it or its triangles do
-  // not cover it.
+  // not cover it, or when it has more than 1024 points or 32 holes (too slow for GEOS).
   bool triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles);
 
  private:

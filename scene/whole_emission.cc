@@ -2,7 +2,6 @@
 #include "scene/whole_emission.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -25,19 +24,16 @@ bool isPlaced(const WholeForm& form, const std::string* name) {
   return cell && cell->isWritten() && form.drawNothing.count(cell) == 0;
 }
 
-bool isUsable(double unit) {
-  return std::isfinite(unit) && unit >= 1e-12 && unit <= 1e12;
-}
-
-PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned workers) {
+PreparedGeometry prepared(const CellGrid& shapes, const GeometryUnits& units, unsigned workers) {
   PreparedGeometry geometry;
   const CellOutline outline = mergeCell(shapes, workers);
   geometry.notes.leftOut = outline.leftOut;
+  geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
   geometry.notes.prisms = plan.prismCount;
   geometry.objects = plan.objectCount();
   SceneSink text;
-  writeSharedGeometry(text, outline, plan, userUnit, workers);
+  geometry.counts = writeSharedGeometry(text, outline, plan, units, workers);
   geometry.text = text.text();
   return geometry;
 }
@@ -61,7 +57,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     geometry = std::move(found->second);
     form.prepared.erase(found);
   } else if (shapes && !tiled) {
-    geometry = prepared(*shapes, form.userUnit, form.workers);
+    geometry = prepared(*shapes, form.units, form.workers);
   }
   GeometryNotes& notes = geometry.notes;
 
@@ -88,7 +84,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
   }
   if (!nothing || top) {
     if (tiled) {
-      writeTiledGeometry(scene, *shapes, form.userUnit, notes, form.workers);
+      geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
     } else {
       scene.write(geometry.text);
     }
@@ -102,13 +98,35 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     if (!bare) scene.write("}\n");
   }
   if (nothing) form.drawNothing.insert(&cell);
-  if (!nothing || top) form.written.push_back(&cell);
+  if (!nothing || top) {
+    form.written.push_back(&cell);
+    const GeometryCounts& counts = geometry.counts;
+    DeclaredObjects declared;
+    declared.unions = (bare ? 0 : 1) + counts.unions;
+    declared.meshes = counts.meshes;
+    declared.prisms = counts.prisms;
+    declared.boxes = counts.boxes;
+    declared.faces = counts.faces;
+    for (const TextLabel& label : cell.texts()) {
+      if (!label.text) continue;
+      ++declared.texts;
+      declared.letters += label.text->size();
+    }
+    form.estimate.add(cell, declared);
+  }
   cell.markWritten();
 
   if (notes.leftOut > 0) {
     notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
            notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
                               : " shapes that enclose no area are left out.\n");
+  }
+  for (const FailedShapes& failed : notes.failed) {
+    notice(form.console, cell, static_cast<std::size_t>(failed.count),
+           failed.count == 1 ? " shape on layer " : " shapes on layer ");
+    form.console.out(*failed.layerName);
+    form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
+                                       : " could not be merged; they are left out.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,
@@ -174,20 +192,24 @@ void prepareGeometry(Cell& top, WholeForm& form) {
   std::vector<PreparedGeometry> made(work.size());
   // Each cell on one thread: large cells merge on several by themselves.
   parallelFor(
-      work.size(), [&](std::size_t i) { made[i] = prepared(*work[i].second, form.userUnit, 1); },
+      work.size(), [&](std::size_t i) { made[i] = prepared(*work[i].second, form.units, 1); },
       form.workers);
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
 }
 
-void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
-                   const std::optional<std::string>& font, Console& console, unsigned workers) {
-  WholeForm form{library, grid, grid.userUnit(), font, console, workers, {}, {}, {}};
-  if (!isUsable(form.userUnit)) {
+SceneEstimate emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library,
+                            const GridGeometry& grid, double reach,
+                            const std::optional<std::string>& font, Console& console,
+                            unsigned workers) {
+  double userUnit = grid.userUnit();
+  if (!isUsableUnit(userUnit)) {
     console.out(
         "Notice: The stream gives no usable size of a database unit; the merged geometry is "
         "drawn at one user unit per database unit.\n");
-    form.userUnit = 1;
+    userUnit = 1;
   }
+  WholeForm form{library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {},
+                 {},      {}};
   prepareGeometry(top, form);
   emitCellWith(top, library, console,
                [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
@@ -198,4 +220,6 @@ void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const Grid
         " times, and POV-Ray holds each copy by itself (some kilobytes each); for a view "
         "this large, hide the label layers (Show: 0).\n");
   }
+  const auto placed = [&form](const std::string* name) { return isPlaced(form, name); };
+  return form.estimate.total(library, 1, placed);
 }

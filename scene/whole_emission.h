@@ -10,6 +10,7 @@
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
+#include "scene/memory_estimate.h"
 #include "scene/scene_sink.h"
 #include "scene/shared_geometry.h"
 #include "settings/console.h"
@@ -20,13 +21,14 @@ struct PreparedGeometry {
   std::string text;
   std::size_t objects = 0;
   GeometryNotes notes;
+  GeometryCounts counts;
 };
 
 // What the merged form needs for its declarations, and the cells it has found to draw nothing.
 struct WholeForm {
   const CellLibrary& library;
   const GridGeometry& grid;
-  double userUnit = 1;  // the size of a database unit in user units
+  GeometryUnits units;
   const std::optional<std::string>& font;
   Console& console;
   unsigned workers = 0;  // see writeSharedGeometry
@@ -38,6 +40,8 @@ struct WholeForm {
   std::unordered_map<const Cell*, PreparedGeometry> prepared;
   // The cells declared (and the top cell), in the order they were written.
   std::vector<const Cell*> written;
+  // Their objects, for the estimate of what POV-Ray holds.
+  MemoryEstimate estimate;
 };
 
 // The copies of texts a scene may make before a notice advises hiding the label layers: at some
@@ -67,9 +71,13 @@ void prepareGeometry(Cell& top, WholeForm& form);
 void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
-// in place. A stream without a usable size of a database unit (none, or not a number from
-// 1e-12 to 1e12) is drawn at one user unit per database unit, with a notice. When the
-// placements copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every
-// copy by itself.
-void emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library, const GridGeometry& grid,
-                   const std::optional<std::string>& font, Console& console, unsigned workers = 0);
+// in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
+// camera and lights stand from the layout, in user units). A stream without a usable size of
+// a database unit (isUsableUnit) is drawn at one user unit per database unit, as the reader
+// then stores its placements, with a notice. When the placements copy texts kManyTextCopies
+// times or more, a notice says so: POV-Ray holds every copy by itself. Returns the estimate of
+// what POV-Ray holds of the scene.
+SceneEstimate emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library,
+                            const GridGeometry& grid, double reach,
+                            const std::optional<std::string>& font, Console& console,
+                            unsigned workers = 0);

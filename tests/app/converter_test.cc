@@ -124,7 +124,7 @@ TEST(ConverterTest, ConvertsARealCell) {
   EXPECT_NE(r.out.find("\nSummary:\n\tPaths:\t\t"), std::string::npos);
 }
 
-TEST(ConverterTest, MissingTopCellWritesNoInstance) {
+TEST(ConverterTest, MissingTopCellWritesNoScene) {
   REQUIRE_LAYOUTS();
   const std::string gds = layoutPath("sky130/sky130_fd_sc_hd__inv_1.gds");
   ASSERT_TRUE(std::filesystem::exists(gds)) << gds;
@@ -134,7 +134,7 @@ TEST(ConverterTest, MissingTopCellWritesNoInstance) {
   RunResult r = run({gds, scene, {}, process, std::string("nothere"), false, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error: Top cell \"nothere\" not found; no instance written.\n");
-  const std::string text = TempDir::read(scene);
-  EXPECT_EQ(text.find("object { str_"), std::string::npos);
-  EXPECT_EQ(text.find("#declare str_"), std::string::npos);
+  // A scene without its top cell is not kept.
+  EXPECT_FALSE(std::filesystem::exists(scene));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path("")));
 }

@@ -235,24 +235,63 @@ TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
             std::string::npos);
 }
 
-TEST_F(MergedFormTest, UnitsTheStreamGivesOrOneWithANotice) {
-  for (const double unit : {0.0, -0.001, 1e-20, 1e20}) {
-    SCOPED_TRACE(unit);
-    GdsBuilder stream;
-    stream.library(unit).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));
-    stream.endStructure().endLibrary();
-    const ConversionRun merged = convert(stream, true);
-    EXPECT_TRUE(merged.result.complete);
-    EXPECT_NE(merged.out.find("Notice: The stream gives no usable size of a database unit; the "
-                              "merged geometry is drawn at one user unit per database unit.\n"),
-              std::string::npos);
-    EXPECT_NE(merged.scene.find(" scale <1,1,360> translate <0,0,-1736.1> scale 1}"),
-              std::string::npos);
+// A stream without a usable size of a database unit (zero, negative, missing, below 1e-12 or
+// above 1e12): the merged form draws its geometry, places its references, arrays and texts and
+// sets its camera at one user unit per database unit alike, with a notice; its scene is that
+// of a unit of 1. The default form goes on writing what the stream's unit gives, without a
+// word: every coordinate 0.00 for a unit of 0 or none.
+TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
+  const auto stream = [](std::optional<double> unit) {
+    GdsBuilder s;
+    if (unit) {
+      s.library(*unit);
+    } else {
+      s.int16s(RecordType::Header, {600});
+      s.int16s(RecordType::BgnLib, {2024, 1, 2, 3, 4, 5, 2024, 1, 2, 3, 4, 5});
+      s.text(RecordType::LibName, "lib");
+    }
+    s.structure("leaf").boundary(68, 20, rectangle(0, 0, 10, 20)).endStructure();
+    s.structure("top").boundary(66, 20, rectangle(0, 0, 4000, 3000));
+    s.sref("leaf", {1000, 500});
+    s.aref("leaf", 3, 2, {0, 2000}, {300, 2000}, {0, 2400});
+    s.label(67, {100, 100}, "X");
+    s.endStructure().endLibrary();
+    return s;
+  };
+  const std::string top = "top";
+  const ConversionRun one = convert(stream(1.0), true, top);
+  ASSERT_TRUE(one.result.complete) << one.err;
+  for (const char* placed :
+       {"object{str_leaf translate <1000.00,500.00,0> }", "#declare dx = 100.00;",
+        "#declare dy = 200.00;", "translate <100.00,100.00,-1236.10>",
+        "location <2000.00,1500.00,-3600.00>",
+        " scale <1,1,360> translate <0,0,-1736.1> scale 1}"}) {
+    EXPECT_NE(one.scene.find(placed), std::string::npos) << placed << "\n" << one.scene;
   }
-  GdsBuilder stream;
-  stream.library(0.0025, 2.5e-9).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));
-  stream.endStructure().endLibrary();
-  EXPECT_NE(convert(stream, true).scene.find(" scale 0.0025}"), std::string::npos);
+  const std::string notice =
+      "Notice: The stream gives no usable size of a database unit; the merged geometry is drawn "
+      "at one user unit per database unit.\n";
+  EXPECT_EQ(one.out.find(notice), std::string::npos);
+  for (const std::optional<double> unit :
+       {std::optional<double>(0.0), std::optional<double>(-0.001), std::optional<double>(1e-20),
+        std::optional<double>(1e20), std::optional<double>()}) {
+    SCOPED_TRACE(unit ? std::to_string(*unit) : std::string("no UNITS"));
+    const ConversionRun merged = convert(stream(unit), true, top);
+    EXPECT_TRUE(merged.result.complete);
+    EXPECT_NE(merged.out.find(notice), std::string::npos) << merged.out;
+    EXPECT_EQ(merged.scene, one.scene);
+    const ConversionRun plain = convert(stream(unit), false, top);
+    EXPECT_TRUE(plain.result.complete);
+    EXPECT_EQ(plain.out.find("Notice: The stream gives"), std::string::npos);
+    if (!unit || *unit == 0) {
+      EXPECT_NE(plain.scene.find("object{str_leaf translate <0.00,0.00,0> }"), std::string::npos);
+      EXPECT_NE(plain.scene.find("location <0.00,0.00,-1.00>"), std::string::npos) << plain.scene;
+    }
+  }
+  GdsBuilder usable;
+  usable.library(0.0025, 2.5e-9).structure("top").boundary(68, 20, rectangle(0, 0, 10, 20));
+  usable.endStructure().endLibrary();
+  EXPECT_NE(convert(usable, true).scene.find(" scale 0.0025}"), std::string::npos);
 }
 
 TEST_F(MergedFormTest, BoundingBoxModeIsTheDefaultFormsWhateverTheForm) {
@@ -289,9 +328,9 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     ASSERT_NE(top, nullptr);
     SceneSink scene;
     if (run < 2) {
-      emitWholeCell(*top, scene, library, grid, noFont, console, run == 0 ? 1 : 4);
+      emitWholeCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      WholeForm form{library, grid, grid.userUnit(), noFont, console, 1, {}, {}, {}};
+      WholeForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}};
       emitCellWith(*top, library, console,
                    [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
     }

@@ -183,4 +183,27 @@ TEST(NumberFormat, IntegersMatchPrintf) {
   }
 }
 
+// The merged form moves the point of its numbers for scenes seen from far.
+TEST(NumberFormat, ShiftPointMovesThePointLeft) {
+  const struct {
+    const char* text;
+    int shift;
+    const char* shifted;
+  } cases[] = {
+      {"123400", 3, "123.4"},      {"123400", 0, "123400"},
+      {"-5", 2, "-0.05"},          {"1736.1", 2, "17.361"},
+      {"-1736.1", 5, "-0.017361"}, {"0", 4, "0"},
+      {"0.5", 2, "0.005"},         {"1000", 3, "1"},
+      {"1000", 1, "100"},          {"-2147483648", 15, "-0.000002147483648"},
+      {"12", 2, "0.12"},
+  };
+  for (const auto& c : cases) {
+    char text[64] = {};
+    const std::size_t length = std::strlen(c.text);
+    std::memcpy(text, c.text, length);
+    char* end = shiftPoint(text, text + length, c.shift);
+    EXPECT_EQ(std::string(text, end), c.shifted) << c.text << " by " << c.shift;
+  }
+}
+
 }  // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/hostile_streams.h"
 #include "scene/triangulation.h"
 
 namespace {
@@ -353,6 +354,239 @@ TEST(OutlineTest, ClusteredUnionIsTheWholeUnionWhateverTheThreads) {
   ASSERT_EQ(merged.layers.size(), 1u);
   EXPECT_DOUBLE_EQ(areaOf(merged.layers[0]), expected);
   expectValid(merged);
+}
+
+// Clipper's own area of the union of `paths`, each filled even-odd by itself, then united.
+double unionArea(const std::vector<ClipperLib::Path>& rings) {
+  ClipperLib::Paths all;
+  for (const ClipperLib::Path& ring : rings) {
+    ClipperLib::Paths filled;
+    ClipperLib::SimplifyPolygon(ring, filled, ClipperLib::pftEvenOdd);
+    all.insert(all.end(), filled.begin(), filled.end());
+  }
+  ClipperLib::Clipper clipper;
+  clipper.AddPaths(all, ClipperLib::ptSubject, true);
+  ClipperLib::Paths united;
+  clipper.Execute(ClipperLib::ctUnion, united, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+  double area = 0;
+  for (const auto& ring : united) area += ClipperLib::Area(ring);
+  return area;
+}
+
+ClipperLib::Path pathOf(const std::vector<GridPoint>& points) {
+  ClipperLib::Path path;
+  for (const GridPoint& p : points) path.emplace_back(p.x, p.y);
+  return path;
+}
+
+std::vector<GridPoint> box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
+  return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+}
+
+// Every hole lies inside its own outer ring: each of its points inside or on it.
+void expectHolesInside(const LayerOutline& layer) {
+  for (std::size_t p = 0; p < layer.polygonCount(); ++p) {
+    const PolygonView polygon = layer.polygon(p);
+    ClipperLib::Path outer;
+    for (const OutlinePoint& q : polygon.ring(0)) outer.emplace_back(q.x, q.y);
+    for (std::size_t r = 1; r < polygon.ringCount(); ++r) {
+      for (const OutlinePoint& q : polygon.ring(r)) {
+        EXPECT_NE(ClipperLib::PointInPolygon(ClipperLib::IntPoint(q.x, q.y), outer), 0)
+            << "polygon " << p << " hole " << r;
+      }
+    }
+  }
+}
+
+// Shapes that touch holes at corners, lie in notches, cross themselves: each merged layer's
+// holes lie in their own rings, every polygon is triangulated, and the area is exactly
+// Clipper's area of the union (each boundary filled even-odd, as a prism fills it).
+TEST(OutlineTest, HolesGoToTheRingThatHoldsThem) {
+  const std::vector<GridPoint> frame = {{0, 0},     {300, 0},   {300, 300}, {0, 300},   {0, 0},
+                                        {100, 100}, {100, 200}, {200, 200}, {200, 100}, {100, 100}};
+  struct Case {
+    const char* name;
+    std::vector<std::vector<GridPoint>> boundaries;
+  };
+  const Case cases[] = {
+      // A square frame (as one ring through a slit) with an island touching the hole's
+      // corner.
+      {"island at a corner of the hole", {frame, box(100, 100, 150, 150)}},
+      {"two islands touching at a corner",
+       {frame, box(120, 120, 150, 150), box(150, 150, 180, 180)}},
+      // A U whose notch holds an island touching its inner corner, and a ring round both.
+      {"island in a notch",
+       {{{0, 0}, {300, 0}, {300, 300}, {200, 300}, {200, 100}, {100, 100}, {100, 300}, {0, 300}},
+        box(100, 100, 150, 200),
+        {{-100, -100},
+         {400, -100},
+         {400, 400},
+         {-100, 400},
+         {-100, -100},
+         {-50, -50},
+         {-50, 350},
+         {350, 350},
+         {350, -50},
+         {-50, -50}}}},
+      {"five-pointed star", {{{0, 300}, {176, -243}, {-285, 93}, {285, 93}, {-176, -243}}}},
+      {"random ring", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CellGrid grid;
+    std::vector<ClipperLib::Path> rings;
+    std::vector<std::vector<GridPoint>> boundaries = c.boundaries;
+    if (boundaries.empty()) {
+      std::vector<GridPoint> walk;
+      for (const Xy& p : randomWalk(1000, 3)) walk.push_back({p.first, p.second});
+      boundaries.push_back(walk);
+    }
+    for (const auto& b : boundaries) {
+      addBoundary(grid, b);
+      rings.push_back(pathOf(b));
+    }
+    const CellOutline outline = mergeCell(grid);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    expectHolesInside(outline.layers[0]);
+    if (c.boundaries.empty()) {
+      // Its crossings are off the grid, rounded onto it by each union its own way; GEOS
+      // refuses some of its slivers (they become prisms).
+      EXPECT_NEAR(areaOf(outline.layers[0]), unionArea(rings), 1e-5 * unionArea(rings));
+      continue;
+    }
+    EXPECT_EQ(areaOf(outline.layers[0]), unionArea(rings));
+    expectValid(outline);
+  }
+}
+
+// Even-odd, as the default form's prism fills a boundary: the star's pentagon is empty, a
+// square wound twice is not filled where it winds twice; paths keep their outline.
+TEST(OutlineTest, BoundariesAreFilledEvenOdd) {
+  CellGrid grid;
+  addBoundary(grid, {{0, 3000}, {1763, -2427}, {-2853, 927}, {2853, 927}, {-1763, -2427}});
+  const CellOutline star = mergeCell(grid);
+  ASSERT_EQ(star.layers.size(), 1u);
+  EXPECT_EQ(star.layers[0].polygonCount(), 5u);  // the five points, apart
+  EXPECT_EQ(
+      areaOf(star.layers[0]),
+      unionArea({pathOf({{0, 3000}, {1763, -2427}, {-2853, 927}, {2853, 927}, {-1763, -2427}})}));
+  CellGrid twice;
+  addBoundary(
+      twice,
+      {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 0}});
+  const CellOutline none = mergeCell(twice);
+  EXPECT_EQ(none.layers.size(), 0u);
+  EXPECT_EQ(none.leftOut, 1);
+  // A path that crosses itself is its outline united: the crossing is filled.
+  CellGrid path;
+  addPath(path, {{0, 0}, {100, 0}, {100, 100}, {50, 100}, {50, -50}}, 10);
+  const CellOutline crossing = mergeCell(path);
+  ASSERT_EQ(crossing.layers.size(), 1u);
+  ASSERT_EQ(crossing.layers[0].polygonCount(), 1u);
+  EXPECT_EQ(crossing.layers[0].polygon(0).ringCount(), 2u);
+}
+
+// Type-4 extensions measured on the original end segment: back onto the other end, past it,
+// or meeting it, as the default form draws the segment between the two moved ends.
+TEST(OutlineTest, ExtensionsAreMeasuredOnTheOriginalEnds) {
+  struct Case {
+    std::int32_t bgnExtn;
+    std::int32_t endExtn;
+    Ring ring;  // empty: left out
+  };
+  const Case cases[] = {
+      {-10000, 100, {{10000, -10}, {10100, -10}, {10100, 10}, {10000, 10}}},
+      {-30000, 0, {{10000, -10}, {30000, -10}, {30000, 10}, {10000, 10}}},
+      {-6000, -4000, {}},
+      {-5000, -5000, {}},
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(k);
+    CellGrid grid;
+    addPath(grid, {{0, 0}, {10000, 0}}, 20, 4, c.bgnExtn, c.endExtn);
+    const CellOutline outline = mergeCell(grid);
+    if (c.ring.empty()) {
+      EXPECT_EQ(outline.layers.size(), 0u);
+      EXPECT_EQ(outline.leftOut, 1);
+      continue;
+    }
+    ASSERT_EQ(outline.layers.size(), 1u);
+    ASSERT_EQ(outline.layers[0].polygonCount(), 1u);
+    EXPECT_EQ(normalised(ringOf(outline.layers[0].polygon(0), 0)), c.ring);
+  }
+  // Three points whose ends both meet the middle one: nothing, not a square.
+  CellGrid grid;
+  addPath(grid, {{0, 0}, {1000, 0}, {2000, 0}}, 1000, 4, -1000, -1000);
+  EXPECT_EQ(mergeCell(grid).layers.size(), 0u);
+}
+
+// Large unions whose cost grew with its square: a pile on one spot, chains, a grid of wires
+// (one polygon of many holes), a long random ring. Each gives Clipper's area of the union,
+// in polygons that are triangulated or of bounded size. (Sizes that the instrumented build
+// runs in moments; bench/hostile runs them full size.)
+TEST(OutlineTest, LargeUnionsKeepTheirArea) {
+  const struct {
+    HostileKind kind;
+    std::int32_t size;
+  } cases[] = {{HostileKind::kIdentical, 3000},
+               {HostileKind::kChain, 3000},
+               {HostileKind::kStaircase, 3000},
+               {HostileKind::kGrid, 40},
+               {HostileKind::kRing, 2000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    CellGrid grid;
+    ClipperLib::Paths outlines;
+    const std::int32_t length = 400 * c.size;
+    for (std::int32_t i = 0; i < c.size; ++i) {
+      std::vector<GridPoint> b;
+      switch (c.kind) {
+        case HostileKind::kIdentical:
+          b = box(0, 0, 1000, 500);
+          break;
+        case HostileKind::kChain:
+          b = box(100 * i, 0, 100 * i + 250, 140);
+          break;
+        case HostileKind::kStaircase:
+          b = box(100 * i, 100 * i, 100 * i + 250, 100 * i + 250);
+          break;
+        case HostileKind::kGrid:
+          addPath(grid, {{0, 400 * i + 200}, {length, 400 * i + 200}}, 140);
+          addPath(grid, {{400 * i + 200, 0}, {400 * i + 200, length}}, 140);
+          outlines.push_back(pathOf(box(0, 400 * i + 130, length, 400 * i + 270)));
+          outlines.push_back(pathOf(box(400 * i + 130, 0, 400 * i + 270, length)));
+          continue;
+        default:
+          break;
+      }
+      if (c.kind == HostileKind::kRing) {
+        for (const Xy& p : randomWalk(c.size, 17)) b.push_back({p.first, p.second});
+        i = c.size;
+      }
+      addBoundary(grid, b);
+      outlines.push_back(pathOf(b));
+    }
+    const CellOutline outline = mergeCell(grid);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    const LayerOutline& layer = outline.layers[0];
+    if (c.kind == HostileKind::kRing) {
+      EXPECT_NEAR(areaOf(layer), unionArea(outlines), 1e-5 * unionArea(outlines));
+    } else {
+      EXPECT_EQ(areaOf(layer), unionArea(outlines));
+    }
+    expectHolesInside(layer);
+    Triangulator triangulator;
+    for (std::size_t p = 0; p < layer.polygonCount(); ++p) {
+      const PolygonView polygon = layer.polygon(p);
+      std::vector<Triangle> triangles;
+      // The ring's crossings are off the grid, where no cut is made: its large pieces are
+      // left whole (and refused by the triangulator at once).
+      if (c.kind == HostileKind::kRing) continue;
+      EXPECT_TRUE(triangulator.triangulate(polygon, triangles)) << "polygon " << p;
+      EXPECT_LE(polygon.points.size(), 1024u);
+    }
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(PictureViewTest, EveryViewFitsTheFrameCentredAtEveryAspect) {
         PictureView view;
         view.kind = kind;
         view.aspect = aspect;
-        const Spread s = spreadOf(pictureViewText(frame, view), frame, substrate);
+        const Spread s = spreadOf(pictureViewText(frame, view).text, frame, substrate);
         // Within the fill on both axes, filling it on one, and centred.
         EXPECT_LE(std::max({-s.left, s.right, -s.bottom, s.top}), half + 1e-6);
         EXPECT_NEAR(std::max(s.right - s.left, s.top - s.bottom), 2 * half, 1e-5);
@@ -95,13 +95,13 @@ TEST(PictureViewTest, ZoomNarrowsTheFieldAndATurntableHasOneCameraPerFrame) {
   PictureView view;
   view.aspect = 4.0 / 3;
   view.zoom = 2;
-  const Spread zoomed = spreadOf(pictureViewText(frame, view), frame, 2);
+  const Spread zoomed = spreadOf(pictureViewText(frame, view).text, frame, 2);
   EXPECT_NEAR(std::max(zoomed.right - zoomed.left, zoomed.top - zoomed.bottom), 2 * kPictureFill,
               1e-6);
 
   view.zoom = 1;
   view.turntableFrames = 12;
-  const std::string text = pictureViewText(frame, view);
+  const std::string text = pictureViewText(frame, view).text;
   EXPECT_NE(text.find("#switch (frame_number)\n#case (1)\n"), std::string::npos);
   EXPECT_NE(text.find("#case (12)\n"), std::string::npos);
   EXPECT_EQ(text.find("#case (13)"), std::string::npos);
@@ -127,7 +127,7 @@ TEST(PictureViewTest, TheBackgroundAndTheSubstrateOfAWindow) {
   PictureFrame frame{10, 20, 10, 20, 0, 5, PlacedBox{-1, 101, -2, 52, 0, 0}};
   PictureView view;
   view.background = "rgb <1,1,1>";
-  const std::string text = pictureViewText(frame, view);
+  const std::string text = pictureViewText(frame, view).text;
   EXPECT_NE(text.find("background { color rgb <1,1,1> }\n"), std::string::npos);
   EXPECT_NE(text.find("box {<-1,-2,0.2> <101,52,0>"), std::string::npos) << text;
 }

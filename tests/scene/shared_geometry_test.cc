@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -28,9 +29,10 @@ LayerOutline layerOf(const std::string& name, float height, float thickness,
   return layer;
 }
 
-std::string geometryText(const CellOutline& outline, const MeshPlan& plan, double unit = 0.001) {
+std::string geometryText(const CellOutline& outline, const MeshPlan& plan, double unit = 0.001,
+                         int shift = 0) {
   SceneSink scene;
-  writeSharedGeometry(scene, outline, plan, unit, 1);
+  writeSharedGeometry(scene, outline, plan, GeometryUnits{unit, shift}, 1);
   return scene.text();
 }
 
@@ -123,6 +125,58 @@ TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
   EXPECT_EQ(geometryText(CellOutline(), MeshPlan()), "");
 }
 
+// POV-Ray loses a mesh or a prism seen from farther than 1e7 of its own units. A scene whose
+// camera or lights stand far enough that ten times their distance passes that, in whole
+// database units, moves the point of every number of its geometry, and its scale with it.
+TEST(SharedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
+  const struct {
+    double userUnit;
+    double reach;
+    int shift;
+  } cases[] = {
+      {0.001, 0, 0},     {0.001, 1000, 0},      {0.001, 1000.5, 1}, {0.001, 13700, 2},
+      {0.001, 34000, 2}, {0.001, 100001, 3},    {1, 1e6, 0},        {1, 1.1e6, 1},
+      {1e-12, 1, 6},     {0.001, HUGE_VAL, 15}, {0.001, NAN, 0},
+  };
+  for (const auto& c : cases) {
+    const GeometryUnits units = geometryUnitsFor(c.userUnit, c.reach);
+    EXPECT_EQ(units.shift, c.shift) << c.userUnit << " " << c.reach;
+    EXPECT_EQ(units.userUnit, c.userUnit);
+  }
+  // The solid of OneLayerIsOneTexturedSolid, and the layers of two grids of
+  // LayersTakeTheirKeysOfOneTextureMap, at a shift of 2: the same points.
+  CellOutline outline;
+  outline.layers.push_back(
+      layerOf(kMetal, 1000, 500, {{{100, 200}, {110, 200}, {110, 210}, {100, 210}}}));
+  EXPECT_EQ(geometryText(outline, planMesh(outline, 1), 0.001, 2),
+            "mesh2{vertex_vectors{8\n"
+            ",<0,0,0>,<0,0,1>,<0.1,0,0>,<0.1,0,1>,<0.1,0.1,0>,<0.1,0.1,1>,<0,0.1,0>,<0,0.1,1>\n"
+            "}\n"
+            "face_indices{12\n"
+            ",<0,2,4>,<1,3,5>,<0,4,6>,<1,5,7>,<0,2,3>,<0,3,1>,<2,4,5>,<2,5,3>,<4,6,7>,<4,7,5>,"
+            "<6,0,1>,<6,1,7>\n"
+            "}\n"
+            "texture{tmet1} scale <1,1,5> translate <1,2,-15> scale 0.1}\n");
+  outline.layers[0] = layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+  LayerOutline poly = layerOf(kPoly, 206.2f, 0, {{{-1, 0}, {9, 0}, {-1, 7}}});
+  poly.gridFactor = 2;
+  outline.layers.push_back(poly);
+  const std::string text = geometryText(outline, planMesh(outline, 1), 0.001, 3);
+  EXPECT_EQ(text.rfind("mesh2{vertex_vectors{11\n,<0.001,0,-3>,<0.001,0,-2>,<0.021,0,-3>,", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("\n,<0,0,-0.4124>,<0.01,0,-0.4124>,<0,0.007,-0.4124>\n"), std::string::npos)
+      << text;
+  EXPECT_TRUE(text.ends_with("translate <-0.001,0,0> scale 0.5}\n")) << text;
+  // A polygon that is not triangulated: its prism takes the shift too.
+  MeshPlan plan = planMesh(outline, 1);
+  plan.pieces[0].triangleCount = 0;
+  plan.prismCount = 1;
+  EXPECT_NE(geometryText(outline, plan, 0.001, 2)
+                .find("prism{linear_sweep linear_spline 20,30,5,<0,0>,<0.2,0>,<0.2,0.2>,<0,0.2>,"
+                      "<0,0> rotate<-90,0,0> texture{tmet1} scale 0.05}\n"),
+            std::string::npos);
+}
+
 TEST(SharedGeometryTest, NumbersAreShortAndPlainAndReadable) {
   const auto shortest = [](auto value) {
     SceneSink scene;
@@ -175,7 +229,7 @@ TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
   GeometryNotes notes[2];
   for (int run = 0; run < 2; ++run) {
     SceneSink scene;
-    writeTiledGeometry(scene, grid, 0.001, notes[run], run == 0 ? 1 : 4);
+    writeTiledGeometry(scene, grid, GeometryUnits{0.001, 0}, notes[run], run == 0 ? 1 : 4);
     texts[run] = scene.text();
   }
   const std::string& text = texts[0];
@@ -204,6 +258,34 @@ TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
   EXPECT_EQ(count("texture{tpoly_drawing}"), count("mesh2{") - 1);
   EXPECT_GE(count("mesh2{"), 2u);
   EXPECT_EQ(text.find("uv_"), std::string::npos);
+
+  // Seen from far, the same tiles with the point of every number moved by 2.
+  SceneSink far;
+  GeometryNotes farNotes;
+  const GeometryCounts made = writeTiledGeometry(far, grid, GeometryUnits{0.001, 2}, farNotes, 4);
+  const std::string& farText = far.text();
+  // What it counts of its objects, for the estimate of POV-Ray's memory.
+  EXPECT_EQ(made.boxes, side * side - sheets);
+  EXPECT_EQ(made.prisms, 1u);
+  EXPECT_EQ(made.unions, count("union{\n"));
+  EXPECT_EQ(made.meshes, count("mesh2{"));
+  EXPECT_GT(made.faces, 40u * 4);
+  EXPECT_NE(farText.find("\nbox{<0.3,0,-15>,<0.5,0.2,-10>}\n"), std::string::npos);
+  EXPECT_NE(farText.find("\nprism{linear_sweep linear_spline 10,15,7,<0.5,-0.9>,<0.1,-0.9>,"
+                         "<0.1,-0.6>,<0,-0.6>,<0,-1>,<0.5,-1>,<0.5,-0.9> rotate<-90,0,0>}\n"),
+            std::string::npos);
+  EXPECT_EQ(farText.find(" scale 0.001}"), std::string::npos);
+  // The same objects in the same order: the texts differ in their numbers alone.
+  const auto shapes = [](const std::string& scene) {
+    std::string kinds;
+    for (std::size_t at = 0; (at = scene.find_first_of("bpmu", at)) != std::string::npos; ++at) {
+      for (const char* kind : {"box{", "prism{", "mesh2{", "union{"}) {
+        if (scene.compare(at, std::strlen(kind), kind) == 0) kinds += kind[0];
+      }
+    }
+    return kinds;
+  };
+  EXPECT_EQ(shapes(farText), shapes(text));
 }
 
 }  // namespace

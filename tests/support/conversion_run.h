@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -20,14 +21,14 @@ struct ConversionRun {
   std::string err;
 };
 
-// `merged`: the merged form (-m).
+// `merged`: the merged form (-m); `memory`: what POV-Ray may take (0: this machine's memory).
 inline ConversionRun runConversion(std::span<const std::byte> stream, const LayerTable& layers,
                                    const SceneConfig& config = SceneConfig(),
                                    const std::optional<std::string>& topCell = std::nullopt,
-                                   bool merged = false) {
+                                   bool merged = false, std::uint64_t memory = 0) {
   CapturedConsole console;
   SceneSink scene;
-  const ConversionRequest request{config, layers, topCell, false, "in.gds", merged};
+  const ConversionRequest request{config, layers, topCell, false, "in.gds", merged, memory};
   ConversionRun run;
   run.result = convertStream(stream, request, scene, console);
   run.scene = scene.text();

@@ -1,0 +1,82 @@
+// The scene file: a new file beside the scene path, renamed over it when the scene is kept.
+#include "app/scene_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <filesystem>
+#include <random>
+
+namespace {
+
+// Whether `info` is the file of the program's own standard output or error (as /dev/stdout
+// is when the output is redirected to a file): replacing it would cut those off.
+bool isConsoleFile(const struct stat& info) {
+  for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+    struct stat console;
+    if (::fstat(fd, &console) == 0 && console.st_dev == info.st_dev &&
+        console.st_ino == info.st_ino)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::FILE* SceneFile::open(const std::string& path) {
+  discard();
+  target_ = path;
+  struct stat info;
+  if (::stat(path.c_str(), &info) == 0) {
+    if (!S_ISREG(info.st_mode) || isConsoleFile(info)) return std::fopen(path.c_str(), "w");
+    // Through a link, the scene replaces the file it leads to, as writing to it would.
+    std::error_code failed;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, failed);
+    if (!failed) target_ = resolved.string();
+  }
+
+  const std::filesystem::path target(target_);
+  const std::string stem =
+      (target.parent_path() / ("." + target.filename().string() + ".")).string();
+  std::random_device seed;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t unique = (std::uint64_t{seed()} << 32) ^ seed();
+    char suffix[24];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(unique));
+    std::string name = stem + suffix;
+    // 0666 under the umask, as the file would get if it were created at its path.
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    std::FILE* file = ::fdopen(fd, "w");
+    if (!file) {
+      ::close(fd);
+      ::unlink(name.c_str());
+      return nullptr;
+    }
+    temporary_ = std::move(name);
+    return file;
+  }
+  return nullptr;
+}
+
+bool SceneFile::keep() {
+  if (temporary_.empty()) return true;
+  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    discard();
+    return false;
+  }
+  temporary_.clear();
+  return true;
+}
+
+void SceneFile::discard() {
+  if (temporary_.empty()) return;
+  ::unlink(temporary_.c_str());
+  temporary_.clear();
+}

@@ -1,0 +1,30 @@
+// The scene file of a run: written beside its place and put there only when the scene is kept.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+class SceneFile {
+ public:
+  SceneFile() = default;
+  SceneFile(const SceneFile&) = delete;
+  SceneFile& operator=(const SceneFile&) = delete;
+  // Removes a temporary file that was not put in place.
+  ~SceneFile() { discard(); }
+
+  // Opens the scene at `path` for writing. Where `path` names a regular file or nothing, the
+  // scene goes to a new file in the same folder (the folder of the file a link leads to), so
+  // that whatever is at `path` stays as it is until keep(); anything else (a FIFO, a device,
+  // the file of the program's own standard output) is written directly. Null when it cannot
+  // be opened. The caller closes the stream.
+  std::FILE* open(const std::string& path);
+  // After the stream is closed: puts the scene at its path. False when that fails, which
+  // leaves the path as it was.
+  bool keep();
+  // Removes the scene written so far, leaving the path as it was. Nothing for a direct write.
+  void discard();
+
+ private:
+  std::string target_;
+  std::string temporary_;  // empty when writing directly or once kept or removed
+};
