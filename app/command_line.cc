@@ -3,7 +3,9 @@
 
 #include <cstring>
 
-const char* const kVersionLine = "layrender  version 0.7.2\n";
+#include "base/version.h"
+
+const char* const kVersionLine = "layrender  version " LAYRENDER_VERSION "\n";
 const char* const kMergedGeometryHelpLine =
     " -m\t\tShare each structure's shapes as one merged mesh: whole chips, exact grid\n";
 

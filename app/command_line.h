@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 // What the command line asks for.
 struct CommandLine {
@@ -19,7 +19,7 @@ struct CommandLine {
   bool mergedGeometry = false;
 };
 
-// The banner's first line, "layrender  version 0.7.2\n".
+// The banner's first line, "layrender  version " and the version.
 extern const char* const kVersionLine;
 
 // Prints the banner and usage text to the console's standard output.

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/console.h"
 #include "gds/stream_reader.h"
 #include "scene/scene_sink.h"
-#include "settings/console.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "app/command_line.h"
-#include "settings/console.h"
+#include "base/console.h"
 
 class Converter {
  public:

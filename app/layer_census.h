@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "gds/stream_reader.h"
-#include "settings/console.h"
 
 // The elements of a stream that the layer table would look up as one layer and datatype.
 struct LayerUse {

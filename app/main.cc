@@ -4,7 +4,7 @@
 
 #include "app/command_line.h"
 #include "app/converter.h"
-#include "settings/console.h"
+#include "base/console.h"
 
 int main(int argc, char** argv) {
   Console console(stdout, stderr);

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 // Where the command finds what it runs with.
 struct PictureEnvironment {

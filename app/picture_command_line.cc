@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
-const char* const kPictureVersionLine = "layrender-picture  version 0.7.2\n";
+#include "base/version.h"
+
+const char* const kPictureVersionLine = "layrender-picture  version " LAYRENDER_VERSION "\n";
 
 const char* const kPictureUsage =
     "Usage: layrender-picture IN.gds OUT.png [options]\n"

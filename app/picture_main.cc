@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "app/picture.h"
-#include "settings/console.h"
+#include "base/console.h"
 
 int main(int argc, char** argv) {
   Console console(stdout, stderr);

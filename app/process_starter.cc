@@ -7,10 +7,11 @@
 #include <cstring>
 
 #include "app/input_file.h"
+#include "base/version.h"
 
 namespace {
 
-const char* const kStarterVersionLine = "layrender-process  version 0.7.2\n";
+const char* const kStarterVersionLine = "layrender-process  version " LAYRENDER_VERSION "\n";
 
 const char* const kStarterUsage =
     "Usage: layrender-process input.gds > process.txt\n"

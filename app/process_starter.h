@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/layer_census.h"
-#include "settings/console.h"
+#include "base/console.h"
 
 // The default stack in database units of the stream: each block `layerStep` thick (about
 // 0.3 um), and text labels `textLift` above the top of their layer (0.2 user units, the

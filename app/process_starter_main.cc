@@ -3,7 +3,7 @@
 #include <new>
 
 #include "app/process_starter.h"
-#include "settings/console.h"
+#include "base/console.h"
 
 int main(int argc, char** argv) {
   Console console(stdout, stderr);

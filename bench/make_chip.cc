@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "bench/stream_writer.h"
+#include "gds/record_type.h"
+#include "gds/stream_primitives.h"
 
 namespace {
 
@@ -23,22 +25,9 @@ constexpr const char* kTopName = "chip";
   std::exit(1);
 }
 
-std::uint32_t be16(std::string_view bytes, std::size_t at) {
-  return (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at])) << 8) |
-         static_cast<unsigned char>(bytes[at + 1]);
-}
-
-std::int32_t be32(std::string_view bytes, std::size_t at) {
-  return static_cast<std::int32_t>((be16(bytes, at) << 16) | be16(bytes, at + 2));
-}
-
-// The value of an eight-byte GDS2 real.
-double real8(std::string_view bytes, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-  std::uint64_t mantissa = 0;
-  for (std::size_t i = 1; i < 8; ++i) mantissa = (mantissa << 8) | byte(i);
-  const double value = std::ldexp(static_cast<double>(mantissa), 4 * ((byte(0) & 0x7f) - 64) - 56);
-  return (byte(0) & 0x80) != 0 ? -value : value;
+// The byte at `at` of a stream held as text, for the big-endian loads of gds/.
+const std::byte* byteAt(std::string_view bytes, std::size_t offset) {
+  return reinterpret_cast<const std::byte*>(bytes.data() + offset);
 }
 
 std::string readWhole(const std::filesystem::path& path) {
@@ -97,15 +86,15 @@ void readCellFile(const std::filesystem::path& path, Library& library) {
   for (std::size_t at = 0; at < bytes.size() && !ended;) {
     if (bytes.size() - at < 4)
       fail(where + ": a record is cut short at byte " + std::to_string(at));
-    const std::size_t length = be16(bytes, at);
+    const std::size_t length = loadUint16(byteAt(bytes, at));
     if (length < 4 || length % 2 != 0 || length > bytes.size() - at) {
       fail(where + ": a record of length " + std::to_string(length) + " at byte " +
            std::to_string(at));
     }
-    const std::uint8_t type = static_cast<std::uint8_t>(bytes[at + 2]);
+    const auto type = static_cast<RecordType>(bytes[at + 2]);
     const std::size_t payload = at + 4, size = length - 4;
     switch (type) {
-      case kUnits: {
+      case RecordType::Units: {
         if (size != 16) fail(where + ": UNITS holds " + std::to_string(size) + " bytes");
         const std::string record(bytes.substr(at, length));
         if (library.units.empty()) {
@@ -116,7 +105,7 @@ void readCellFile(const std::filesystem::path& path, Library& library) {
         }
         break;
       }
-      case kBgnStr:
+      case RecordType::BgnStr:
         if (inStructure) fail(where + ": BGNSTR inside a structure");
         if (library.units.empty()) fail(where + ": a structure before UNITS");
         inStructure = true;
@@ -124,26 +113,27 @@ void readCellFile(const std::filesystem::path& path, Library& library) {
         cell = Cell{};
         cell.file = where;
         break;
-      case kStrName: {
+      case RecordType::StrName: {
         std::string_view name = bytes.substr(payload, size);
         while (!name.empty() && name.back() == '\0') name.remove_suffix(1);
         cell.name = name;
         break;
       }
-      case kBoundary:
+      case RecordType::Boundary:
         inBoundary = true;
         layer = datatype = -1;
         break;
-      case kLayer:
-        if (size >= 2) layer = static_cast<std::int16_t>(be16(bytes, payload));
+      case RecordType::Layer:
+        if (size >= 2) layer = loadInt16(byteAt(bytes, payload));
         break;
-      case kDatatype:
-        if (size >= 2) datatype = static_cast<std::int16_t>(be16(bytes, payload));
+      case RecordType::Datatype:
+        if (size >= 2) datatype = loadInt16(byteAt(bytes, payload));
         break;
-      case 16:  // XY
+      case RecordType::Xy:
         if (inBoundary && isOutlineLayer(layer, datatype)) {
           for (std::size_t i = 0; i + 8 <= size; i += 8) {
-            const std::int32_t x = be32(bytes, payload + i), y = be32(bytes, payload + i + 4);
+            const std::int32_t x = loadInt32(byteAt(bytes, payload + i));
+            const std::int32_t y = loadInt32(byteAt(bytes, payload + i + 4));
             if (!cell.hasOutline) {
               cell.x0 = cell.x1 = x;
               cell.y0 = cell.y1 = y;
@@ -156,17 +146,17 @@ void readCellFile(const std::filesystem::path& path, Library& library) {
           }
         }
         break;
-      case kEndEl:
+      case RecordType::EndEl:
         inBoundary = false;
         break;
-      case kEndStr:
+      case RecordType::EndStr:
         if (!inStructure) fail(where + ": ENDSTR outside a structure");
         if (cell.name.empty()) fail(where + ": a structure without a name");
         inStructure = false;
         cell.records = data.substr(structureStart, at + length - structureStart);
         addCell(library, std::move(cell));
         break;
-      case kEndLib:
+      case RecordType::EndLib:
         ended = true;
         break;
       default:
@@ -409,24 +399,24 @@ class ChipWriter {
       : out_(out), library_(library), rows_(rows) {}
 
   void sref(const Master& m, Orient orient, std::int32_t x, std::int32_t y) {
-    out_.empty(kSref);
-    out_.text(kSname, library_.cells[m.cell].name);
+    out_.empty(RecordType::Sref);
+    out_.text(RecordType::Sname, library_.cells[m.cell].name);
     transform(orient);
     xy_.assign({x, y});
     out_.xy(xy_);
-    out_.empty(kEndEl);
+    out_.empty(RecordType::EndEl);
     ++srefs_;
   }
 
   void aref(const Master& m, Orient orient, int columns, int rowsOf, std::int32_t x, std::int32_t y,
             std::int32_t columnStep, std::int32_t rowStep) {
-    out_.empty(kAref);
-    out_.text(kSname, library_.cells[m.cell].name);
+    out_.empty(RecordType::Aref);
+    out_.text(RecordType::Sname, library_.cells[m.cell].name);
     transform(orient);
-    out_.int16s(kColRow, {columns, rowsOf});
+    out_.int16s(RecordType::ColRow, {columns, rowsOf});
     xy_.assign({x, y, x + columns * columnStep, y, x, y + rowsOf * rowStep});
     out_.xy(xy_);
-    out_.empty(kEndEl);
+    out_.empty(RecordType::EndEl);
     ++arefs_;
   }
 
@@ -446,23 +436,23 @@ class ChipWriter {
 
   void boundary(int layer, int datatype, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                 std::int32_t y1) {
-    out_.empty(kBoundary);
-    out_.int16s(kLayer, {layer});
-    out_.int16s(kDatatype, {datatype});
+    out_.empty(RecordType::Boundary);
+    out_.int16s(RecordType::Layer, {layer});
+    out_.int16s(RecordType::Datatype, {datatype});
     xy_.assign({x0, y0, x1, y0, x1, y1, x0, y1, x0, y0});
     out_.xy(xy_);
-    out_.empty(kEndEl);
+    out_.empty(RecordType::EndEl);
     ++boundaries_;
   }
 
   void path(int layer, int pathType, std::int32_t width, const std::vector<std::int32_t>& xy) {
-    out_.empty(kPath);
-    out_.int16s(kLayer, {layer});
-    out_.int16s(kDatatype, {20});
-    out_.int16s(kPathType, {pathType});
-    out_.int32(kWidth, width);
+    out_.empty(RecordType::Path);
+    out_.int16s(RecordType::Layer, {layer});
+    out_.int16s(RecordType::Datatype, {20});
+    out_.int16s(RecordType::PathType, {pathType});
+    out_.int32(RecordType::Width, width);
     out_.xy(xy);
-    out_.empty(kEndEl);
+    out_.empty(RecordType::EndEl);
     ++paths_;
   }
 
@@ -477,15 +467,15 @@ class ChipWriter {
       case Orient::N:
         break;
       case Orient::FN:  // mirrored in x, then turned: x becomes -x
-        out_.bits(kStrans, 0x8000);
-        out_.reals(kAngle, {kAngles[2]});
+        out_.bits(RecordType::Strans, 0x8000);
+        out_.reals(RecordType::Angle, {kAngles[2]});
         break;
       case Orient::FS:  // mirrored in x: y becomes -y
-        out_.bits(kStrans, 0x8000);
+        out_.bits(RecordType::Strans, 0x8000);
         break;
       case Orient::S:
-        out_.bits(kStrans, 0);
-        out_.reals(kAngle, {kAngles[2]});
+        out_.bits(RecordType::Strans, 0);
+        out_.reals(RecordType::Angle, {kAngles[2]});
         break;
     }
   }
@@ -705,7 +695,7 @@ int main(int argc, char** argv) {
   if (paths < 0) paths = cells * 3 / 10;
 
   const Library library = readLibrary(operands[0]);
-  const double metres = real8(library.units, 12);
+  const double metres = decodeReal8(byteAt(library.units, 12));
   const double perNm = 1e-9 / metres;
   if (!(perNm >= 1) || std::fabs(perNm - std::round(perNm)) > 1e-6) {
     fail("the library's database unit does not divide 1 nm");
@@ -737,13 +727,13 @@ int main(int argc, char** argv) {
   std::int64_t srefs, arefs, routed, vias;
   {
     StreamWriter out(file);
-    out.int16s(kHeader, {600});
-    out.int16s(kBgnLib, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-    out.text(kLibName, "synthetic_chip.db");
+    out.int16s(RecordType::Header, {600});
+    out.int16s(RecordType::BgnLib, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
+    out.text(RecordType::LibName, "synthetic_chip.db");
     out.raw(library.units);
     for (const Cell& c : library.cells) out.raw(c.records);
-    out.int16s(kBgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-    out.text(kStrName, kTopName);
+    out.int16s(RecordType::BgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
+    out.text(RecordType::StrName, kTopName);
     ChipWriter chip(out, library, rows);
     writeTaps(chip, placer, rows, sitesPerRow, tapPitch);
     for (const Placement& p : placer.placements()) {
@@ -753,8 +743,8 @@ int main(int argc, char** argv) {
     for (const Metal& metal : kMetals) tracks.emplace_back(nm(metal.pitch), width, height);
     writePowerGrid(chip, tracks, width, height, rows.height, nm);
     writeRouting(chip, tracks, random, paths, nm);
-    out.empty(kEndStr);
-    out.empty(kEndLib);
+    out.empty(RecordType::EndStr);
+    out.empty(RecordType::EndLib);
     srefs = chip.srefs();
     arefs = chip.arefs();
     routed = chip.paths();

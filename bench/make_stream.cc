@@ -20,8 +20,8 @@ std::string structureName(int i) {
 }
 
 void layerRecords(StreamWriter& out, const BenchLayer& layer) {
-  out.int16s(kLayer, {layer.layer});
-  out.int16s(kDatatype, {layer.datatype});
+  out.int16s(RecordType::Layer, {layer.layer});
+  out.int16s(RecordType::Datatype, {layer.datatype});
 }
 
 const BenchLayer& drawnLayer(Random& random) {
@@ -32,10 +32,10 @@ void rectangle(StreamWriter& out, Random& random, const BenchLayer& layer,
                std::int32_t range = kLeafRange) {
   const std::int32_t x = random.below(range), y = random.below(range);
   const std::int32_t w = 100 + random.below(5000), h = 100 + random.below(5000);
-  out.empty(kBoundary);
+  out.empty(RecordType::Boundary);
   layerRecords(out, layer);
   out.xy({x, y, x + w, y, x + w, y + h, x, y + h, x, y});
-  out.empty(kEndEl);
+  out.empty(RecordType::EndEl);
 }
 
 void polygon(StreamWriter& out, Random& random, const BenchLayer& layer,
@@ -51,10 +51,10 @@ void polygon(StreamWriter& out, Random& random, const BenchLayer& layer,
     cy += 200 + random.below(400);
   }
   xy.insert(xy.end(), {cx, cy, x, cy, x, y});
-  out.empty(kBoundary);
+  out.empty(RecordType::Boundary);
   layerRecords(out, layer);
   out.xy(xy);
-  out.empty(kEndEl);
+  out.empty(RecordType::EndEl);
 }
 
 // A path of 2 to 1 + `maxPoints` vertices; with `diagonals` one segment in eight runs at 45
@@ -76,58 +76,58 @@ void path(StreamWriter& out, Random& random, const BenchLayer& layer, int pathTy
       y += step;
     }
   }
-  out.empty(kPath);
+  out.empty(RecordType::Path);
   layerRecords(out, layer);
-  out.int16s(kPathType, {pathType});
-  out.int32(kWidth, 140 + 2 * random.below(200));
+  out.int16s(RecordType::PathType, {pathType});
+  out.int32(RecordType::Width, 140 + 2 * random.below(200));
   if (pathType == 4) {
-    out.int32(kBgnExtn, 70);
-    out.int32(kEndExtn, 35);
+    out.int32(RecordType::BgnExtn, 70);
+    out.int32(RecordType::EndExtn, 35);
   }
   out.xy(xy);
-  out.empty(kEndEl);
+  out.empty(RecordType::EndEl);
 }
 
 void sref(StreamWriter& out, Random& random, const std::string& target,
           std::int32_t range = kLeafRange) {
-  out.empty(kSref);
-  out.text(kSname, target);
+  out.empty(RecordType::Sref);
+  out.text(RecordType::Sname, target);
   const bool mirrored = random.below(2) == 0;
   const int angle = random.below(4);
-  if (mirrored || angle != 0) out.bits(kStrans, mirrored ? 0x8000 : 0);
-  if (angle != 0) out.reals(kAngle, {kAngles[angle]});
+  if (mirrored || angle != 0) out.bits(RecordType::Strans, mirrored ? 0x8000 : 0);
+  if (angle != 0) out.reals(RecordType::Angle, {kAngles[angle]});
   out.xy({random.below(range), random.below(range)});
-  out.empty(kEndEl);
+  out.empty(RecordType::EndEl);
 }
 
 void aref(StreamWriter& out, Random& random, const std::string& target,
           std::int32_t range = kLeafRange, std::int32_t pitch = 6000) {
   const std::int32_t x = random.below(range), y = random.below(range);
   const int columns = 1 + random.below(8), rows = 1 + random.below(8);
-  out.empty(kAref);
-  out.text(kSname, target);
+  out.empty(RecordType::Aref);
+  out.text(RecordType::Sname, target);
   if (random.below(4) == 0) {
-    out.bits(kStrans, 0x8000);
-    out.reals(kMag, {kReal2});
+    out.bits(RecordType::Strans, 0x8000);
+    out.reals(RecordType::Mag, {kReal2});
   }
-  out.int16s(kColRow, {columns, rows});
+  out.int16s(RecordType::ColRow, {columns, rows});
   out.xy({x, y, x + columns * pitch, y, x, y + rows * (pitch * 4 / 3)});
-  out.empty(kEndEl);
+  out.empty(RecordType::EndEl);
 }
 
 void label(StreamWriter& out, Random& random, int n) {
-  out.empty(kText);
-  out.int16s(kLayer, {kBenchLayers[kDrawnBenchLayers].layer});
-  out.int16s(kTextType, {0});
-  out.bits(kPresentation, random.below(16));
+  out.empty(RecordType::Text);
+  out.int16s(RecordType::Layer, {kBenchLayers[kDrawnBenchLayers].layer});
+  out.int16s(RecordType::TextType, {0});
+  out.bits(RecordType::Presentation, random.below(16));
   out.xy({random.below(kLeafRange), random.below(kLeafRange)});
-  out.text(kString, "net" + std::to_string(n));
-  out.empty(kEndEl);
+  out.text(RecordType::String, "net" + std::to_string(n));
+  out.empty(RecordType::EndEl);
 }
 
 void beginStructure(StreamWriter& out, const std::string& name) {
-  out.int16s(kBgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-  out.text(kStrName, name);
+  out.int16s(RecordType::BgnStr, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
+  out.text(RecordType::StrName, name);
 }
 
 // 300 leaves of equal share, each with boundaries, paths, references and arrays of earlier
@@ -157,11 +157,11 @@ void mixedStream(StreamWriter& out, Random& random, std::size_t target) {
         label(out, random, labels++);
       }
     }
-    out.empty(kEndStr);
+    out.empty(RecordType::EndStr);
   }
   beginStructure(out, "top");
   for (int s = 0; s < kStructures; ++s) sref(out, random, structureName(s));
-  out.empty(kEndStr);
+  out.empty(RecordType::EndStr);
 }
 
 // One structure of boundaries over the whole chip: 97 % rectangles, 3 % 20-point polygons.
@@ -176,7 +176,7 @@ void flatStream(StreamWriter& out, Random& random, std::size_t target) {
       rectangle(out, random, layer, kChipRange);
     }
   }
-  out.empty(kEndStr);
+  out.empty(RecordType::EndStr);
 }
 
 // One structure of paths of 2 to 10 vertices over the whole chip, of every path type in
@@ -187,7 +187,7 @@ void pathsStream(StreamWriter& out, Random& random, std::size_t target) {
   for (int n = 0; out.written() < target; ++n) {
     path(out, random, drawnLayer(random), kPathTypes[n % 4], kChipRange, 9, true);
   }
-  out.empty(kEndStr);
+  out.empty(RecordType::EndStr);
 }
 
 // A chip built as a hierarchy: 300 leaf cells of shapes (about 40 % of the bytes), 80 blocks
@@ -213,7 +213,7 @@ void hierarchicalStream(StreamWriter& out, Random& random, std::size_t target) {
         path(out, random, layer, kPathTypes[random.below(4)], 20000);
       }
     }
-    out.empty(kEndStr);
+    out.empty(RecordType::EndStr);
   }
   for (int b = 0; b < kBlocks; ++b) {
     const std::size_t end = out.written() + perBlock;
@@ -226,14 +226,14 @@ void hierarchicalStream(StreamWriter& out, Random& random, std::size_t target) {
         aref(out, random, leaf, 1000000, 25000);
       }
     }
-    out.empty(kEndStr);
+    out.empty(RecordType::EndStr);
   }
   beginStructure(out, "top");
   for (int b = 0; b < kBlocks; ++b) sref(out, random, "block_" + std::to_string(b), kChipRange);
   for (int b = 0; b < kBlocks / 4; ++b) {
     aref(out, random, "block_" + std::to_string(random.below(kBlocks)), kChipRange, 1200000);
   }
-  out.empty(kEndStr);
+  out.empty(RecordType::EndStr);
 }
 
 void writeProcessFile(const char* path) {
@@ -281,12 +281,12 @@ int main(int argc, char** argv) {
   Random random(0x1a7e5eedULL);
   {
     StreamWriter out(file);
-    out.int16s(kHeader, {600});
-    out.int16s(kBgnLib, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
-    out.text(kLibName, "bench.db");
-    out.reals(kUnits, {kReal0001, kReal1e9});
+    out.int16s(RecordType::Header, {600});
+    out.int16s(RecordType::BgnLib, {2024, 1, 1, 0, 0, 0, 2024, 1, 1, 0, 0, 0});
+    out.text(RecordType::LibName, "bench.db");
+    out.reals(RecordType::Units, {kReal0001, kReal1e9});
     generate(out, random, target);
-    out.empty(kEndLib);
+    out.empty(RecordType::EndLib);
   }
   if (std::fclose(file) != 0) {
     std::fprintf(stderr, "Unable to write %s\n", argv[first]);

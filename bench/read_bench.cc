@@ -10,9 +10,9 @@
 #include <cstring>
 #include <span>
 
+#include "base/console.h"
 #include "gds/stream_reader.h"
 #include "model/cell_library.h"
-#include "settings/console.h"
 #include "settings/layer_table.h"
 
 namespace {

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "gds/record_type.h"
+
 // The layers of the stream, written to its process file.
 struct BenchLayer {
   const char* name;
@@ -60,32 +62,32 @@ class StreamWriter {
 
   std::size_t written() const { return written_ + buffer_.size(); }
 
-  void begin(std::uint8_t type, std::uint8_t dataType, std::size_t payload) {
+  void begin(RecordType type, std::uint8_t dataType, std::size_t payload) {
     put16(static_cast<std::uint16_t>(payload + 4));
     buffer_.push_back(static_cast<char>(type));
     buffer_.push_back(static_cast<char>(dataType));
   }
-  void empty(std::uint8_t type) {
+  void empty(RecordType type) {
     begin(type, 0, 0);
     maybeFlush();
   }
-  void int16s(std::uint8_t type, std::initializer_list<int> values) {
+  void int16s(RecordType type, std::initializer_list<int> values) {
     begin(type, 2, 2 * values.size());
     for (int v : values) put16(static_cast<std::uint16_t>(v));
     maybeFlush();
   }
   // A bit array (STRANS, PRESENTATION): two bytes of flags.
-  void bits(std::uint8_t type, int value) {
+  void bits(RecordType type, int value) {
     begin(type, 1, 2);
     put16(static_cast<std::uint16_t>(value));
     maybeFlush();
   }
-  void int32(std::uint8_t type, std::int32_t value) {
+  void int32(RecordType type, std::int32_t value) {
     begin(type, 3, 4);
     put32(static_cast<std::uint32_t>(value));
     maybeFlush();
   }
-  void reals(std::uint8_t type, std::initializer_list<std::uint64_t> encoded) {
+  void reals(RecordType type, std::initializer_list<std::uint64_t> encoded) {
     begin(type, 5, 8 * encoded.size());
     for (std::uint64_t v : encoded) {
       put32(static_cast<std::uint32_t>(v >> 32));
@@ -93,7 +95,7 @@ class StreamWriter {
     }
     maybeFlush();
   }
-  void text(std::uint8_t type, const std::string& s) {
+  void text(RecordType type, const std::string& s) {
     const std::size_t padded = s.size() + (s.size() % 2);
     begin(type, 6, padded);
     buffer_.append(s);
@@ -106,7 +108,7 @@ class StreamWriter {
     maybeFlush();
   }
   void xy(const std::vector<std::int32_t>& coordinates) {
-    begin(16, 3, 4 * coordinates.size());
+    begin(RecordType::Xy, 3, 4 * coordinates.size());
     for (std::int32_t c : coordinates) put32(static_cast<std::uint32_t>(c));
     maybeFlush();
   }
@@ -142,34 +144,3 @@ constexpr std::uint64_t kReal1e9 = 0x3944B82FA09B5A51ULL;   // 1e-9
 constexpr std::uint64_t kAngles[] = {0, 0x425A000000000000ULL, 0x42B4000000000000ULL,
                                      0x4310E00000000000ULL};  // 0, 90, 180, 270
 constexpr std::uint64_t kReal2 = 0x4120000000000000ULL;       // 2.0
-
-enum : std::uint8_t {
-  kHeader = 0,
-  kBgnLib = 1,
-  kLibName = 2,
-  kUnits = 3,
-  kEndLib = 4,
-  kBgnStr = 5,
-  kStrName = 6,
-  kEndStr = 7,
-  kBoundary = 8,
-  kPath = 9,
-  kSref = 10,
-  kAref = 11,
-  kText = 12,
-  kLayer = 13,
-  kDatatype = 14,
-  kWidth = 15,
-  kEndEl = 17,
-  kSname = 18,
-  kColRow = 19,
-  kTextType = 22,
-  kPresentation = 23,
-  kString = 25,
-  kStrans = 26,
-  kMag = 27,
-  kAngle = 28,
-  kPathType = 33,
-  kBgnExtn = 48,
-  kEndExtn = 49,
-};

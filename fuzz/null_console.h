@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 inline Console& nullConsole(bool verbose = false) {
   static std::FILE* const sink = [] {

@@ -5,12 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "base/console.h"
 #include "gds/record_type.h"
 #include "gds/stream_reader.h"
 #include "model/cell.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "settings/console.h"
 #include "settings/layer_table.h"
 
 enum class ElementKind : std::uint8_t { None, Boundary, Path, Sref, Aref, Text };

@@ -6,9 +6,9 @@
 #include <functional>
 #include <span>
 
+#include "base/console.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "settings/console.h"
 #include "settings/layer_table.h"
 
 // How the record walk ended.

@@ -10,10 +10,9 @@
 #include <thread>
 #include <vector>
 
-namespace {
+#include "base/parallel_for.h"
 
-// More workers than this gain nothing: the ordered write of their output is the limit.
-constexpr unsigned kMostWorkers = 8;
+namespace {
 
 class BatchRing {
  public:
@@ -132,9 +131,7 @@ class Workers {
 
 void writeInBatches(SceneSink& scene, std::size_t count, std::size_t batchSize,
                     const BatchFormatter& format, unsigned workers) {
-  if (workers == 0) {
-    workers = std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostWorkers);
-  }
+  if (workers == 0) workers = defaultWorkers();
   batchSize = std::max<std::size_t>(batchSize, 1);
   if (workers < 2 || count <= batchSize) {
     format(scene, 0, count);

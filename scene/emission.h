@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
+#include "base/console.h"
 #include "model/cell_library.h"
 #include "scene/scene_sink.h"
-#include "settings/console.h"
 
 // Declares, depth first, every cell that `top` reaches and then `top` itself; each cell at
 // most once. Structures that are referenced but missing from `library` are named on the

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "model/cell.h"
 #include "model/cell_library.h"
-#include "settings/console.h"
 
 // The objects of one structure's declaration as the scene writes it.
 struct DeclaredObjects {

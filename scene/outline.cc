@@ -9,7 +9,7 @@
 #include <exception>
 #include <limits>
 
-#include "scene/parallel_for.h"
+#include "base/parallel_for.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <limits>
 #include <string>
 
+#include "base/parallel_for.h"
 #include "scene/batch_writer.h"
 #include "scene/number_format.h"
-#include "scene/parallel_for.h"
 #include "scene/scene_names.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "base/parallel_for.h"
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/outline.h"
-#include "scene/parallel_for.h"
 #include "scene/scene_names.h"
 #include "scene/shared_geometry.h"
 

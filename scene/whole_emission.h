@@ -8,12 +8,12 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/console.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/memory_estimate.h"
 #include "scene/scene_sink.h"
 #include "scene/shared_geometry.h"
-#include "settings/console.h"
 
 // The geometry of a cell made ahead of its declaration, on a worker: the text that
 // writeSharedGeometry writes, the objects in it, and what it left out.

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 // One layer of the process file. Heights and thicknesses are in database units.
 struct LayerDef {

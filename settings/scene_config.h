@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 // The point of the layout's bounding rectangle that a ViewPoint is placed relative to.
 enum class Anchor : std::int32_t {

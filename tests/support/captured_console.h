@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "settings/console.h"
+#include "base/console.h"
 
 class CapturedConsole {
  public:

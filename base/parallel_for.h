@@ -12,5 +12,6 @@
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& task,
                  unsigned workers = 0);
 
-// The worker count that parallelFor takes for 0.
+// The worker count that parallelFor and the batch writer take for 0: one per processor, at
+// most eight.
 unsigned defaultWorkers();

@@ -1,5 +1,5 @@
 // Formatted output of the run's console.
-#include "settings/console.h"
+#include "base/console.h"
 
 #include <cstdarg>
 

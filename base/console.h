@@ -5,8 +5,8 @@
 #include <string_view>
 
 // Every message of a run goes through one Console, so that tests can capture both streams.
-// It lives beside the settings because every stage of a run, the settings readers included,
-// reports through it.
+// It sits in base/ because every stage of a run, the settings readers included, reports
+// through it.
 class Console {
  public:
   Console(std::FILE* out, std::FILE* err, bool verbose = false)

@@ -1,5 +1,5 @@
 // A shared counter hands out the task indices; the calling thread works as one of the workers.
-#include "scene/parallel_for.h"
+#include "base/parallel_for.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +11,8 @@
 
 namespace {
 
+// More workers than this gain nothing: the shared memory bandwidth, or the ordered write of
+// the batch writer's output, is the limit.
 constexpr unsigned kMostWorkers = 8;
 
 }  // namespace
