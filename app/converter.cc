@@ -1,13 +1,13 @@
-// The run of one conversion: settings, files, stream, scene and summary.
+// The Converter: the run of one conversion on files: settings, files, stream, scene, summary.
 #include "app/converter.h"
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 
-#include "app/conversion.h"
 #include "app/input_file.h"
 #include "app/scene_file.h"
+#include "app/stream_conversion.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 

@@ -1,4 +1,4 @@
-// The run of one conversion: settings, files, stream, scene and summary.
+// The Converter: the run of one conversion on files: settings, files, stream, scene, summary.
 #pragma once
 
 #include "app/command_line.h"

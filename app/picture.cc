@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "app/conversion.h"
 #include "app/input_file.h"
 #include "app/layer_census.h"
 #include "app/picture_command_line.h"
@@ -22,6 +21,7 @@
 #include "app/povray_run.h"
 #include "app/process_choice.h"
 #include "app/process_starter.h"
+#include "app/stream_conversion.h"
 #include "model/cell_library.h"
 #include "model/names.h"
 #include "model/placed_extent.h"

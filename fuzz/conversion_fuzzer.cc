@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "app/conversion.h"
+#include "app/stream_conversion.h"
 #include "fuzz/null_console.h"
 
 namespace {

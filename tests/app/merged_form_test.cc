@@ -15,7 +15,7 @@
 #include "gds/gds_builder.h"
 #include "gds/record_type.h"
 #include "scene/emission.h"
-#include "scene/whole_emission.h"
+#include "scene/merged_emission.h"
 #include "tests/support/conversion_run.h"
 
 namespace {
@@ -328,11 +328,11 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     ASSERT_NE(top, nullptr);
     SceneSink scene;
     if (run < 2) {
-      emitWholeCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
+      emitMergedCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      WholeForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}};
+      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}};
       emitCellWith(*top, library, console,
-                   [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == top); });
+                   [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }
     scenes[run] = scene.text();
   }

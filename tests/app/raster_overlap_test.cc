@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "gds/gds_builder.h"
-#include "scene/shared_geometry.h"
+#include "scene/merged_geometry.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/conversion.h"
+#include "app/stream_conversion.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/temp_dir.h"

@@ -1,13 +1,13 @@
-// One conversion from a stream in memory and settings already read to a complete scene.
-#include "app/conversion.h"
+// convertStream: a stream in memory and settings already read to a complete scene.
+#include "app/stream_conversion.h"
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/memory_estimate.h"
+#include "scene/merged_emission.h"
 #include "scene/preamble.h"
-#include "scene/whole_emission.h"
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
@@ -52,9 +52,9 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   SceneEstimate estimated;
   if (request.mergedGeometry) {
     estimated =
-        emitWholeCell(*top, scene, library, grid,
-                      view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
-                      request.config.getFont(), console);
+        emitMergedCell(*top, scene, library, grid,
+                       view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
+                       request.config.getFont(), console);
   } else {
     // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
     MemoryEstimate estimate;

@@ -12,11 +12,11 @@
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/memory_estimate.h"
+#include "scene/merged_geometry.h"
 #include "scene/scene_sink.h"
-#include "scene/shared_geometry.h"
 
 // The geometry of a cell made ahead of its declaration, on a worker: the text that
-// writeSharedGeometry writes, the objects in it, and what it left out.
+// writeMergedGeometry writes, the objects in it, and what it left out.
 struct PreparedGeometry {
   std::string text;
   std::size_t objects = 0;
@@ -25,13 +25,13 @@ struct PreparedGeometry {
 };
 
 // What the merged form needs for its declarations, and the cells it has found to draw nothing.
-struct WholeForm {
+struct MergedForm {
   const CellLibrary& library;
   const GridGeometry& grid;
   GeometryUnits units;
   const std::optional<std::string>& font;
   Console& console;
-  unsigned workers = 0;  // see writeSharedGeometry
+  unsigned workers = 0;  // see writeMergedGeometry
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
   // draw. They are not declared (but for the top cell), and placements of them are left out.
   std::unordered_set<const Cell*> drawNothing;
@@ -51,15 +51,15 @@ inline constexpr std::uint64_t kManyTextCopies = 1000000;
 // The texts that the placements of the written cells copy, each placement of a cell copying
 // all its texts (and those of the cells it places), the top cell placed once; at most the
 // largest std::uint64_t.
-std::uint64_t textCopies(const WholeForm& form);
+std::uint64_t textCopies(const MergedForm& form);
 
 // Merges, triangulates and formats the geometry of every cell that `top` reaches (itself
 // included) and that is not large enough to be tiled, side by side on up to `workers`
 // threads, into `form.prepared`.
-void prepareGeometry(Cell& top, WholeForm& form);
+void prepareGeometry(Cell& top, MergedForm& form);
 
 // Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
-// (writeSharedGeometry, or writeTiledGeometry for a large cell), then its references, texts
+// (writeMergedGeometry, or writeTiledGeometry for a large cell), then its references, texts
 // and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
 // a cell of one object (its mesh, one reference or one text) is declared as that object,
 // without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
@@ -68,7 +68,7 @@ void prepareGeometry(Cell& top, WholeForm& form);
 // not declared. Then marks the cell written. Shapes that enclose no area are left out and
 // counted in a notice on the console, as are polygons that could not be triangulated
 // (written as prisms).
-void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top);
+void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);
 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
 // in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
@@ -77,7 +77,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
 // then stores its placements, with a notice. When the placements copy texts kManyTextCopies
 // times or more, a notice says so: POV-Ray holds every copy by itself. Returns the estimate of
 // what POV-Ray holds of the scene.
-SceneEstimate emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library,
-                            const GridGeometry& grid, double reach,
-                            const std::optional<std::string>& font, Console& console,
-                            unsigned workers = 0);
+SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
+                             const GridGeometry& grid, double reach,
+                             const std::optional<std::string>& font, Console& console,
+                             unsigned workers = 0);

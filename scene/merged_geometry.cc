@@ -1,5 +1,5 @@
 // Writing the merged layers of a structure as one mesh2 with per-layer texture bands.
-#include "scene/shared_geometry.h"
+#include "scene/merged_geometry.h"
 
 #include <algorithm>
 #include <atomic>
@@ -396,7 +396,7 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
   return plan;
 }
 
-GeometryCounts writeSharedGeometry(SceneSink& scene, const CellOutline& outline,
+GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
                                    unsigned workers) {
   const MeshLayout m = layoutOf(outline, plan, units.shift);
@@ -612,7 +612,7 @@ GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
             outline.layers.push_back(std::move(layer));
           }
           const MeshPlan plan = planMesh(outline, 1);
-          counts[i] += writeSharedGeometry(out, outline, plan, units, 1);
+          counts[i] += writeMergedGeometry(out, outline, plan, units, 1);
           leftOut += outline.leftOut;
           prisms += plan.prismCount;
         }

@@ -1,7 +1,7 @@
 // Tests of the mesh2 writer of the merged form: its exact text for small outlines (one layer,
 // layers in uv bands, a sheet, a prism for what is not triangulated), the numbers it writes,
 // and the tiles of large structures.
-#include "scene/shared_geometry.h"
+#include "scene/merged_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -32,11 +32,11 @@ LayerOutline layerOf(const std::string& name, float height, float thickness,
 std::string geometryText(const CellOutline& outline, const MeshPlan& plan, double unit = 0.001,
                          int shift = 0) {
   SceneSink scene;
-  writeSharedGeometry(scene, outline, plan, GeometryUnits{unit, shift}, 1);
+  writeMergedGeometry(scene, outline, plan, GeometryUnits{unit, shift}, 1);
   return scene.text();
 }
 
-TEST(SharedGeometryTest, OneLayerIsOneTexturedSolid) {
+TEST(MergedGeometryTest, OneLayerIsOneTexturedSolid) {
   CellOutline outline;
   outline.layers.push_back(
       layerOf(kMetal, 1000, 500, {{{100, 200}, {110, 200}, {110, 210}, {100, 210}}}));
@@ -66,7 +66,7 @@ TEST(SharedGeometryTest, OneLayerIsOneTexturedSolid) {
             "texture{tmet1} translate <100,200,-1000> scale 0.001}\n");
 }
 
-TEST(SharedGeometryTest, LayersTakeTheirKeysOfOneTextureMap) {
+TEST(MergedGeometryTest, LayersTakeTheirKeysOfOneTextureMap) {
   CellOutline outline;
   outline.layers.push_back(layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
   // A sheet of no thickness on half units (grid factor 2): one face, no walls.
@@ -97,7 +97,7 @@ TEST(SharedGeometryTest, LayersTakeTheirKeysOfOneTextureMap) {
             "translate <-1,0,0> scale 0.0005}\n");
 }
 
-TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
+TEST(MergedGeometryTest, PolygonsNotTriangulatedArePrisms) {
   CellOutline outline;
   outline.layers.push_back(layerOf(kMetal, 1000, 500, {{{0, 0}, {10, 0}, {10, 10}, {0, 10}}}));
   LayerOutline holed = layerOf(kPoly, 500, 200, {});
@@ -128,7 +128,7 @@ TEST(SharedGeometryTest, PolygonsNotTriangulatedArePrisms) {
 // POV-Ray loses a mesh or a prism seen from farther than 1e7 of its own units. A scene whose
 // camera or lights stand far enough that ten times their distance passes that, in whole
 // database units, moves the point of every number of its geometry, and its scale with it.
-TEST(SharedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
+TEST(MergedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
   const struct {
     double userUnit;
     double reach;
@@ -177,7 +177,7 @@ TEST(SharedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
             std::string::npos);
 }
 
-TEST(SharedGeometryTest, NumbersAreShortAndPlainAndReadable) {
+TEST(MergedGeometryTest, NumbersAreShortAndPlainAndReadable) {
   const auto shortest = [](auto value) {
     SceneSink scene;
     writeShortest(scene, value);
@@ -197,7 +197,7 @@ TEST(SharedGeometryTest, NumbersAreShortAndPlainAndReadable) {
 // A structure large enough to be written in tiles: rectangles as boxes and other small
 // polygons as prisms, in unions that carry the texture and the scale; polygons of many corners
 // and layers of no thickness as meshes; the same text on one thread as on four.
-TEST(SharedGeometryTest, TilesAreTheSameWhateverTheThreads) {
+TEST(MergedGeometryTest, TilesAreTheSameWhateverTheThreads) {
   CellGrid grid;
   GridShape metal;
   metal.layerName = &kMetal;

@@ -1,4 +1,4 @@
-// One conversion from a stream in memory and settings already read to a complete scene.
+// convertStream: a stream in memory and settings already read to a complete scene.
 #pragma once
 
 #include <cstddef>

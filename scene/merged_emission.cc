@@ -1,5 +1,5 @@
 // Declaring structures in the merged form: merged geometry, then the placements.
-#include "scene/whole_emission.h"
+#include "scene/merged_emission.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,14 +12,14 @@
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
+#include "scene/merged_geometry.h"
 #include "scene/outline.h"
 #include "scene/scene_names.h"
-#include "scene/shared_geometry.h"
 
 namespace {
 
 // Whether a placement of the structure `name` is written: it exists, is declared, and draws.
-bool isPlaced(const WholeForm& form, const std::string* name) {
+bool isPlaced(const MergedForm& form, const std::string* name) {
   const Cell* cell = form.library.findCell(name);
   return cell && cell->isWritten() && form.drawNothing.count(cell) == 0;
 }
@@ -33,7 +33,7 @@ PreparedGeometry prepared(const CellGrid& shapes, const GeometryUnits& units, un
   geometry.notes.prisms = plan.prismCount;
   geometry.objects = plan.objectCount();
   SceneSink text;
-  geometry.counts = writeSharedGeometry(text, outline, plan, units, workers);
+  geometry.counts = writeMergedGeometry(text, outline, plan, units, workers);
   geometry.text = text.text();
   return geometry;
 }
@@ -48,7 +48,7 @@ void notice(Console& console, const Cell& cell, std::size_t count, const char* w
 
 }  // namespace
 
-void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool top) {
+void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
   if (cell.isWritten()) return;
   const CellGrid* shapes = form.grid.find(cell);
   const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
@@ -135,7 +135,7 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
   }
 }
 
-std::uint64_t textCopies(const WholeForm& form) {
+std::uint64_t textCopies(const MergedForm& form) {
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
   const auto add = [](std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; };
   const auto times = [](std::uint64_t a, std::uint64_t b) {
@@ -169,7 +169,7 @@ std::uint64_t textCopies(const WholeForm& form) {
   return copies;
 }
 
-void prepareGeometry(Cell& top, WholeForm& form) {
+void prepareGeometry(Cell& top, MergedForm& form) {
   // The cells reached from the top, in the order they are found.
   std::vector<const Cell*> reached{&top};
   std::unordered_set<const Cell*> seen{&top};
@@ -197,10 +197,10 @@ void prepareGeometry(Cell& top, WholeForm& form) {
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
 }
 
-SceneEstimate emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library,
-                            const GridGeometry& grid, double reach,
-                            const std::optional<std::string>& font, Console& console,
-                            unsigned workers) {
+SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
+                             const GridGeometry& grid, double reach,
+                             const std::optional<std::string>& font, Console& console,
+                             unsigned workers) {
   double userUnit = grid.userUnit();
   if (!isUsableUnit(userUnit)) {
     console.out(
@@ -208,11 +208,11 @@ SceneEstimate emitWholeCell(Cell& top, SceneSink& scene, CellLibrary& library,
         "drawn at one user unit per database unit.\n");
     userUnit = 1;
   }
-  WholeForm form{library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {},
-                 {},      {}};
+  MergedForm form{library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {},
+                  {},      {}};
   prepareGeometry(top, form);
   emitCellWith(top, library, console,
-               [&](Cell& cell) { writeSharedDeclaration(cell, scene, form, &cell == &top); });
+               [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });
   if (const std::uint64_t copies = textCopies(form); copies >= kManyTextCopies) {
     console.out("Notice: The placements copy texts ");
     console.out(std::to_string(copies));

@@ -22,7 +22,7 @@ struct MeshPlan {
   std::vector<Triangle> triangles;
   std::size_t prismCount = 0;
 
-  // The objects writeSharedGeometry writes: the mesh (when a polygon is triangulated) and
+  // The objects writeMergedGeometry writes: the mesh (when a polygon is triangulated) and
   // one prism for each polygon that is not.
   std::size_t objectCount() const { return (prismCount < pieces.size() ? 1 : 0) + prismCount; }
 };
@@ -76,7 +76,7 @@ struct GeometryCounts {
 // of its rings for each polygon that could not be triangulated. Writes nothing for an outline
 // without polygons. Long runs are formatted on up to `workers` threads (see writeInBatches); the
 // text does not depend on the count. Returns the objects written.
-GeometryCounts writeSharedGeometry(SceneSink& scene, const CellOutline& outline,
+GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
                                    unsigned workers = 0);
 
@@ -97,7 +97,7 @@ inline constexpr std::size_t kTiledShapes = 65536;
 // points (closing points included) a "prism{... rotate<-90,0,0>}", all in one
 // "union{\n...\n texture{t...} scale S}\n" (an object alone takes the texture and scale
 // itself), in grid steps; larger polygons, and every polygon of a layer of no thickness, are
-// one mesh (writeSharedGeometry). Each tile is merged, triangulated and formatted by itself on
+// one mesh (writeMergedGeometry). Each tile is merged, triangulated and formatted by itself on
 // up to `workers` threads (0: one per processor) and written in order; the text does not
 // depend on the count. Returns the objects written.
 GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
