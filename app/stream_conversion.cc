@@ -58,15 +58,15 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   } else {
     // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
     MemoryEstimate estimate;
-    emitCellWith(*top, library, console, [&](Cell& cell) {
+    WrittenCells& written = scene.declared();
+    emitCellWith(*top, library, console, written, [&](Cell& cell) {
       writeDeclaration(cell, scene, library, request.config.getFont());
       estimate.add(cell, declaredObjects(cell));
     });
     writeInstance(scene, top->name());
     // The top cell is declared and placed: POV-Ray holds it twice.
-    const auto declared = [&library](const std::string* name) {
-      const Cell* cell = library.findCell(name);
-      return cell && cell->isWritten();
+    const auto declared = [&library, &written](const std::string* name) {
+      return written.contains(library.findCell(name));
     };
     estimated = estimate.total(library, 2, declared);
   }

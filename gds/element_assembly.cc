@@ -186,8 +186,15 @@ void readPathXY(ReaderState& state, PayloadReader& payload) {
   if (cell && state.grid) keepGridShape(state, *cell, *def, p, n, true);
   if (cell) {
     decodePoints(p, n, scale,
-                 cell->addPath(e.pathType, def->height * scale, def->thickness * scale, count,
-                               e.halfWidth, e.bgnExtn, e.endExtn, &def->name));
+                 cell->addPath({.pathType = e.pathType,
+                                .height = def->height * scale,
+                                .thickness = def->thickness * scale,
+                                .vertexCount = count,
+                                .halfWidth = e.halfWidth,
+                                .bgnExtn = e.bgnExtn,
+                                .endExtn = e.endExtn,
+                                .vertices = nullptr,
+                                .layerName = &def->name}));
   }
   traceXy(state, p, n, scale);
   payload.skipRest();
@@ -205,7 +212,12 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
       state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
       // A reference before any SNAME names no structure: counted and traced, not stored.
       if (cell && e.sname) {
-        cell->addRef(e.sname, v.x, v.y, reflectedOf(e), e.mag);
+        cell->addRef({.x = v.x,
+                      .y = v.y,
+                      .mag = e.mag,
+                      .cellName = e.sname,
+                      .rotation = {},
+                      .reflected = reflectedOf(e)});
         if (e.angle != 0) cell->setRefRotation(0, -e.angle, 0);
       }
       break;
@@ -219,8 +231,18 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
       state.console.trace("(%.3f,%.3f) (%.3f,%.3f) (%.3f,%.3f)\n", origin.x, origin.y, column.x,
                           column.y, row.x, row.y);
       if (cell && e.sname) {
-        cell->addArray(e.sname, origin.x, origin.y, column.x, column.y, row.x, row.y, e.columns,
-                       e.rows, reflectedOf(e), e.mag);
+        cell->addArray({.x = origin.x,
+                        .y = origin.y,
+                        .colX = column.x,
+                        .colY = column.y,
+                        .rowX = row.x,
+                        .rowY = row.y,
+                        .mag = e.mag,
+                        .columns = e.columns,
+                        .rows = e.rows,
+                        .cellName = e.sname,
+                        .rotation = {},
+                        .reflected = reflectedOf(e)});
         if (e.angle != 0) cell->setArrayRotation(0, -e.angle, 0);
       }
       break;
@@ -235,8 +257,16 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
       const Vertex v = decodePoint(payload.take(kPointSize), scale);
       state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
       if (def->show != 0 && cell) {
-        cell->addText(v.x, v.y, def->height * scale, reflectedOf(e), e.mag,
-                      (e.presentation >> 2) & 3, e.presentation & 3, &def->name);
+        cell->addText({.x = v.x,
+                       .y = v.y,
+                       .height = def->height * scale,
+                       .mag = e.mag,
+                       .vJustify = (e.presentation >> 2) & 3,
+                       .hJustify = e.presentation & 3,
+                       .layerName = &def->name,
+                       .text = std::nullopt,
+                       .rotation = {},
+                       .reflected = reflectedOf(e)});
         if (e.angle != 0) cell->setTextRotation(0, -e.angle, 0);
         state.textStored = true;
       }

@@ -25,21 +25,12 @@ void Cell::setPrismVertex(std::int32_t index, float x, float y) {
   prism.vertices[index] = {x, y};
 }
 
-Point* Cell::addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
-                     float halfWidth, float bgnExtn, float endExtn, const std::string* layerName) {
-  PathElement path;
-  path.pathType = pathType;
-  path.height = height;
-  path.thickness = thickness;
-  path.vertexCount = vertexCount > 0 ? vertexCount : 0;
-  path.halfWidth = halfWidth;
-  path.bgnExtn = bgnExtn;
-  path.endExtn = endExtn;
-  path.vertices = vertexPool_.allocate(static_cast<std::size_t>(path.vertexCount));
-  std::fill_n(path.vertices, path.vertexCount, Point{});
-  path.layerName = layerName;
-  paths_.push_back(path);
-  return path.vertices;
+Point* Cell::addPath(const PathElement& path) {
+  PathElement& added = paths_.push_back(path);
+  added.vertexCount = path.vertexCount > 0 ? path.vertexCount : 0;
+  added.vertices = vertexPool_.allocate(static_cast<std::size_t>(added.vertexCount));
+  std::fill_n(added.vertices, added.vertexCount, Point{});
+  return added.vertices;
 }
 
 void Cell::setPathVertex(std::int32_t index, float x, float y) {
@@ -49,14 +40,7 @@ void Cell::setPathVertex(std::int32_t index, float x, float y) {
   path.vertices[index] = {x, y};
 }
 
-void Cell::addRef(const std::string* cellName, float x, float y, std::int32_t reflected,
-                  float mag) {
-  CellRef ref;
-  ref.x = x;
-  ref.y = y;
-  ref.mag = mag;
-  ref.cellName = cellName;
-  ref.reflected = reflected;
+void Cell::addRef(const CellRef& ref) {
   refs_.push_back(ref);
 }
 
@@ -64,21 +48,7 @@ void Cell::setRefRotation(float x, float y, float z) {
   if (!refs_.empty()) refs_.back().rotation = {x, y, z};
 }
 
-void Cell::addArray(const std::string* cellName, float x, float y, float colX, float colY,
-                    float rowX, float rowY, std::int32_t columns, std::int32_t rows,
-                    std::int32_t reflected, float mag) {
-  CellArray array;
-  array.x = x;
-  array.y = y;
-  array.colX = colX;
-  array.colY = colY;
-  array.rowX = rowX;
-  array.rowY = rowY;
-  array.mag = mag;
-  array.columns = columns;
-  array.rows = rows;
-  array.cellName = cellName;
-  array.reflected = reflected;
+void Cell::addArray(const CellArray& array) {
   arrays_.push_back(array);
 }
 
@@ -86,17 +56,7 @@ void Cell::setArrayRotation(float x, float y, float z) {
   if (!arrays_.empty()) arrays_.back().rotation = {x, y, z};
 }
 
-void Cell::addText(float x, float y, float height, std::int32_t reflected, float mag,
-                   std::int32_t vJustify, std::int32_t hJustify, const std::string* layerName) {
-  TextLabel text;
-  text.x = x;
-  text.y = y;
-  text.height = height;
-  text.mag = mag;
-  text.vJustify = vJustify;
-  text.hJustify = hJustify;
-  text.layerName = layerName;
-  text.reflected = reflected;
+void Cell::addText(TextLabel text) {
   texts_.push_back(std::move(text));
 }
 
@@ -120,5 +80,5 @@ const std::string* Cell::arrayName(std::int32_t n) const {
 
 const Extent& Cell::extent(CellLibrary& library) {
   library.computeExtent(*this);
-  return extent_;
+  return extentCache_.extent;
 }

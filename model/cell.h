@@ -30,7 +30,7 @@ struct Rotation {
 // points at one shared copy (the layer definition's name, or the name interned by the
 // CellLibrary), which outlives the cell.
 
-// A BOUNDARY element.
+// A BOUNDARY element: a closed outline on one layer (drawn as a prism in the default scene).
 struct Prism {
   float height = 0;
   float thickness = 0;
@@ -100,6 +100,14 @@ struct TextLabel {
 
 class CellLibrary;
 
+// Where the computation of a cell's bounding rectangle stands; CellLibrary::computeExtent
+// fills it once, following the cell's placements.
+enum class ExtentState : std::uint8_t { NotStarted, InProgress, Done };
+struct ExtentCache {
+  ExtentState state = ExtentState::NotStarted;
+  Extent extent{1000000, -1000000, 1000000, -1000000};
+};
+
 class Cell {
  public:
   explicit Cell(std::string name) : name_(std::move(name)) {}
@@ -113,18 +121,16 @@ class Cell {
   Point* addPrism(float height, float thickness, std::int32_t vertexCount,
                   const std::string* layerName);
   void setPrismVertex(std::int32_t index, float x, float y);
-  // Appends a path whose vertices are 0, 0 until set; returns them like addPrism.
-  Point* addPath(std::int32_t pathType, float height, float thickness, std::int32_t vertexCount,
-                 float halfWidth, float bgnExtn, float endExtn, const std::string* layerName);
+  // Appends `path` with `path.vertexCount` vertices that are 0, 0 until set (its `vertices`
+  // are the cell's own); returns them like addPrism.
+  Point* addPath(const PathElement& path);
   void setPathVertex(std::int32_t index, float x, float y);
-  void addRef(const std::string* cellName, float x, float y, std::int32_t reflected, float mag);
+  // Append the element as given; the rotation is set afterwards by the matching setter.
+  void addRef(const CellRef& ref);
   void setRefRotation(float x, float y, float z);
-  void addArray(const std::string* cellName, float x, float y, float colX, float colY, float rowX,
-                float rowY, std::int32_t columns, std::int32_t rows, std::int32_t reflected,
-                float mag);
+  void addArray(const CellArray& array);
   void setArrayRotation(float x, float y, float z);
-  void addText(float x, float y, float height, std::int32_t reflected, float mag,
-               std::int32_t vJustify, std::int32_t hJustify, const std::string* layerName);
+  void addText(TextLabel text);
   void setTextString(std::string_view text);
   void setTextRotation(float x, float y, float z);
 
@@ -141,24 +147,18 @@ class Cell {
   const ChunkedList<Prism>& prisms() const { return prisms_; }
   const ChunkedList<PathElement>& paths() const { return paths_; }
 
-  bool isWritten() const { return written_; }
-  void markWritten() { written_ = true; }
-
   // The cell's bounding rectangle, computed on the first call and cached.
   const Extent& extent(CellLibrary& library);
+  // The cached rectangle and its state, for CellLibrary::computeExtent.
+  ExtentCache& extentCache() { return extentCache_; }
 
  private:
-  friend class CellLibrary;
-  enum class ExtentState : std::uint8_t { NotStarted, InProgress, Done };
-
   ChunkedList<TextLabel> texts_;
   ChunkedList<CellRef> refs_;
   ChunkedList<CellArray> arrays_;
   ChunkedList<Prism> prisms_;
   ChunkedList<PathElement> paths_;
   VertexPool vertexPool_;
-  ExtentState extentState_ = ExtentState::NotStarted;
-  bool written_ = false;
+  ExtentCache extentCache_;
   std::string name_;
-  Extent extent_{1000000, -1000000, 1000000, -1000000};
 };

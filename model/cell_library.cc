@@ -69,7 +69,7 @@ void widenByPoints(Extent& e, std::span<const Point> points) {
 // never grows the call stack. A reference to a cell whose extent is still being computed
 // closes a cycle: it adds nothing and is reported once.
 void CellLibrary::computeExtent(Cell& root) {
-  if (root.extentState_ != Cell::ExtentState::NotStarted) return;
+  if (root.extentCache().state != ExtentState::NotStarted) return;
 
   struct Frame {
     Cell* cell;
@@ -77,9 +77,11 @@ void CellLibrary::computeExtent(Cell& root) {
   };
   std::vector<Frame> stack;
   auto start = [&stack](Cell& cell) {
-    cell.extentState_ = Cell::ExtentState::InProgress;
-    for (const Prism& prism : cell.prisms_) widenByPoints(cell.extent_, prism.outline());
-    for (const PathElement& path : cell.paths_) widenByPoints(cell.extent_, path.centreLine());
+    cell.extentCache().state = ExtentState::InProgress;
+    for (const Prism& prism : cell.prisms())
+      widenByPoints(cell.extentCache().extent, prism.outline());
+    for (const PathElement& path : cell.paths())
+      widenByPoints(cell.extentCache().extent, path.centreLine());
     stack.push_back({&cell, 0});
   };
   // The child a placement adds, or nullptr when it adds nothing (its own name, a missing
@@ -89,14 +91,14 @@ void CellLibrary::computeExtent(Cell& root) {
     if (!name || *name == cell.name()) return nullptr;
     Cell* child = findCell(name);
     if (!child) return nullptr;
-    switch (child->extentState_) {
-      case Cell::ExtentState::NotStarted:
+    switch (child->extentCache().state) {
+      case ExtentState::NotStarted:
         descend = true;
         return child;
-      case Cell::ExtentState::InProgress:
+      case ExtentState::InProgress:
         reportCycle(cell, *child);
         return nullptr;
-      case Cell::ExtentState::Done:
+      case ExtentState::Done:
         return child;
     }
     return nullptr;
@@ -106,35 +108,35 @@ void CellLibrary::computeExtent(Cell& root) {
   while (!stack.empty()) {
     Cell& cell = *stack.back().cell;
     std::size_t& next = stack.back().next;
-    Extent& e = cell.extent_;
+    Extent& e = cell.extentCache().extent;
     Cell* descendInto = nullptr;
-    const std::size_t refCount = cell.refs_.size();
-    const std::size_t total = refCount + cell.arrays_.size();
+    const std::size_t refCount = cell.refs().size();
+    const std::size_t total = refCount + cell.arrays().size();
     while (next < total) {
       bool descend = false;
       if (next < refCount) {
-        const CellRef& ref = cell.refs_[next];
+        const CellRef& ref = cell.refs()[next];
         Cell* child = childOf(cell, ref.cellName, descend);
         if (descend) {
           descendInto = child;
           break;
         }
         if (child) {
-          const Extent& c = child->extent_;
+          const Extent& c = child->extentCache().extent;
           if (ref.x + c.xmax > e.xmax) e.xmax = ref.x + c.xmax;
           if (ref.x + c.xmin < e.xmin) e.xmin = ref.x + c.xmin;
           if (ref.y + c.ymax > e.ymax) e.ymax = ref.y + c.ymax;
           if (ref.y + c.ymin < e.ymin) e.ymin = ref.y + c.ymin;
         }
       } else {
-        const CellArray& array = cell.arrays_[next - refCount];
+        const CellArray& array = cell.arrays()[next - refCount];
         Cell* child = childOf(cell, array.cellName, descend);
         if (descend) {
           descendInto = child;
           break;
         }
         if (child) {
-          const Extent& c = child->extent_;
+          const Extent& c = child->extentCache().extent;
           if (array.colX + c.xmax > e.xmax) e.xmax = array.colX + c.xmax;
           if (array.x + c.xmin < e.xmin) e.xmin = array.x + c.xmin;
           if (array.rowY + c.ymax > e.ymax) e.ymax = array.rowY + c.ymax;
@@ -147,10 +149,11 @@ void CellLibrary::computeExtent(Cell& root) {
       start(*descendInto);  // `next` stays: the placement is taken again once the child is done
       continue;
     }
-    if (cell.prisms_.empty() && cell.paths_.empty() && cell.refs_.empty() && cell.arrays_.empty()) {
+    if (cell.prisms().empty() && cell.paths().empty() && cell.refs().empty() &&
+        cell.arrays().empty()) {
       e = {0, 0, 0, 0};
     }
-    cell.extentState_ = Cell::ExtentState::Done;
+    cell.extentCache().state = ExtentState::Done;
     stack.pop_back();
   }
 }

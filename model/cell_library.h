@@ -42,9 +42,10 @@ class CellLibrary {
 
   void setCycleReporter(CycleReporter reporter) { cycleReporter_ = std::move(reporter); }
 
- private:
-  friend class Cell;
+  // Fills the extent cache of `root` and of every cell it places, once (Cell::extent asks).
   void computeExtent(Cell& root);
+
+ private:
   void reportCycle(const Cell& referencing, const Cell& referenced);
 
   std::vector<std::unique_ptr<Cell>> cells_;

@@ -1,17 +1,17 @@
-// Structure and layer names made safe for scene identifiers.
+// Structure names as the model keeps them: ASCII letters and digits, '_' for every other byte.
 #pragma once
 
 #include <string>
 
-// The bytes that may stand in a scene identifier as they are: ASCII letters and digits.
-inline bool isIdentifierByte(char c) {
+// The bytes a stored name keeps as they are: ASCII letters and digits.
+inline bool isPlainNameByte(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 // Replaces, in place, every byte that is not an ASCII letter or digit by '_'.
 inline void sanitiseName(std::string& name) {
   for (char& c : name) {
-    if (!isIdentifierByte(c)) c = '_';
+    if (!isPlainNameByte(c)) c = '_';
   }
 }
 

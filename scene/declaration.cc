@@ -15,9 +15,8 @@ constexpr std::size_t kPrismBatch = 2048;
 constexpr std::size_t kPathBatch = 256;
 
 // Whether an instance of the structure `name` may be written: it exists and is declared.
-bool isDeclared(const CellLibrary& library, const std::string* name) {
-  const Cell* cell = library.findCell(name);
-  return cell && cell->isWritten();
+bool isDeclared(const CellLibrary& library, const WrittenCells& written, const std::string* name) {
+  return written.contains(library.findCell(name));
 }
 
 // The shift of a label by its justification, in scene units after the turn.
@@ -143,7 +142,8 @@ void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std
 
 void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
                       const std::optional<std::string>& font) {
-  if (cell.isWritten()) return;
+  WrittenCells& written = scene.declared();
+  if (written.contains(&cell)) return;
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
   scene.write(" = union {\n");
@@ -158,12 +158,12 @@ void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
                    for (std::size_t i = first; i < last; ++i) writePathMesh(out, paths[i]);
                  });
   for (const CellRef& ref : cell.refs()) {
-    if (isDeclared(library, ref.cellName)) writeReference(scene, ref);
+    if (isDeclared(library, written, ref.cellName)) writeReference(scene, ref);
   }
   for (const TextLabel& label : cell.texts()) writeText(scene, label, font);
   for (const CellArray& array : cell.arrays()) {
-    if (isDeclared(library, array.cellName)) writeArray(scene, array);
+    if (isDeclared(library, written, array.cellName)) writeArray(scene, array);
   }
   scene.write("}\n");
-  cell.markWritten();
+  written.add(cell);
 }

@@ -9,10 +9,10 @@
 #include "scene/scene_sink.h"
 
 // Writes "#declare str_NAME = union {\n", the cell's prisms, path meshes, references, texts
-// and arrays in that order, and "}\n"; then marks the cell written. Does nothing for a cell
-// already written. A reference or array is written only when the structure it names is
-// found in `library` and already written, so that every instance names a declared
-// identifier: placements of missing structures, of the cell itself and of cells whose
+// and arrays in that order, and "}\n"; then adds the cell to the scene's declared() cells.
+// Does nothing for a cell already declared there. A reference or array is written only when the
+// structure it names is found in `library` and already written, so that every instance names a
+// declared identifier: placements of missing structures, of the cell itself and of cells whose
 // declaration is still in progress (a cycle) are left out.
 void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
                       const std::optional<std::string>& font);

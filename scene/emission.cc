@@ -24,13 +24,13 @@ struct Frame {
 // not declared by the time it runs, which covers the same three cases.
 void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
               const std::optional<std::string>& font, Console& console) {
-  emitCellWith(top, library, console,
+  emitCellWith(top, library, console, scene.declared(),
                [&](Cell& cell) { writeDeclaration(cell, scene, library, font); });
 }
 
-void emitCellWith(Cell& top, CellLibrary& library, Console& console,
+void emitCellWith(Cell& top, CellLibrary& library, Console& console, WrittenCells& written,
                   const std::function<void(Cell&)>& declare) {
-  if (top.isWritten()) return;
+  if (written.contains(&top)) return;
   std::vector<Frame> stack;
   std::unordered_set<const Cell*> inProgress;
   std::unordered_set<std::string_view> reportedMissing;
@@ -57,7 +57,8 @@ void emitCellWith(Cell& top, CellLibrary& library, Console& console,
         }
         continue;
       }
-      if (found->name() == cell.name() || found->isWritten() || inProgress.count(found)) continue;
+      if (found->name() == cell.name() || written.contains(found) || inProgress.count(found))
+        continue;
       child = found;
     }
     if (child) {

@@ -8,16 +8,18 @@
 #include "base/console.h"
 #include "model/cell_library.h"
 #include "scene/scene_sink.h"
+#include "scene/written_cells.h"
 
 // Declares, depth first, every cell that `top` reaches and then `top` itself; each cell at
-// most once. Structures that are referenced but missing from `library` are named on the
-// console once and their instances left out.
+// most once in `scene` (its declared() cells). Structures that are referenced but missing from
+// `library` are named on the console once and their instances left out.
 void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
               const std::optional<std::string>& font, Console& console);
 
 // The same walk with another declaration writer: `declare` is called once for each cell in
-// the order emitCell declares them, and must mark the cell written.
-void emitCellWith(Cell& top, CellLibrary& library, Console& console,
+// the order emitCell declares them, and must add the cell to `written`; a cell already in
+// `written` is not walked again.
+void emitCellWith(Cell& top, CellLibrary& library, Console& console, WrittenCells& written,
                   const std::function<void(Cell&)>& declare);
 
 // The closing line that places the top cell: "object { str_NAME }".

@@ -21,7 +21,7 @@ namespace {
 // Whether a placement of the structure `name` is written: it exists, is declared, and draws.
 bool isPlaced(const MergedForm& form, const std::string* name) {
   const Cell* cell = form.library.findCell(name);
-  return cell && cell->isWritten() && form.drawNothing.count(cell) == 0;
+  return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
 }
 
 PreparedGeometry prepared(const CellGrid& shapes, const GeometryUnits& units, unsigned workers) {
@@ -49,7 +49,7 @@ void notice(Console& console, const Cell& cell, std::size_t count, const char* w
 }  // namespace
 
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
-  if (cell.isWritten()) return;
+  if (form.finished.contains(&cell)) return;
   const CellGrid* shapes = form.grid.find(cell);
   const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
   PreparedGeometry geometry;
@@ -114,7 +114,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     }
     form.estimate.add(cell, declared);
   }
-  cell.markWritten();
+  form.finished.add(cell);
 
   if (notes.leftOut > 0) {
     notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
@@ -185,7 +185,7 @@ void prepareGeometry(Cell& top, MergedForm& form) {
   std::vector<std::pair<const Cell*, const CellGrid*>> work;
   for (const Cell* cell : reached) {
     const CellGrid* shapes = form.grid.find(*cell);
-    if (shapes && shapes->shapes().size() < kTiledShapes && !cell->isWritten()) {
+    if (shapes && shapes->shapes().size() < kTiledShapes && !form.finished.contains(cell)) {
       work.emplace_back(cell, shapes);
     }
   }
@@ -208,10 +208,10 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
         "drawn at one user unit per database unit.\n");
     userUnit = 1;
   }
-  MergedForm form{library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {},
-                  {},      {}};
+  MergedForm form{
+      library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {}, {}, {}, {}};
   prepareGeometry(top, form);
-  emitCellWith(top, library, console,
+  emitCellWith(top, library, console, form.finished,
                [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });
   if (const std::uint64_t copies = textCopies(form); copies >= kManyTextCopies) {
     console.out("Notice: The placements copy texts ");

@@ -14,6 +14,7 @@
 #include "scene/memory_estimate.h"
 #include "scene/merged_geometry.h"
 #include "scene/scene_sink.h"
+#include "scene/written_cells.h"
 
 // The geometry of a cell made ahead of its declaration, on a worker: the text that
 // writeMergedGeometry writes, the objects in it, and what it left out.
@@ -42,6 +43,8 @@ struct MergedForm {
   std::vector<const Cell*> written;
   // Their objects, for the estimate of what POV-Ray holds.
   MemoryEstimate estimate;
+  // The cells whose declaration has been dealt with: written, or found to draw nothing.
+  WrittenCells finished;
 };
 
 // The copies of texts a scene may make before a notice advises hiding the label layers: at some
@@ -65,7 +68,7 @@ void prepareGeometry(Cell& top, MergedForm& form);
 // without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
 // not declared but written in place after a comment of its name ("// str_NAME\n"): its union
 // (or its one object), empty when it draws nothing. A cell that draws nothing is otherwise
-// not declared. Then marks the cell written. Shapes that enclose no area are left out and
+// not declared. Then adds the cell to `form.finished`. Shapes that enclose no area are left out and
 // counted in a notice on the console, as are polygons that could not be triangulated
 // (written as prisms).
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);

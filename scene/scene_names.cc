@@ -5,9 +5,9 @@
 
 void writeSanitised(SceneSink& scene, std::string_view name) {
   std::size_t clean = 0;  // the leading run that needs no change goes out in one piece
-  while (clean < name.size() && isIdentifierByte(name[clean])) ++clean;
+  while (clean < name.size() && isPlainNameByte(name[clean])) ++clean;
   scene.write(name.substr(0, clean));
   for (std::size_t i = clean; i < name.size(); ++i) {
-    scene.write(isIdentifierByte(name[i]) ? name[i] : '_');
+    scene.write(isPlainNameByte(name[i]) ? name[i] : '_');
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "scene/number_format.h"
+#include "scene/written_cells.h"
 
 // A real as the scene writes it: printf's "%.2f", except that POV-Ray has no literal for
 // infinity or NaN (printf's "inf" and "nan" would be undeclared identifiers): a value that
@@ -66,6 +67,9 @@ class SceneSink {
   // Forgets the text held (in memory), keeping the room for the next.
   void clear() { used_ = 0; }
 
+  // The structures this scene has declared so far (the default form's declarations).
+  WrittenCells& declared() { return declared_; }
+
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   void makeRoom(std::size_t count);
@@ -76,4 +80,5 @@ class SceneSink {
   std::size_t used_ = 0;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  WrittenCells declared_;
 };

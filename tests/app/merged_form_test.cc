@@ -330,8 +330,8 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     if (run < 2) {
       emitMergedCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}};
-      emitCellWith(*top, library, console,
+      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}, {}};
+      emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }
     scenes[run] = scene.text();

@@ -75,7 +75,12 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
        [](CellLibrary& lib, Cell& c) {
          Cell& child = lib.addCell("child");
          addSquare(child, -5, -2, 5, 2);
-         c.addRef(lib.internName("child"), 100, 50, 1, 3);  // mirroring and mag do not count
+         c.addRef({.x = 100,
+                   .y = 50,
+                   .mag = 3,
+                   .cellName = lib.internName("child"),
+                   .rotation = {},
+                   .reflected = 1});  // mirroring and mag do not count
          c.setRefRotation(0, -90, 0);
        },
        {95, 105, 48, 52}},
@@ -83,24 +88,66 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
        [](CellLibrary& lib, Cell& c) {
          Cell& child = lib.addCell("child");
          addSquare(child, 0, 0, 10, 10);
-         c.addArray(lib.internName("child"), 0, 0, 30, 0, 0, 20, 3, 2, 0, 1);
+         c.addArray({.x = 0,
+                     .y = 0,
+                     .colX = 30,
+                     .colY = 0,
+                     .rowX = 0,
+                     .rowY = 20,
+                     .mag = 1,
+                     .columns = 3,
+                     .rows = 2,
+                     .cellName = lib.internName("child"),
+                     .rotation = {},
+                     .reflected = 0});
        },
        {0, 40, 0, 30}},
       {"only texts",
-       [](CellLibrary&, Cell& c) { c.addText(5, 5, 0, 0, 1, 0, 0, &kLayer); },
+       [](CellLibrary&, Cell& c) {
+         c.addText({.x = 5,
+                    .y = 5,
+                    .height = 0,
+                    .mag = 1,
+                    .vJustify = 0,
+                    .hJustify = 0,
+                    .layerName = &kLayer,
+                    .text = std::nullopt,
+                    .rotation = {},
+                    .reflected = 0});
+       },
        {0, 0, 0, 0}},
       {"missing structure",
-       [](CellLibrary& lib, Cell& c) { c.addRef(lib.internName("nowhere"), 1, 1, 0, 1); },
+       [](CellLibrary& lib, Cell& c) {
+         c.addRef({.x = 1,
+                   .y = 1,
+                   .mag = 1,
+                   .cellName = lib.internName("nowhere"),
+                   .rotation = {},
+                   .reflected = 0});
+       },
        {1000000, -1000000, 1000000, -1000000}},
       {"own name is ignored",
        [](CellLibrary& lib, Cell& c) {
          addSquare(c, 0, 0, 1, 1);
-         c.addRef(lib.internName("top"), 50, 50, 0, 1);
+         c.addRef({.x = 50,
+                   .y = 50,
+                   .mag = 1,
+                   .cellName = lib.internName("top"),
+                   .rotation = {},
+                   .reflected = 0});
        },
        {0, 1, 0, 1}},
       {"path centre line only",
        [](CellLibrary&, Cell& c) {
-         c.addPath(2, 0, 1, 2, 5, 0, 0, &kLayer);
+         c.addPath({.pathType = 2,
+                    .height = 0,
+                    .thickness = 1,
+                    .vertexCount = 2,
+                    .halfWidth = 5,
+                    .bgnExtn = 0,
+                    .endExtn = 0,
+                    .vertices = nullptr,
+                    .layerName = &kLayer});
          c.setPathVertex(0, 0, 0);
          c.setPathVertex(1, 10, 0);
        },
@@ -133,9 +180,24 @@ TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
   Cell& b = library.addCell("B");
   addSquare(a, 0, 0, 1, 1);
   addSquare(b, 0, 0, 2, 2);
-  a.addRef(library.internName("B"), 10, 0, 0, 1);
-  b.addRef(library.internName("A"), 0, 10, 0, 1);
-  b.addRef(library.internName("A"), 0, 20, 0, 1);
+  a.addRef({.x = 10,
+            .y = 0,
+            .mag = 1,
+            .cellName = library.internName("B"),
+            .rotation = {},
+            .reflected = 0});
+  b.addRef({.x = 0,
+            .y = 10,
+            .mag = 1,
+            .cellName = library.internName("A"),
+            .rotation = {},
+            .reflected = 0});
+  b.addRef({.x = 0,
+            .y = 20,
+            .mag = 1,
+            .cellName = library.internName("A"),
+            .rotation = {},
+            .reflected = 0});
 
   // From the last cell back: B's extent starts, A is entered, A's reference to B closes it.
   const Extent whole = library.extent();
@@ -152,7 +214,13 @@ TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
   const int depth = 200000;
   for (int i = 0; i < depth; ++i) {
     Cell& cell = library.addCell("c" + std::to_string(i));
-    if (i + 1 < depth) cell.addRef(library.internName("c" + std::to_string(i + 1)), 1, 0, 0, 1);
+    if (i + 1 < depth)
+      cell.addRef({.x = 1,
+                   .y = 0,
+                   .mag = 1,
+                   .cellName = library.internName("c" + std::to_string(i + 1)),
+                   .rotation = {},
+                   .reflected = 0});
   }
   addSquare(*library.cellAt(depth - 1), 0, 0, 1, 1);
   const Extent& top = library.cellAt(0)->extent(library);

@@ -17,7 +17,6 @@ TEST(CellTest, NewCellIsEmpty) {
   EXPECT_FALSE(cell.hasReferences());
   EXPECT_EQ(cell.refCount(), 0);
   EXPECT_EQ(cell.arrayCount(), 0);
-  EXPECT_FALSE(cell.isWritten());
   EXPECT_TRUE(cell.prisms().empty() && cell.paths().empty() && cell.texts().empty());
 }
 
@@ -38,7 +37,15 @@ TEST(CellTest, VertexSettersActOnTheLastElementWithinItsBounds) {
   EXPECT_EQ(last.outline()[0].x, 0);
   EXPECT_EQ(*last.layerName, "metal1");
 
-  cell.addPath(2, 1, 1, 2, 0.5f, 0, 0, &kMetal);
+  cell.addPath({.pathType = 2,
+                .height = 1,
+                .thickness = 1,
+                .vertexCount = 2,
+                .halfWidth = 0.5f,
+                .bgnExtn = 0,
+                .endExtn = 0,
+                .vertices = nullptr,
+                .layerName = &kMetal});
   cell.setPathVertex(1, 3, 4);
   EXPECT_EQ(cell.paths().back().centreLine()[1].y, 4);
 }
@@ -55,7 +62,16 @@ TEST(CellTest, SetOperationsOnEmptyListsChangeNothing) {
 
 TEST(CellTest, TextKeepsTheLastStringItWasGiven) {
   Cell cell("c");
-  cell.addText(1, 2, 3, 1, 2.0f, 1, 2, &kMetal);
+  cell.addText({.x = 1,
+                .y = 2,
+                .height = 3,
+                .mag = 2.0f,
+                .vJustify = 1,
+                .hJustify = 2,
+                .layerName = &kMetal,
+                .text = std::nullopt,
+                .rotation = {},
+                .reflected = 1});
   EXPECT_FALSE(cell.texts().back().text.has_value());
   cell.setTextString("first");
   cell.setTextString("second");
@@ -68,8 +84,8 @@ TEST(CellTest, TextKeepsTheLastStringItWasGiven) {
 
 TEST(CellTest, ReferenceAndArrayNamesByPosition) {
   Cell cell("c");
-  cell.addRef(&kA, 0, 0, 0, 1);
-  cell.addRef(&kB, 0, 0, 1, 1);
+  cell.addRef({.x = 0, .y = 0, .mag = 1, .cellName = &kA, .rotation = {}, .reflected = 0});
+  cell.addRef({.x = 0, .y = 0, .mag = 1, .cellName = &kB, .rotation = {}, .reflected = 1});
   cell.setRefRotation(0, -90, 0);
   EXPECT_EQ(*cell.refName(1), "B");
   EXPECT_EQ(cell.refName(2), nullptr);
@@ -79,7 +95,18 @@ TEST(CellTest, ReferenceAndArrayNamesByPosition) {
   EXPECT_EQ(cell.arrayName(0), nullptr);
 
   Cell arrays("d");
-  arrays.addArray(&kA, 0, 0, 30, 0, 0, 20, 3, 2, 0, 1);
+  arrays.addArray({.x = 0,
+                   .y = 0,
+                   .colX = 30,
+                   .colY = 0,
+                   .rowX = 0,
+                   .rowY = 20,
+                   .mag = 1,
+                   .columns = 3,
+                   .rows = 2,
+                   .cellName = &kA,
+                   .rotation = {},
+                   .reflected = 0});
   EXPECT_TRUE(arrays.hasReferences());
   EXPECT_EQ(arrays.arrayCount(), 1);
   EXPECT_EQ(*arrays.arrayName(0), "A");

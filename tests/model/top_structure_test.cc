@@ -27,14 +27,57 @@ TEST(TopStructureTest, CountsEveryPlacementThroughReferencesAndArrays) {
   CellLibrary library;
   Cell& leaf = library.addCell("leaf");
   addShapes(leaf, 3);
-  leaf.addText(0, 0, 0, 0, 1, 0, 0, &kLayer);
+  leaf.addText({.x = 0,
+                .y = 0,
+                .height = 0,
+                .mag = 1,
+                .vJustify = 0,
+                .hJustify = 0,
+                .layerName = &kLayer,
+                .text = std::nullopt,
+                .rotation = {},
+                .reflected = 0});
   Cell& row = library.addCell("row");
-  row.addArray(library.internName("leaf"), 0, 0, 40, 0, 0, 10, 4, 1, 0, 1);  // 4 copies
-  row.addPath(0, 0, 1, 2, 1, 0, 0, &kLayer);
+  row.addArray({.x = 0,
+                .y = 0,
+                .colX = 40,
+                .colY = 0,
+                .rowX = 0,
+                .rowY = 10,
+                .mag = 1,
+                .columns = 4,
+                .rows = 1,
+                .cellName = library.internName("leaf"),
+                .rotation = {},
+                .reflected = 0});  // 4 copies
+  row.addPath({.pathType = 0,
+               .height = 0,
+               .thickness = 1,
+               .vertexCount = 2,
+               .halfWidth = 1,
+               .bgnExtn = 0,
+               .endExtn = 0,
+               .vertices = nullptr,
+               .layerName = &kLayer});
   Cell& top = library.addCell("top");
-  top.addRef(library.internName("row"), 0, 0, 0, 1);
-  top.addRef(library.internName("row"), 0, 50, 0, 1);
-  top.addRef(library.internName("leaf"), 0, 90, 0, 1);
+  top.addRef({.x = 0,
+              .y = 0,
+              .mag = 1,
+              .cellName = library.internName("row"),
+              .rotation = {},
+              .reflected = 0});
+  top.addRef({.x = 0,
+              .y = 50,
+              .mag = 1,
+              .cellName = library.internName("row"),
+              .rotation = {},
+              .reflected = 0});
+  top.addRef({.x = 0,
+              .y = 90,
+              .mag = 1,
+              .cellName = library.internName("leaf"),
+              .rotation = {},
+              .reflected = 0});
   addShapes(top, 2);
   // top: 2 own + 2 rows of (4 x 3 + 1) + 3 = 31 shapes; texts 2 x 4 + 1 = 9.
   const PlacedCounts counts = placedCounts(top, library);
@@ -51,10 +94,26 @@ TEST(TopStructureTest, TheLargestOfSeveralUnplacedStructuresWins) {
   Cell& fill = library.addCell("fill");  // first in the stream, as in the PDKs' blocks
   addShapes(fill, 5);
   Cell& self = library.addCell("self");  // placing itself does not make it placed
-  self.addRef(library.internName("self"), 0, 0, 0, 1);
+  self.addRef({.x = 0,
+               .y = 0,
+               .mag = 1,
+               .cellName = library.internName("self"),
+               .rotation = {},
+               .reflected = 0});
   addShapes(self, 1);
   Cell& block = library.addCell("block");
-  block.addArray(library.internName("cell"), 0, 0, 10, 0, 0, 10, 10, 10, 0, 1);
+  block.addArray({.x = 0,
+                  .y = 0,
+                  .colX = 10,
+                  .colY = 0,
+                  .rowX = 0,
+                  .rowY = 10,
+                  .mag = 1,
+                  .columns = 10,
+                  .rows = 10,
+                  .cellName = library.internName("cell"),
+                  .rotation = {},
+                  .reflected = 0});
   Cell& cell = library.addCell("cell");
   addShapes(cell, 2);
   library.addCell("block");  // a second structure of a taken name is not a candidate
@@ -72,9 +131,24 @@ TEST(TopStructureTest, CyclesMissingCellsAndHugeCountsEndWell) {
   CellLibrary library;
   Cell& a = library.addCell("a");
   Cell& b = library.addCell("b");
-  a.addRef(library.internName("b"), 0, 0, 0, 1);
-  a.addRef(library.internName("missing"), 0, 0, 0, 1);
-  b.addRef(library.internName("a"), 0, 0, 0, 1);  // closes a cycle: adds nothing
+  a.addRef({.x = 0,
+            .y = 0,
+            .mag = 1,
+            .cellName = library.internName("b"),
+            .rotation = {},
+            .reflected = 0});
+  a.addRef({.x = 0,
+            .y = 0,
+            .mag = 1,
+            .cellName = library.internName("missing"),
+            .rotation = {},
+            .reflected = 0});
+  b.addRef({.x = 0,
+            .y = 0,
+            .mag = 1,
+            .cellName = library.internName("a"),
+            .rotation = {},
+            .reflected = 0});  // closes a cycle: adds nothing
   addShapes(a, 1);
   addShapes(b, 1);
   EXPECT_EQ(placedCounts(a, library).shapes, 2u);
@@ -86,7 +160,18 @@ TEST(TopStructureTest, CyclesMissingCellsAndHugeCountsEndWell) {
   addShapes(*previous, 1);
   for (int level = 1; level <= 10; ++level) {
     Cell& next = deep.addCell("l" + std::to_string(level));
-    next.addArray(deep.internName(previous->name()), 0, 0, 1, 0, 0, 1, 65535, 65535, 0, 1);
+    next.addArray({.x = 0,
+                   .y = 0,
+                   .colX = 1,
+                   .colY = 0,
+                   .rowX = 0,
+                   .rowY = 1,
+                   .mag = 1,
+                   .columns = 65535,
+                   .rows = 65535,
+                   .cellName = deep.internName(previous->name()),
+                   .rotation = {},
+                   .reflected = 0});
     previous = &next;
   }
   EXPECT_EQ(placedCounts(*previous, deep).shapes, std::numeric_limits<std::uint64_t>::max());

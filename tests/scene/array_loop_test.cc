@@ -24,8 +24,18 @@ struct ArrayCase {
 
 std::string arrayText(const ArrayCase& a) {
   Cell cell("C");
-  cell.addArray(&kLeaf, a.x, a.y, a.colX, a.colY, a.rowX, a.rowY, a.columns, a.rows, a.reflected,
-                a.mag);
+  cell.addArray({.x = a.x,
+                 .y = a.y,
+                 .colX = a.colX,
+                 .colY = a.colY,
+                 .rowX = a.rowX,
+                 .rowY = a.rowY,
+                 .mag = a.mag,
+                 .columns = a.columns,
+                 .rows = a.rows,
+                 .cellName = &kLeaf,
+                 .rotation = {},
+                 .reflected = a.reflected});
   if (a.rotation != 0) cell.setArrayRotation(0, a.rotation, 0);
   SceneSink scene;
   writeArray(scene, cell.arrays().back());

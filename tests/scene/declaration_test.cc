@@ -61,7 +61,12 @@ TEST(Declaration, ReferenceForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cell cell("C");
-    cell.addRef(&name, 100, -50.5f, c.reflected, c.mag);
+    cell.addRef({.x = 100,
+                 .y = -50.5f,
+                 .mag = c.mag,
+                 .cellName = &name,
+                 .rotation = {},
+                 .reflected = c.reflected});
     if (c.rotation != 0) cell.setRefRotation(0, c.rotation, 0);
     SceneSink scene;
     writeReference(scene, cell.refs().back());
@@ -116,7 +121,16 @@ TEST(Declaration, TextForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cell cell("C");
-    cell.addText(1, 2, c.height, c.reflected, c.mag, c.vJustify, c.hJustify, &kPoly);
+    cell.addText({.x = 1,
+                  .y = 2,
+                  .height = c.height,
+                  .mag = c.mag,
+                  .vJustify = c.vJustify,
+                  .hJustify = c.hJustify,
+                  .layerName = &kPoly,
+                  .text = std::nullopt,
+                  .rotation = {},
+                  .reflected = c.reflected});
     if (c.text) cell.setTextString(c.text);
     if (c.rotation != 0) cell.setTextRotation(0, c.rotation, 0);
     SceneSink scene;
@@ -130,7 +144,7 @@ TEST(Declaration, EmptyCellAndWrittenOnce) {
   Cell& cell = library.addCell("E");
   SceneSink scene;
   writeDeclaration(cell, scene, library, std::nullopt);
-  EXPECT_TRUE(cell.isWritten());
+  EXPECT_TRUE(scene.declared().contains(&cell));
   writeDeclaration(cell, scene, library, std::nullopt);
   EXPECT_EQ(scene.text(), "#declare str_E = union {\n}\n");
 }
@@ -147,26 +161,73 @@ TEST(Declaration, ElementOrderAndPlacementsOfDeclaredCellsOnly) {
   const std::string* missingName = library.internName("Missing");
   const std::string* selfName = library.internName("C");
 
-  cell.addText(0, 0, 0.5f, 0, 1, 0, 2, &kPoly);
+  cell.addText({.x = 0,
+                .y = 0,
+                .height = 0.5f,
+                .mag = 1,
+                .vJustify = 0,
+                .hJustify = 2,
+                .layerName = &kPoly,
+                .text = std::nullopt,
+                .rotation = {},
+                .reflected = 0});
   cell.setTextString("t1");
-  cell.addArray(leafName, 0, 0, 20, 0, 0, 10, 2, 1, 0, 1);
-  cell.addRef(leafName, 1, 1, 0, 1);
-  cell.addRef(missingName, 2, 2, 0, 1);
-  cell.addRef(pendingName, 3, 3, 0, 1);
-  cell.addRef(selfName, 4, 4, 0, 1);
-  cell.addArray(missingName, 0, 0, 20, 0, 0, 10, 2, 1, 0, 1);
-  cell.addPath(0, 0.1f, 0.05f, 1, 0.5f, 0, 0, &kMetal);  // one vertex: left out
-  cell.addPath(0, 0.1f, 0.05f, 2, 0.5f, 0, 0, &kMetal);
+  cell.addArray({.x = 0,
+                 .y = 0,
+                 .colX = 20,
+                 .colY = 0,
+                 .rowX = 0,
+                 .rowY = 10,
+                 .mag = 1,
+                 .columns = 2,
+                 .rows = 1,
+                 .cellName = leafName,
+                 .rotation = {},
+                 .reflected = 0});
+  cell.addRef({.x = 1, .y = 1, .mag = 1, .cellName = leafName, .rotation = {}, .reflected = 0});
+  cell.addRef({.x = 2, .y = 2, .mag = 1, .cellName = missingName, .rotation = {}, .reflected = 0});
+  cell.addRef({.x = 3, .y = 3, .mag = 1, .cellName = pendingName, .rotation = {}, .reflected = 0});
+  cell.addRef({.x = 4, .y = 4, .mag = 1, .cellName = selfName, .rotation = {}, .reflected = 0});
+  cell.addArray({.x = 0,
+                 .y = 0,
+                 .colX = 20,
+                 .colY = 0,
+                 .rowX = 0,
+                 .rowY = 10,
+                 .mag = 1,
+                 .columns = 2,
+                 .rows = 1,
+                 .cellName = missingName,
+                 .rotation = {},
+                 .reflected = 0});
+  cell.addPath({.pathType = 0,
+                .height = 0.1f,
+                .thickness = 0.05f,
+                .vertexCount = 1,
+                .halfWidth = 0.5f,
+                .bgnExtn = 0,
+                .endExtn = 0,
+                .vertices = nullptr,
+                .layerName = &kMetal});  // one vertex: left out
+  cell.addPath({.pathType = 0,
+                .height = 0.1f,
+                .thickness = 0.05f,
+                .vertexCount = 2,
+                .halfWidth = 0.5f,
+                .bgnExtn = 0,
+                .endExtn = 0,
+                .vertices = nullptr,
+                .layerName = &kMetal});
   cell.setPathVertex(1, 10, 0);
   cell.addPrism(0.1f, 0.05f, 4, &kMetal);
   cell.setPrismVertex(1, 1, 0);
   cell.setPrismVertex(2, 0, 1);
-  cell.addRef(leafName, 5, 5, 0, 1);
+  cell.addRef({.x = 5, .y = 5, .mag = 1, .cellName = leafName, .rotation = {}, .reflected = 0});
 
   SceneSink scene;
   writeDeclaration(leaf, scene, library, std::nullopt);
   writeDeclaration(cell, scene, library, std::nullopt);
-  EXPECT_FALSE(pending.isWritten());
+  EXPECT_FALSE(scene.declared().contains(&pending));
   EXPECT_EQ(scene.text(),
             "#declare str_Leaf = union {\n}\n"
             "#declare str_C = union {\n"

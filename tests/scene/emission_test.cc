@@ -14,9 +14,27 @@ namespace {
 class EmissionTest : public testing::Test {
  protected:
   Cell& cell(const char* name) { return library_.addCell(name); }
-  void ref(Cell& from, const char* to) { from.addRef(library_.internName(to), 1, 2, 0, 1); }
+  void ref(Cell& from, const char* to) {
+    from.addRef({.x = 1,
+                 .y = 2,
+                 .mag = 1,
+                 .cellName = library_.internName(to),
+                 .rotation = {},
+                 .reflected = 0});
+  }
   void array(Cell& from, const char* to) {
-    from.addArray(library_.internName(to), 0, 0, 20, 0, 0, 10, 2, 1, 0, 1);
+    from.addArray({.x = 0,
+                   .y = 0,
+                   .colX = 20,
+                   .colY = 0,
+                   .rowX = 0,
+                   .rowY = 10,
+                   .mag = 1,
+                   .columns = 2,
+                   .rows = 1,
+                   .cellName = library_.internName(to),
+                   .rotation = {},
+                   .reflected = 0});
   }
   std::string emit(Cell& top) {
     emitCell(top, scene_, library_, std::nullopt, console_);
@@ -50,7 +68,7 @@ TEST_F(EmissionTest, DeclaresEveryCellBeforeItsFirstUse) {
   Cell& t = cell("T");
   Cell& a = cell("A");
   Cell& b = cell("B");
-  Cell& l = cell("L");
+  cell("L");
   cell("Unused");
   ref(t, "A");
   ref(t, "B");
@@ -60,7 +78,6 @@ TEST_F(EmissionTest, DeclaresEveryCellBeforeItsFirstUse) {
   ref(b, "L");
   emit(t);
   EXPECT_EQ(declared(), (std::vector<std::string>{"L", "A", "B", "T"}));
-  EXPECT_TRUE(l.isWritten());
   EXPECT_EQ(declarationOf("T"),
             "#declare str_T = union {\n"
             "object{str_A translate <1.00,2.00,0> }\n"
@@ -136,7 +153,6 @@ TEST_F(EmissionTest, CyclesEndAndTheirClosingPlacementIsLeftOut) {
             "#declare str_B = union {\nobject{str_C translate <1.00,2.00,0> }\n}\n");
   EXPECT_EQ(declarationOf("A"),
             "#declare str_A = union {\nobject{str_B translate <1.00,2.00,0> }\n}\n");
-  EXPECT_TRUE(b.isWritten() && c.isWritten());
 }
 
 // A legal hierarchy of any depth: the descent keeps its own stack, not the call stack.

@@ -24,16 +24,68 @@ class MemoryEstimateTest : public testing::Test {
       p[3] = {0, 1};
     }
     leaf.addPrism(1, 1, 3, &layer_);  // fewer than 4 vertices: not written
-    leaf.addText(0, 0, 1, 0, 1, 0, 0, &layer_);
+    leaf.addText({.x = 0,
+                  .y = 0,
+                  .height = 1,
+                  .mag = 1,
+                  .vJustify = 0,
+                  .hJustify = 0,
+                  .layerName = &layer_,
+                  .text = std::nullopt,
+                  .rotation = {},
+                  .reflected = 0});
     leaf.setTextString("AB");
-    leaf.addText(0, 0, 1, 0, 1, 0, 0, &layer_);  // no string: not written
+    leaf.addText({.x = 0,
+                  .y = 0,
+                  .height = 1,
+                  .mag = 1,
+                  .vJustify = 0,
+                  .hJustify = 0,
+                  .layerName = &layer_,
+                  .text = std::nullopt,
+                  .rotation = {},
+                  .reflected = 0});  // no string: not written
     Cell& mid = library_.addCell("mid");
-    mid.addArray(library_.internName("leaf"), 0, 0, 6, 0, 0, 4, 3, 2, 0, 1);
-    mid.addPath(0, 1, 1, 3, 0.5f, 0, 0, &layer_);
-    mid.addRef(library_.internName("missing"), 0, 0, 0, 1);
+    mid.addArray({.x = 0,
+                  .y = 0,
+                  .colX = 6,
+                  .colY = 0,
+                  .rowX = 0,
+                  .rowY = 4,
+                  .mag = 1,
+                  .columns = 3,
+                  .rows = 2,
+                  .cellName = library_.internName("leaf"),
+                  .rotation = {},
+                  .reflected = 0});
+    mid.addPath({.pathType = 0,
+                 .height = 1,
+                 .thickness = 1,
+                 .vertexCount = 3,
+                 .halfWidth = 0.5f,
+                 .bgnExtn = 0,
+                 .endExtn = 0,
+                 .vertices = nullptr,
+                 .layerName = &layer_});
+    mid.addRef({.x = 0,
+                .y = 0,
+                .mag = 1,
+                .cellName = library_.internName("missing"),
+                .rotation = {},
+                .reflected = 0});
     Cell& top = library_.addCell("top");
-    top.addRef(library_.internName("mid"), 0, 0, 0, 1);
-    top.addRef(library_.internName("mid"), 10, 0, 0, 1);
+    top.addRef({.x = 0,
+                .y = 0,
+                .mag = 1,
+                .cellName = library_.internName("mid"),
+                .rotation = {},
+                .reflected = 0});
+    top.addRef({.x = 10,
+                .y = 0,
+                .mag = 1,
+                .cellName = library_.internName("mid"),
+                .rotation = {},
+                .reflected = 0});
     for (const char* name : {"leaf", "mid", "top"}) {
       estimate_.add(*library_.findCell(std::string_view(name)),
                     declaredObjects(*library_.findCell(std::string_view(name))));
@@ -73,10 +125,32 @@ TEST_F(MemoryEstimateTest, DeclarationsTimesTheirCopies) {
 
 TEST_F(MemoryEstimateTest, CountsStopAtTheLargest) {
   Cell& huge = library_.addCell("huge");
-  huge.addArray(library_.internName("top"), 0, 0, 1, 0, 0, 1, 32767, 32767, 0, 1);
+  huge.addArray({.x = 0,
+                 .y = 0,
+                 .colX = 1,
+                 .colY = 0,
+                 .rowX = 0,
+                 .rowY = 1,
+                 .mag = 1,
+                 .columns = 32767,
+                 .rows = 32767,
+                 .cellName = library_.internName("top"),
+                 .rotation = {},
+                 .reflected = 0});
   Cell& huger = library_.addCell("huger");
   for (int i = 0; i < 4; ++i) {
-    huger.addArray(library_.internName("huge"), 0, 0, 1, 0, 0, 1, 32767, 32767, 0, 1);
+    huger.addArray({.x = 0,
+                    .y = 0,
+                    .colX = 1,
+                    .colY = 0,
+                    .rowX = 0,
+                    .rowY = 1,
+                    .mag = 1,
+                    .columns = 32767,
+                    .rows = 32767,
+                    .cellName = library_.internName("huge"),
+                    .rotation = {},
+                    .reflected = 0});
   }
   estimate_.add(huge, declaredObjects(huge));
   estimate_.add(huger, declaredObjects(huger));

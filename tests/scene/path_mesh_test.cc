@@ -15,8 +15,15 @@ const std::string kMetal = "met1";
 std::string meshOf(std::int32_t pathType, float halfWidth, const std::vector<Point>& line,
                    float bgnExtn = 0, float endExtn = 0, float height = 1, float thickness = 2) {
   Cell cell("C");
-  cell.addPath(pathType, height, thickness, static_cast<std::int32_t>(line.size()), halfWidth,
-               bgnExtn, endExtn, &kMetal);
+  cell.addPath({.pathType = pathType,
+                .height = height,
+                .thickness = thickness,
+                .vertexCount = static_cast<std::int32_t>(line.size()),
+                .halfWidth = halfWidth,
+                .bgnExtn = bgnExtn,
+                .endExtn = endExtn,
+                .vertices = nullptr,
+                .layerName = &kMetal});
   for (std::size_t i = 0; i < line.size(); ++i) {
     cell.setPathVertex(static_cast<std::int32_t>(i), line[i].x, line[i].y);
   }

@@ -175,12 +175,28 @@ TEST_F(PovrayTest, PathsOfEveryType) {
   const std::string& metal = layers_.layers()[0].name;
   for (std::int32_t type = 0; type <= 5; ++type) {
     const float y = 2.0f * static_cast<float>(type);
-    top.addPath(type, 1.0f, 0.5f, 3, 0.4f, 0.3f, 0.6f, &metal);
+    top.addPath({.pathType = type,
+                 .height = 1.0f,
+                 .thickness = 0.5f,
+                 .vertexCount = 3,
+                 .halfWidth = 0.4f,
+                 .bgnExtn = 0.3f,
+                 .endExtn = 0.6f,
+                 .vertices = nullptr,
+                 .layerName = &metal});
     top.setPathVertex(0, 0, y);
     top.setPathVertex(1, 8, y);
     top.setPathVertex(2, 9, y + 1.5f);
   }
-  top.addPath(2, 1.0f, 0.5f, 2, -0.3f, 0, 0, &metal);  // a negative width
+  top.addPath({.pathType = 2,
+               .height = 1.0f,
+               .thickness = 0.5f,
+               .vertexCount = 2,
+               .halfWidth = -0.3f,
+               .bgnExtn = 0,
+               .endExtn = 0,
+               .vertices = nullptr,
+               .layerName = &metal});  // a negative width
   top.setPathVertex(0, 11, 0);
   top.setPathVertex(1, 11, 10);
   const std::string scene = sceneOf(top);
@@ -195,12 +211,39 @@ TEST_F(PovrayTest, TextLabels) {
   const std::string& metal = layers_.layers()[0].name;
   const std::string& poly = layers_.layers()[1].name;
   box(top, poly, -6, -3, 6, 3);
-  top.addText(0, 0, 1.0f, 0, 2, 1, 1, &metal);
+  top.addText({.x = 0,
+               .y = 0,
+               .height = 1.0f,
+               .mag = 2,
+               .vJustify = 1,
+               .hJustify = 1,
+               .layerName = &metal,
+               .text = std::nullopt,
+               .rotation = {},
+               .reflected = 0});
   top.setTextString("A\"b\\c");
-  top.addText(-4, -2, 1.0f, 1, 1, 0, 0, &metal);
+  top.addText({.x = -4,
+               .y = -2,
+               .height = 1.0f,
+               .mag = 1,
+               .vJustify = 0,
+               .hJustify = 0,
+               .layerName = &metal,
+               .text = std::nullopt,
+               .rotation = {},
+               .reflected = 1});
   top.setTextString("VDD");
   top.setTextRotation(0, -90, 0);
-  top.addText(3, 1, 1.0f, 0, 1, 2, 2, &metal);
+  top.addText({.x = 3,
+               .y = 1,
+               .height = 1.0f,
+               .mag = 1,
+               .vJustify = 2,
+               .hJustify = 2,
+               .layerName = &metal,
+               .text = std::nullopt,
+               .rotation = {},
+               .reflected = 0});
   top.setTextString("");
   const std::string scene = sceneOf(top);
   ASSERT_NE(scene.find("\"A\\\"b\\\\c\""), std::string::npos);
@@ -216,11 +259,26 @@ TEST_F(PovrayTest, TurnedMirroredAndMagnifiedReferences) {
   box(leaf, poly, 0, 0, 1, 2);
   const float turns[] = {0, -90, 90, 180, -45};
   for (int i = 0; i < 5; ++i) {
-    top.addRef(name("leaf"), 4.0f * static_cast<float>(i), 0, i % 2, i == 4 ? 1.5f : 1);
+    top.addRef({.x = 4.0f * static_cast<float>(i),
+                .y = 0,
+                .mag = i == 4 ? 1.5f : 1,
+                .cellName = name("leaf"),
+                .rotation = {},
+                .reflected = i % 2});
     if (turns[i] != 0) top.setRefRotation(0, turns[i], 0);
   }
-  top.addRef(name("missing"), 0, 0, 0, 1);  // left out, named on the console
-  top.addRef(name("top"), 0, 0, 0, 1);      // itself: left out
+  top.addRef({.x = 0,
+              .y = 0,
+              .mag = 1,
+              .cellName = name("missing"),
+              .rotation = {},
+              .reflected = 0});  // left out, named on the console
+  top.addRef({.x = 0,
+              .y = 0,
+              .mag = 1,
+              .cellName = name("top"),
+              .rotation = {},
+              .reflected = 0});  // itself: left out
   const std::string scene = sceneOf(top);
   EXPECT_EQ(console_.out(),
             "Notice: Structure missing is referenced but not defined; its instances are left "
@@ -235,14 +293,69 @@ TEST_F(PovrayTest, ArraysInBothForms) {
   const std::string& metal = layers_.layers()[0].name;
   box(leaf, metal, 0, 0, 1, 1);
   const std::string* leafName = name("leaf");
-  top.addArray(leafName, 0, 0, 6, 0, 0, 4, 3, 2, 0, 1);    // plain
-  top.addArray(leafName, 10, 0, 10, 6, 6, 0, 3, 2, 1, 1);  // ANGLE -90, mirrored
+  top.addArray({.x = 0,
+                .y = 0,
+                .colX = 6,
+                .colY = 0,
+                .rowX = 0,
+                .rowY = 4,
+                .mag = 1,
+                .columns = 3,
+                .rows = 2,
+                .cellName = leafName,
+                .rotation = {},
+                .reflected = 0});  // plain
+  top.addArray({.x = 10,
+                .y = 0,
+                .colX = 10,
+                .colY = 6,
+                .rowX = 6,
+                .rowY = 0,
+                .mag = 1,
+                .columns = 3,
+                .rows = 2,
+                .cellName = leafName,
+                .rotation = {},
+                .reflected = 1});  // ANGLE -90, mirrored
   top.setArrayRotation(0, 90, 0);
-  top.addArray(leafName, 0, 10, 0, 16, -4, 10, 3, 2, 0, 1);  // ANGLE 90
+  top.addArray({.x = 0,
+                .y = 10,
+                .colX = 0,
+                .colY = 16,
+                .rowX = -4,
+                .rowY = 10,
+                .mag = 1,
+                .columns = 3,
+                .rows = 2,
+                .cellName = leafName,
+                .rotation = {},
+                .reflected = 0});  // ANGLE 90
   top.setArrayRotation(0, -90, 0);
-  top.addArray(leafName, 10, 10, 10, 16, -4, 10, 3, 2, 0, 0.5f);  // ANGLE 270
+  top.addArray({.x = 10,
+                .y = 10,
+                .colX = 10,
+                .colY = 16,
+                .rowX = -4,
+                .rowY = 10,
+                .mag = 0.5f,
+                .columns = 3,
+                .rows = 2,
+                .cellName = leafName,
+                .rotation = {},
+                .reflected = 0});  // ANGLE 270
   top.setArrayRotation(0, -270, 0);
-  top.addArray(leafName, 0, -4, 0, -4, 8, -4, 1, 2, 0, 1);  // a zero column extent
+  top.addArray({.x = 0,
+                .y = -4,
+                .colX = 0,
+                .colY = -4,
+                .rowX = 8,
+                .rowY = -4,
+                .mag = 1,
+                .columns = 1,
+                .rows = 2,
+                .cellName = leafName,
+                .rotation = {},
+                .reflected = 0});  // a zero column extent
   top.setArrayRotation(0, -180, 0);
   const std::string scene = sceneOf(top);
   std::size_t arrays = 0;
