@@ -32,7 +32,9 @@ struct PolygonView {
 
 // The union of one layer's shapes in a structure. Rings are not closed by a repeated point
 // and have no two successive points on one line; outer rings run counter-clockwise, holes
-// clockwise; no two rings cross or touch.
+// clockwise; no two rings cross or touch. The exceptions are the polygons listed in
+// `ownRings`: each is a boundary that crosses itself too often to be united, one ring of its
+// own points (repeats dropped) in its own order, filled even-odd, which may overlap the rest.
 struct LayerOutline {
   const std::string* layerName = nullptr;
   float height = 0;     // database units, as the process file gives it
@@ -46,6 +48,7 @@ struct LayerOutline {
   std::vector<OutlinePoint> points;
   std::vector<std::size_t> ringStart{0};     // ring r: points [ringStart[r], ringStart[r + 1])
   std::vector<std::size_t> polygonStart{0};  // polygon p: rings [polygonStart[p], ...[p + 1])
+  std::vector<std::size_t> ownRings;         // polygons that are a boundary's own ring, rising
 
   std::size_t polygonCount() const { return polygonStart.size() - 1; }
   PolygonView polygon(std::size_t p) const {
@@ -82,7 +85,8 @@ struct CellOutline {
 // the half width), 2 extended by the half width, 4 extended by BGNEXTN and ENDEXTN; any other
 // type is flush. Joins are mitred, squared off where a mitre would reach further than twice
 // the half width (a sharp turn or a path that folds back). Boundaries that cross themselves
-// are filled where they wind around a point (non-zero rule).
+// are filled even-odd, as the default form's prisms are: through their own union, or, when a
+// boundary crosses itself more often than it has corners, as its own ring (see ownRings).
 
 // The shapes of one layer of a cell: indices into the cell's shapes, in their order.
 struct LayerShapes {

@@ -35,7 +35,8 @@ PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned work
   geometry.notes.leftOut = outline.leftOut;
   geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
-  geometry.notes.prisms = plan.prismCount;
+  geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
+  geometry.notes.ownRings = plan.ownRingCount;
   geometry.objects = plan.objectCount();
   SceneSink text;
   writeSharedGeometry(text, outline, plan, userUnit, workers);
@@ -117,6 +118,13 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     form.console.out(*failed.layerName);
     form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
                                        : " could not be merged; they are left out.\n");
+  }
+  if (notes.ownRings > 0) {
+    notice(form.console, cell, notes.ownRings,
+           notes.ownRings == 1
+               ? " boundary crosses itself too often to be merged; it is a prism of its points.\n"
+               : " boundaries cross themselves too often to be merged; they are prisms of their "
+                 "points.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,
