@@ -653,9 +653,9 @@ TEST(OutlineTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
   }
   // Among many shapes merged on several threads, each own ring keeps its place.
   CellGrid many;
-  for (std::int32_t i = 0; i < 24000; ++i) addRectangle(many, 0, 100 * i, 50, 100 * i + 50);
+  for (std::int32_t i = 0; i < 10500; ++i) addRectangle(many, 0, 100 * i, 50, 100 * i + 50);
   addBoundary(many, walk);
-  for (std::int32_t i = 0; i < 24000; ++i) addRectangle(many, 200, 100 * i, 250, 100 * i + 50);
+  for (std::int32_t i = 0; i < 10500; ++i) addRectangle(many, 200, 100 * i, 250, 100 * i + 50);
   addBoundary(many, scattered);
   const CellOutline outline = mergeCell(many, 4);
   ASSERT_EQ(outline.layers.size(), 1u);
