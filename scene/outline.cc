@@ -687,18 +687,24 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
   order.reserve(boxes.size());
   std::int64_t low = std::numeric_limits<std::int64_t>::max();
   std::int64_t high = std::numeric_limits<std::int64_t>::min();
+  double heights = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (boxes[i].right < boxes[i].left) continue;  // no points: a cluster of its own
     order.push_back({boxes[i], static_cast<std::uint32_t>(i)});
     low = std::min(low, boxes[i].bottom);
     high = std::max(high, boxes[i].top);
+    heights += static_cast<double>(boxes[i].top) - static_cast<double>(boxes[i].bottom) + 1;
   }
   if (order.empty()) return;
   std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
     return a.box.left != b.box.left ? a.box.left < b.box.left : a.shape < b.shape;
   });
-  const std::size_t bands = std::clamp<std::size_t>(
-      4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(order.size()))), 1, 16384);
+  // Bands of at least half a box's mean height, so that a box lies in a few: boxes that all
+  // span the same rows (a pile on one spot, a chain) would otherwise each be in every band.
+  const double span = static_cast<double>(high) - static_cast<double>(low) + 1;
+  const double fewest = std::min(4 * std::sqrt(static_cast<double>(order.size())),
+                                 2 * span * static_cast<double>(order.size()) / heights);
+  const std::size_t bands = std::clamp<std::size_t>(static_cast<std::size_t>(fewest), 1, 16384);
   const double perBand =
       static_cast<double>(bands) / (static_cast<double>(high) - static_cast<double>(low) + 1);
   const auto bandOf = [&](std::int64_t y) {
