@@ -430,12 +430,13 @@ class OuterIndex {
     const double area = -ClipperLib::Area(hole);
     std::size_t best = SIZE_MAX;
     double bestArea = 0;
-    const auto consider = [&](std::size_t o) {
+    const auto fits = [&](std::size_t o) {
       const Box& b = boxes_[o];
-      if (b.left > box.left || b.right < box.right || b.bottom > box.bottom || b.top < box.top ||
-          areas_[o] <= area || (best != SIZE_MAX && areas_[o] >= bestArea)) {
-        return;
-      }
+      return b.left <= box.left && b.right >= box.right && b.bottom <= box.bottom &&
+             b.top >= box.top && areas_[o] > area;
+    };
+    const auto consider = [&](std::size_t o) {
+      if (!fits(o) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
       const Path& outer = rings_[outers_[o]];
       for (const IntPoint& p : hole) {
         const int at = ClipperLib::PointInPolygon(p, outer);
@@ -447,7 +448,19 @@ class OuterIndex {
     };
     const IntPoint& p = hole[0];
     if (!outers_.empty() && whole_.contains(p)) {
-      for (const std::size_t o : buckets_[row(p.Y) * side_ + column(p.X)]) consider(o);
+      // Every hole of a union lies in an outer ring: when one ring alone could hold it, it
+      // does (a polygon of many holes has one candidate for each, and a large ring).
+      const std::vector<std::size_t>& near = buckets_[row(p.Y) * side_ + column(p.X)];
+      std::size_t fitting = 0, only = SIZE_MAX;
+      const auto count = [&](std::size_t o) {
+        if (!fits(o)) return;
+        ++fitting;
+        only = o;
+      };
+      for (const std::size_t o : near) count(o);
+      for (const std::size_t o : large_) count(o);
+      if (fitting == 1) return outers_[only];
+      for (const std::size_t o : near) consider(o);
       for (const std::size_t o : large_) consider(o);
     }
     return best == SIZE_MAX ? SIZE_MAX : outers_[best];
