@@ -55,26 +55,38 @@ IntPoint extended(const IntPoint& end, const IntPoint& next, double length) {
                   end.Y + static_cast<ClipperLib::cInt>(std::llround(dy / norm * length)));
 }
 
-// Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
-// it encloses no area.
-bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
-                    ClipperLib::ClipperOffset& offset, Paths& solution, Paths& out) {
-  const double half = static_cast<double>(magnitude(shape.width) * factor) / 2;
-  if (half == 0) return false;
+// A path's half width and the extensions of its start and end, in grid steps, by its type.
+struct PathEnds {
+  double half = 0;
   double start = 0;
   double end = 0;
+  bool round = false;
+};
+
+PathEnds endsOf(const GridShape& shape, std::int64_t factor) {
+  PathEnds ends;
+  ends.half = static_cast<double>(magnitude(shape.width) * factor) / 2;
+  ends.round = shape.pathType == 1;
   if (shape.pathType == 2) {
-    start = end = half;
+    ends.start = ends.end = ends.half;
   } else if (shape.pathType == 4) {
-    start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
-    end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
+    ends.start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
+    ends.end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
   }
+  return ends;
+}
+
+// Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
+// it encloses no area.
+bool addPathOutline(const PathEnds& ends, Path& path, ClipperLib::ClipperOffset& offset,
+                    Paths& solution, Paths& out) {
+  if (ends.half == 0) return false;
   // Both ends along the original end segments, as the default form draws them: an extension
   // that reaches past the other end of a two-point path turns it around, and one that meets
   // it leaves no length.
   const std::size_t n = path.size();
-  const IntPoint first = extended(path[0], path[1], start);
-  const IntPoint last = extended(path[n - 1], path[n - 2], end);
+  const IntPoint first = extended(path[0], path[1], ends.start);
+  const IntPoint last = extended(path[n - 1], path[n - 2], ends.end);
   path.front() = first;
   path.back() = last;
   // Clipper draws a path of one point as a square: none is drawn.
@@ -82,11 +94,11 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
     return false;
   }
   offset.Clear();
-  offset.ArcTolerance = std::max(0.25, half * kArcShare);
+  offset.ArcTolerance = std::max(0.25, ends.half * kArcShare);
   offset.AddPath(path, ClipperLib::jtMiter,
-                 shape.pathType == 1 ? ClipperLib::etOpenRound : ClipperLib::etOpenButt);
+                 ends.round ? ClipperLib::etOpenRound : ClipperLib::etOpenButt);
   solution.clear();
-  offset.Execute(solution, half);
+  offset.Execute(solution, ends.half);
   if (solution.empty()) return false;
   out.insert(out.end(), solution.begin(), solution.end());
   return true;
@@ -155,9 +167,9 @@ double areaOf(const Paths& rings) {
 // work an even-odd fill would make, no more.
 class CrossingCount {
  public:
-  // Whether `ring` crosses itself more than `most` times, or its sweep reads more than `work`
-  // edges in bands.
-  bool exceeds(const Path& ring, std::int64_t most, std::int64_t work) {
+  // Whether `ring` (a path's centre line when not `closed`) crosses itself more than `most`
+  // times, or its sweep reads more than `work` edges in bands.
+  bool exceeds(const Path& ring, bool closed, std::int64_t most, std::int64_t work) {
     edges_.clear();
     flats_.clear();
     heights_.clear();
@@ -166,6 +178,7 @@ class CrossingCount {
       const IntPoint& a = ring[i];
       const IntPoint& b = ring[(i + 1) % n];
       heights_.push_back(a.Y);
+      if (!closed && i + 1 == n) break;
       if (a.Y == b.Y) {
         flats_.push_back({a.Y, std::min(a.X, b.X), std::max(a.X, b.X)});
         continue;
@@ -271,6 +284,46 @@ constexpr std::int64_t kFewCrossings = 1024;
 constexpr std::int64_t kSweepShare = 64;
 constexpr std::int64_t kFewSweeps = 1 << 16;
 
+void appendRing(LayerOutline& layer, const Path& contour) {
+  for (const IntPoint& p : contour) layer.points.push_back({p.X, p.Y});
+  layer.ringStart.push_back(layer.points.size());
+}
+
+// Whether a ring (a path's centre line when not `closed`) of more than kMostTestedCorners
+// crosses itself too often to be united (see above).
+bool crossesOften(const Path& ring, bool closed, CrossingCount& crossings) {
+  const auto n = static_cast<std::int64_t>(ring.size());
+  return crossings.exceeds(ring, closed, std::max(kCrossingShare * n, kFewCrossings),
+                           std::max(kSweepShare * n, kFewSweeps));
+}
+
+// Appends each segment of a path's centre line whose outline crosses itself too often to be
+// united, outlined by itself as a polygon of its own (listed in ownRings): the path's own ends
+// as addPathOutline draws them, the ends within flush (round on a round path). As the default
+// form draws a path, a box a segment. False when none encloses any area.
+bool addSegmentsApart(const PathEnds& ends, const Path& path, ClipperLib::ClipperOffset& offset,
+                      Paths& solution, Paths& pieces, LayerOutline& out) {
+  bool drawn = false;
+  Path segment(2);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    segment[0] = path[i];
+    segment[1] = path[i + 1];
+    PathEnds these = ends;
+    if (i > 0) these.start = 0;
+    if (i + 2 < path.size()) these.end = 0;
+    pieces.clear();
+    if (!addPathOutline(these, segment, offset, solution, pieces)) continue;
+    for (Path& ring : pieces) {
+      if (!ClipperLib::Orientation(ring)) ClipperLib::ReversePath(ring);
+      out.ownRings.push_back(out.polygonCount());
+      appendRing(out, ring);
+      out.endPolygon();
+    }
+    drawn = true;
+  }
+  return drawn;
+}
+
 // How a boundary went into a union.
 enum class BoundaryFill {
   kNone,     // it encloses no area
@@ -287,12 +340,8 @@ BoundaryFill addBoundary(Path& path, Paths& solution, CrossingCount& crossings, 
   // goes to the union (which fills it non-zero).
   bool asItIs = path.size() <= 4 || isSimpleRing(path);
   if (!asItIs) {
-    if (path.size() > kMostTestedCorners) {
-      const auto n = static_cast<std::int64_t>(path.size());
-      if (crossings.exceeds(path, std::max(kCrossingShare * n, kFewCrossings),
-                            std::max(kSweepShare * n, kFewSweeps))) {
-        return BoundaryFill::kOwnRing;
-      }
+    if (path.size() > kMostTestedCorners && crossesOften(path, true, crossings)) {
+      return BoundaryFill::kOwnRing;
     }
     // Even-odd fills a part of what non-zero fills: the same when the areas agree.
     // Not strictly simple: that takes time with the square of a ring's points, and the
@@ -326,11 +375,6 @@ BoundaryFill addBoundary(Path& path, Paths& solution, CrossingCount& crossings, 
   if (solution.empty()) return BoundaryFill::kNone;
   out.insert(out.end(), solution.begin(), solution.end());
   return BoundaryFill::kUnited;
-}
-
-void appendRing(LayerOutline& layer, const Path& contour) {
-  for (const IntPoint& p : contour) layer.points.push_back({p.X, p.Y});
-  layer.ringStart.push_back(layer.points.size());
 }
 
 bool collinear(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
@@ -847,12 +891,14 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
     to.ringStart = std::move(from.ringStart);
     to.polygonStart = std::move(from.polygonStart);
     to.ownRings = std::move(from.ownRings);
+    to.ownShapes += from.ownShapes;
     return;
   }
   const std::size_t pointBase = to.points.size();
   const std::size_t ringBase = to.ringStart.size() - 1;
   const std::size_t polygonBase = to.polygonCount();
   for (const std::size_t p : from.ownRings) to.ownRings.push_back(polygonBase + p);
+  to.ownShapes += from.ownShapes;
   to.points.insert(to.points.end(), from.points.begin(), from.points.end());
   for (std::size_t r = 1; r < from.ringStart.size(); ++r) {
     to.ringStart.push_back(pointBase + from.ringStart[r]);
@@ -989,6 +1035,7 @@ struct ClusterMerger::State {
   Paths subjects;
   std::vector<std::size_t> shapeEnds;  // where each shape's rings start in `subjects`, and end
   Paths solution;
+  Paths pieces;
   CrossingCount crossings;
   std::vector<const Cluster*> order;
 };
@@ -1034,8 +1081,15 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
       if (!s.shapeEnds.empty() && s.shapeEnds.back() != before) s.shapeEnds.push_back(before);
       try {
         if (shape.isPath) {
-          const bool drawn = s.path.size() >= 2 && addPathOutline(shape, factor, s.path, s.offset,
-                                                                  s.solution, s.subjects);
+          const PathEnds ends = endsOf(shape, factor);
+          bool drawn = false;
+          if (s.path.size() > kMostTestedCorners && crossesOften(s.path, false, s.crossings)) {
+            drawn = addSegmentsApart(ends, s.path, s.offset, s.solution, s.pieces, out);
+            if (drawn) ++out.ownShapes;
+          } else {
+            drawn = s.path.size() >= 2 &&
+                    addPathOutline(ends, s.path, s.offset, s.solution, s.subjects);
+          }
           if (!drawn) ++leftOut;
         } else {
           const BoundaryFill fill = addBoundary(s.path, s.solution, s.crossings, s.subjects);
@@ -1044,6 +1098,7 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
             out.ownRings.push_back(out.polygonCount());
             appendRing(out, s.path);
             out.endPolygon();
+            ++out.ownShapes;
           }
         }
       } catch (const std::exception&) {  // Clipper's, or its memory
@@ -1109,6 +1164,7 @@ CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
       pieces[k] = LayerOutline();
     }
     if (layer.failed > 0) result.failed.push_back({layer.layerName, layer.failed});
+    result.ownShapes += layer.ownShapes;
     if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
   }
   return result;

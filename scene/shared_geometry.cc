@@ -545,7 +545,7 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
   const Tiling t = tilingOf(grid, workers);
   std::atomic<std::int64_t> leftOut{0};
   std::atomic<std::size_t> prisms{0};
-  std::atomic<std::size_t> ownRings{0};
+  std::atomic<std::size_t> ownShapes{0};
   std::vector<std::int32_t> failed(t.tiles.size(), 0);
   writeInBatches(
       scene, t.tiles.size(), 1,
@@ -563,7 +563,7 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
           merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
                        shapes.gridFactor, layer, outline.leftOut);
           failed[i] = layer.failed;
-          ownRings += layer.ownRings.size();
+          ownShapes += static_cast<std::size_t>(layer.ownShapes);
           if (layer.thickness != 0) {
             writeSolidTile(out, layer, outline, userUnit);
           } else if (layer.polygonCount() > 0) {
@@ -578,7 +578,7 @@ void writeTiledGeometry(SceneSink& scene, const CellGrid& grid, double userUnit,
       workers);
   notes.leftOut += leftOut;
   notes.prisms += prisms;
-  notes.ownRings += ownRings;
+  notes.ownShapes += ownShapes;
   for (std::size_t i = 0; i < t.tiles.size(); ++i) {
     if (failed[i] == 0) continue;
     const std::string* name = t.layers[t.tiles[i].layer].layerName;

@@ -17,12 +17,12 @@ struct MeshPlan {
     std::size_t polygon = 0;  // in its layer
     std::size_t firstTriangle = 0;
     std::size_t triangleCount = 0;  // 0: not triangulated, written as a prism
-    bool ownRing = false;           // a boundary's own ring (LayerOutline::ownRings): a prism
+    bool ownRing = false;           // drawn by itself (LayerOutline::ownRings): a prism
   };
   std::vector<Piece> pieces;  // every polygon, layer by layer
   std::vector<Triangle> triangles;
   std::size_t prismCount = 0;    // the pieces written as prisms
-  std::size_t ownRingCount = 0;  // of them, the boundaries' own rings
+  std::size_t ownRingCount = 0;  // of them, the polygons drawn by themselves
 
   // The objects writeSharedGeometry writes: the mesh (when a polygon is triangulated) and
   // one prism for each polygon that is not.
@@ -41,9 +41,9 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers = 0);
 // its tops at z = 0 and its bases at z = 1, placed by "scale <1,1,thickness>" and the z of
 // the translation; several layers take "uv_mapping" and a "texture_map" of their textures,
 // each face's uv on the key of its layer's texture. Then a prism of its rings for each polygon that
-// could not be triangulated or is a boundary's own ring. Writes nothing for an outline without polygons. Long runs are
-// formatted on up to `workers` threads (see writeInBatches); the text does not depend on the
-// count.
+// could not be triangulated or is a boundary's own ring. Writes nothing for an outline without
+// polygons. Long runs are formatted on up to `workers` threads (see writeInBatches); the text does
+// not depend on the count.
 void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const MeshPlan& plan,
                          double userUnit, unsigned workers = 0);
 
@@ -51,7 +51,7 @@ void writeSharedGeometry(SceneSink& scene, const CellOutline& outline, const Mes
 struct GeometryNotes {
   std::int64_t leftOut = 0;          // shapes that enclose no area
   std::size_t prisms = 0;            // polygons that could not be triangulated
-  std::size_t ownRings = 0;          // boundaries drawn as prisms of their own points
+  std::size_t ownShapes = 0;         // shapes that cross themselves too often, drawn apart
   std::vector<FailedShapes> failed;  // shapes Clipper failed on, by layer
 };
 

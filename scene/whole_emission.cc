@@ -36,7 +36,7 @@ PreparedGeometry prepared(const CellGrid& shapes, double userUnit, unsigned work
   geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
   geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
-  geometry.notes.ownRings = plan.ownRingCount;
+  geometry.notes.ownShapes = static_cast<std::size_t>(outline.ownShapes);
   geometry.objects = plan.objectCount();
   SceneSink text;
   writeSharedGeometry(text, outline, plan, userUnit, workers);
@@ -119,12 +119,12 @@ void writeSharedDeclaration(Cell& cell, SceneSink& scene, WholeForm& form, bool 
     form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
                                        : " could not be merged; they are left out.\n");
   }
-  if (notes.ownRings > 0) {
-    notice(form.console, cell, notes.ownRings,
-           notes.ownRings == 1
-               ? " boundary crosses itself too often to be merged; it is a prism of its points.\n"
-               : " boundaries cross themselves too often to be merged; they are prisms of their "
-                 "points.\n");
+  if (notes.ownShapes > 0) {
+    notice(form.console, cell, notes.ownShapes,
+           notes.ownShapes == 1
+               ? " shape crosses itself too often to be merged; it is drawn by itself in prisms.\n"
+               : " shapes cross themselves too often to be merged; they are drawn by themselves "
+                 "in prisms.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,

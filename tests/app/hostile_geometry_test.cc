@@ -213,8 +213,8 @@ Case hostileCase(const char* name, HostileKind kind, std::int32_t size) {
     c.outlines.push_back(pathOf(ring));
     c.crossesOften = true;
     c.notice =
-        "Notice: Structure top: 1 boundary crosses itself too often to be merged; it is a prism "
-        "of its points.\n";
+        "Notice: Structure top: 1 shape crosses itself too often to be merged; it is drawn by "
+        "itself in prisms.\n";
   }
   if (kind == HostileKind::kStar) {
     c.outlines = {

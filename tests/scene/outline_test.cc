@@ -601,7 +601,8 @@ Ring ringFrom(const std::vector<GridPoint>& points) {
 // corners anywhere in the 32-bit range as the fuzzer makes them), or whose sweep would read
 // long edges across very many bands (a comb of teeth of as many lengths), are their own
 // rings: their points as given, listed in ownRings, while the shapes around them are united
-// as ever. One that crosses itself less often is filled through its union.
+// as ever. One that crosses itself less often is filled through its union. A path whose
+// centre line crosses itself so often is drawn a segment at a time.
 TEST(OutlineTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
   std::vector<GridPoint> walk;
   for (const Xy& p : randomWalk(2000, 17)) walk.push_back({p.first, p.second});
@@ -651,6 +652,23 @@ TEST(OutlineTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
     EXPECT_EQ(rest.ringCount(), 1u);
     EXPECT_EQ(signedArea(ringOf(rest, 0)), 20.0 * 20 + 30 * 20 - 10 * 10);
   }
+  // A path along the random walk: each segment by itself, a rectangle 20 wide, the start
+  // extended by 5 (type 4), the joins flush.
+  CellGrid path;
+  addPath(path, walk, 20, 4, 5, 0);
+  const CellOutline segments = mergeCell(path);
+  EXPECT_EQ(segments.ownShapes, 1);
+  ASSERT_EQ(segments.layers.size(), 1u);
+  const LayerOutline& apart = segments.layers[0];
+  ASSERT_EQ(apart.ownRings.size(), walk.size() - 1);
+  ASSERT_EQ(apart.polygonCount(), walk.size() - 1);
+  for (std::size_t p = 0; p < apart.polygonCount(); ++p) {
+    const Ring ring = ringOf(apart.polygon(p), 0);
+    ASSERT_EQ(ring.size(), 4u);
+    const double length = std::hypot(walk[p + 1].x - walk[p].x, walk[p + 1].y - walk[p].y);
+    // Corners rounded onto the grid: within a unit of each.
+    EXPECT_NEAR(signedArea(ring), 20 * (length + (p == 0 ? 5 : 0)), 2 * length + 50) << p;
+  }
   // Among many shapes merged on several threads, each own ring keeps its place.
   CellGrid many;
   for (std::int32_t i = 0; i < 10500; ++i) addRectangle(many, 0, 100 * i, 50, 100 * i + 50);
@@ -661,6 +679,7 @@ TEST(OutlineTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
   ASSERT_EQ(outline.layers.size(), 1u);
   const LayerOutline& layer = outline.layers[0];
   ASSERT_EQ(layer.ownRings.size(), 2u);
+  EXPECT_EQ(outline.ownShapes, 2);
   EXPECT_EQ(ringOf(layer.polygon(layer.ownRings[0]), 0), ringFrom(walk));
   EXPECT_EQ(ringOf(layer.polygon(layer.ownRings[1]), 0), ringFrom(scattered));
 }
