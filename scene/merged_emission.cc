@@ -30,7 +30,8 @@ PreparedGeometry prepared(const CellGrid& shapes, const GeometryUnits& units, un
   geometry.notes.leftOut = outline.leftOut;
   geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
-  geometry.notes.prisms = plan.prismCount;
+  geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
+  geometry.notes.ownShapes = static_cast<std::size_t>(outline.ownShapes);
   geometry.objects = plan.objectCount();
   SceneSink text;
   geometry.counts = writeMergedGeometry(text, outline, plan, units, workers);
@@ -127,6 +128,13 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     form.console.out(*failed.layerName);
     form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
                                        : " could not be merged; they are left out.\n");
+  }
+  if (notes.ownShapes > 0) {
+    notice(form.console, cell, notes.ownShapes,
+           notes.ownShapes == 1
+               ? " shape crosses itself too often to be merged; it is drawn by itself in prisms.\n"
+               : " shapes cross themselves too often to be merged; they are drawn by themselves "
+                 "in prisms.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,

@@ -354,6 +354,7 @@ void writeShortest(SceneSink& scene, double value) {
 MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
   MeshPlan plan;
   for (std::size_t l = 0; l < outline.layers.size(); ++l) {
+    const std::size_t first = plan.pieces.size();
     const std::size_t count = outline.layers[l].polygonCount();
     for (std::size_t p = 0; p < count; ++p) {
       MeshPlan::Piece piece;
@@ -361,6 +362,8 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
       piece.polygon = p;
       plan.pieces.push_back(piece);
     }
+    for (const std::size_t p : outline.layers[l].ownRings) plan.pieces[first + p].ownRing = true;
+    plan.ownRingCount += outline.layers[l].ownRings.size();
   }
   const std::size_t chunks = (plan.pieces.size() + kPlanChunk - 1) / kPlanChunk;
   std::vector<std::vector<Triangle>> found(chunks);
@@ -373,7 +376,9 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
         for (std::size_t i = c * kPlanChunk; i < last; ++i) {
           MeshPlan::Piece& piece = plan.pieces[i];
           const std::size_t before = triangles.size();
-          triangulator.triangulate(outline.layers[piece.layer].polygon(piece.polygon), triangles);
+          if (!piece.ownRing) {
+            triangulator.triangulate(outline.layers[piece.layer].polygon(piece.polygon), triangles);
+          }
           piece.firstTriangle = before;  // within the chunk until the chunks are joined
           piece.triangleCount = triangles.size() - before;
         }
@@ -556,6 +561,9 @@ GeometryCounts writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellO
   for (std::size_t p = 0; p < count; ++p) {
     const PolygonView polygon = layer.polygon(p);
     if (polygon.points.size() + polygon.ringCount() > kPrismPoints) {
+      if (std::binary_search(layer.ownRings.begin(), layer.ownRings.end(), p)) {
+        large.ownRings.push_back(large.polygonCount());
+      }
       for (std::size_t r = 0; r < polygon.ringCount(); ++r) large.addRing(polygon.ring(r));
       large.endPolygon();
       continue;
@@ -587,6 +595,7 @@ GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
   const Tiling t = tilingOf(grid, workers);
   std::atomic<std::int64_t> leftOut{0};
   std::atomic<std::size_t> prisms{0};
+  std::atomic<std::size_t> ownShapes{0};
   std::vector<std::int32_t> failed(t.tiles.size(), 0);
   // Each batch's counts, added up in order once all are written.
   std::vector<GeometryCounts> counts(t.tiles.size());
@@ -606,6 +615,7 @@ GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
           merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
                        shapes.gridFactor, layer, outline.leftOut);
           failed[i] = layer.failed;
+          ownShapes += static_cast<std::size_t>(layer.ownShapes);
           if (layer.thickness != 0) {
             counts[i] += writeSolidTile(out, layer, outline, units);
           } else if (layer.polygonCount() > 0) {
@@ -614,12 +624,13 @@ GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
           const MeshPlan plan = planMesh(outline, 1);
           counts[i] += writeMergedGeometry(out, outline, plan, units, 1);
           leftOut += outline.leftOut;
-          prisms += plan.prismCount;
+          prisms += plan.prismCount - plan.ownRingCount;
         }
       },
       workers);
   notes.leftOut += leftOut;
   notes.prisms += prisms;
+  notes.ownShapes += ownShapes;
   for (std::size_t i = 0; i < t.tiles.size(); ++i) {
     if (failed[i] == 0) continue;
     const std::string* name = t.layers[t.tiles[i].layer].layerName;

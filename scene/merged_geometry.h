@@ -17,10 +17,12 @@ struct MeshPlan {
     std::size_t polygon = 0;  // in its layer
     std::size_t firstTriangle = 0;
     std::size_t triangleCount = 0;  // 0: not triangulated, written as a prism
+    bool ownRing = false;           // drawn by itself (LayerOutline::ownRings): a prism
   };
   std::vector<Piece> pieces;  // every polygon, layer by layer
   std::vector<Triangle> triangles;
-  std::size_t prismCount = 0;
+  std::size_t prismCount = 0;    // the pieces written as prisms
+  std::size_t ownRingCount = 0;  // of them, the polygons drawn by themselves
 
   // The objects writeMergedGeometry writes: the mesh (when a polygon is triangulated) and
   // one prism for each polygon that is not.
@@ -73,9 +75,10 @@ struct GeometryCounts {
 // layer takes its texture and puts its tops at z = 0 and its bases at z = 1, placed by "scale
 // <1,1,thickness>" and the z of the translation; several layers take "uv_mapping" and a
 // "texture_map" of their textures, each face's uv on the key of its layer's texture. Then a prism
-// of its rings for each polygon that could not be triangulated. Writes nothing for an outline
-// without polygons. Long runs are formatted on up to `workers` threads (see writeInBatches); the
-// text does not depend on the count. Returns the objects written.
+// of its rings for each polygon that could not be triangulated or is a boundary's own ring.
+// Writes nothing for an outline without polygons. Long runs are formatted on up to `workers`
+// threads (see writeInBatches); the text does not depend on the count. Returns the objects
+// written.
 GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
                                    unsigned workers = 0);
@@ -84,6 +87,7 @@ GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
 struct GeometryNotes {
   std::int64_t leftOut = 0;          // shapes that enclose no area
   std::size_t prisms = 0;            // polygons that could not be triangulated
+  std::size_t ownShapes = 0;         // shapes that cross themselves too often, drawn apart
   std::vector<FailedShapes> failed;  // shapes Clipper failed on, by layer
 };
 

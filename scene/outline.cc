@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "base/parallel_for.h"
 
@@ -54,26 +55,38 @@ IntPoint extended(const IntPoint& end, const IntPoint& next, double length) {
                   end.Y + static_cast<ClipperLib::cInt>(std::llround(dy / norm * length)));
 }
 
-// Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
-// it encloses no area.
-bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
-                    ClipperLib::ClipperOffset& offset, Paths& solution, Paths& out) {
-  const double half = static_cast<double>(magnitude(shape.width) * factor) / 2;
-  if (half == 0) return false;
+// A path's half width and the extensions of its start and end, in grid steps, by its type.
+struct PathEnds {
+  double half = 0;
   double start = 0;
   double end = 0;
+  bool round = false;
+};
+
+PathEnds endsOf(const GridShape& shape, std::int64_t factor) {
+  PathEnds ends;
+  ends.half = static_cast<double>(magnitude(shape.width) * factor) / 2;
+  ends.round = shape.pathType == 1;
   if (shape.pathType == 2) {
-    start = end = half;
+    ends.start = ends.end = ends.half;
   } else if (shape.pathType == 4) {
-    start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
-    end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
+    ends.start = static_cast<double>(shape.bgnExtn) * static_cast<double>(factor);
+    ends.end = static_cast<double>(shape.endExtn) * static_cast<double>(factor);
   }
+  return ends;
+}
+
+// Adds the outline of a path (at least two distinct vertices in `path`) to `out`; false when
+// it encloses no area.
+bool addPathOutline(const PathEnds& ends, Path& path, ClipperLib::ClipperOffset& offset,
+                    Paths& solution, Paths& out) {
+  if (ends.half == 0) return false;
   // Both ends along the original end segments, as the default form draws them: an extension
   // that reaches past the other end of a two-point path turns it around, and one that meets
   // it leaves no length.
   const std::size_t n = path.size();
-  const IntPoint first = extended(path[0], path[1], start);
-  const IntPoint last = extended(path[n - 1], path[n - 2], end);
+  const IntPoint first = extended(path[0], path[1], ends.start);
+  const IntPoint last = extended(path[n - 1], path[n - 2], ends.end);
   path.front() = first;
   path.back() = last;
   // Clipper draws a path of one point as a square: none is drawn.
@@ -81,11 +94,11 @@ bool addPathOutline(const GridShape& shape, std::int64_t factor, Path& path,
     return false;
   }
   offset.Clear();
-  offset.ArcTolerance = std::max(0.25, half * kArcShare);
+  offset.ArcTolerance = std::max(0.25, ends.half * kArcShare);
   offset.AddPath(path, ClipperLib::jtMiter,
-                 shape.pathType == 1 ? ClipperLib::etOpenRound : ClipperLib::etOpenButt);
+                 ends.round ? ClipperLib::etOpenRound : ClipperLib::etOpenButt);
   solution.clear();
-  offset.Execute(solution, half);
+  offset.Execute(solution, ends.half);
   if (solution.empty()) return false;
   out.insert(out.end(), solution.begin(), solution.end());
   return true;
@@ -143,16 +156,193 @@ double areaOf(const Paths& rings) {
   return area;
 }
 
+// Counts a ring's crossings of itself by a sweep up through the heights of its corners, as
+// Clipper sweeps: the edges that span the band between two successive heights are kept in
+// their order along x at its bottom, and sorting them into their order at its top swaps each
+// pair that crosses in the band; a horizontal edge crosses the edges that pass through its
+// height within its reach. The sweep reads every edge at every band it spans (a ring of long
+// edges that cross every band costs this, and Clipper, the square of its corners), so that it
+// stops once it has read `work` of them, or counted more than `most` crossings. Edges that
+// only touch, and crossings at a band's edge, may be counted or not: the count tells how much
+// work an even-odd fill would make, no more.
+class CrossingCount {
+ public:
+  // Whether `ring` (a path's centre line when not `closed`) crosses itself more than `most`
+  // times, or its sweep reads more than `work` edges in bands.
+  bool exceeds(const Path& ring, bool closed, std::int64_t most, std::int64_t work) {
+    edges_.clear();
+    flats_.clear();
+    heights_.clear();
+    const std::size_t n = ring.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const IntPoint& a = ring[i];
+      const IntPoint& b = ring[(i + 1) % n];
+      heights_.push_back(a.Y);
+      if (!closed && i + 1 == n) break;
+      if (a.Y == b.Y) {
+        flats_.push_back({a.Y, std::min(a.X, b.X), std::max(a.X, b.X)});
+        continue;
+      }
+      const IntPoint& low = a.Y < b.Y ? a : b;
+      const IntPoint& high = a.Y < b.Y ? b : a;
+      edges_.push_back({low.Y, high.Y, static_cast<double>(low.X),
+                        static_cast<double>(high.X - low.X) / static_cast<double>(high.Y - low.Y),
+                        0});
+    }
+    std::sort(heights_.begin(), heights_.end());
+    heights_.erase(std::unique(heights_.begin(), heights_.end()), heights_.end());
+    std::sort(edges_.begin(), edges_.end(),
+              [](const Edge& p, const Edge& q) { return p.bottom < q.bottom; });
+    std::sort(flats_.begin(), flats_.end(), [](const Flat& p, const Flat& q) { return p.y < q.y; });
+    active_.clear();
+    std::int64_t crossings = 0;
+    std::size_t nextEdge = 0, nextFlat = 0;
+    for (std::size_t h = 0; h < heights_.size(); ++h) {
+      // The edges that span the band below are in their order at this height.
+      const ClipperLib::cInt y = heights_[h];
+      std::erase_if(active_, [&](std::uint32_t e) { return edges_[e].top == y; });
+      for (; nextFlat < flats_.size() && flats_[nextFlat].y == y; ++nextFlat) {
+        // The edges that pass through the height strictly within its reach.
+        const auto left = static_cast<double>(flats_[nextFlat].left);
+        const auto right = static_cast<double>(flats_[nextFlat].right);
+        const auto from =
+            std::partition_point(active_.begin(), active_.end(),
+                                 [&](std::uint32_t e) { return edges_[e].xAt(y) <= left; });
+        const auto to = std::partition_point(
+            from, active_.end(), [&](std::uint32_t e) { return edges_[e].xAt(y) < right; });
+        crossings += to - from;
+      }
+      if (h + 1 == heights_.size()) break;
+      const ClipperLib::cInt next = heights_[h + 1];
+      // The edges that start here go in by their order at this height, then at the next.
+      for (std::size_t e = nextEdge; e < edges_.size() && edges_[e].bottom == y; ++e) {
+        edges_[e].x = edges_[e].xAt(next);
+      }
+      for (const std::uint32_t e : active_) edges_[e].x = edges_[e].xAt(next);
+      const auto order = [&](std::uint32_t p, std::uint32_t q) {
+        const double xp = edges_[p].xAt(y), xq = edges_[q].xAt(y);
+        return xp != xq ? xp < xq : edges_[p].x < edges_[q].x;
+      };
+      starting_.clear();
+      for (; nextEdge < edges_.size() && edges_[nextEdge].bottom == y; ++nextEdge) {
+        starting_.push_back(static_cast<std::uint32_t>(nextEdge));
+      }
+      if (!starting_.empty()) {
+        std::sort(starting_.begin(), starting_.end(), order);
+        merged_.clear();
+        std::size_t i = 0, j = 0;
+        while (i < active_.size() || j < starting_.size()) {
+          const bool fromActive =
+              j == starting_.size() || (i < active_.size() && !order(starting_[j], active_[i]));
+          merged_.push_back(fromActive ? active_[i++] : starting_[j++]);
+        }
+        active_.swap(merged_);
+      }
+      // Into their order at the next height: each swap is a crossing in the band.
+      for (std::size_t i = 1; i < active_.size(); ++i) {
+        const std::uint32_t e = active_[i];
+        std::size_t k = i;
+        for (; k > 0 && edges_[active_[k - 1]].x > edges_[e].x; --k) active_[k] = active_[k - 1];
+        active_[k] = e;
+        crossings += static_cast<std::int64_t>(i - k);
+        if (crossings > most) return true;
+      }
+      work -= static_cast<std::int64_t>(active_.size());
+      if (work < 0) return true;
+    }
+    return crossings > most;
+  }
+
+ private:
+  struct Edge {
+    ClipperLib::cInt bottom, top;
+    double bottomX, slope;  // x at the bottom, and its change per unit of height
+    double x;               // at the top of the band being swept
+    double xAt(ClipperLib::cInt y) const {
+      return bottomX + static_cast<double>(y - bottom) * slope;
+    }
+  };
+  struct Flat {
+    ClipperLib::cInt y, left, right;
+  };
+
+  std::vector<Edge> edges_;
+  std::vector<Flat> flats_;
+  std::vector<ClipperLib::cInt> heights_;
+  std::vector<std::uint32_t> active_;
+  std::vector<std::uint32_t> starting_;
+  std::vector<std::uint32_t> merged_;
+};
+
+// A ring that crosses itself more often than this many times its corners (and more than
+// kFewCrossings) is not filled through its own union: its even-odd pieces number about its
+// crossings, and a ring of n random corners crosses itself some n^2/10 times. The sweep that
+// counts them reads at most kSweepShare times its corners' edges in bands (and at least
+// kFewSweeps), about what the union would.
+constexpr std::int64_t kCrossingShare = 1;
+constexpr std::int64_t kFewCrossings = 1024;
+constexpr std::int64_t kSweepShare = 64;
+constexpr std::int64_t kFewSweeps = 1 << 16;
+
+void appendRing(LayerOutline& layer, const Path& contour) {
+  for (const IntPoint& p : contour) layer.points.push_back({p.X, p.Y});
+  layer.ringStart.push_back(layer.points.size());
+}
+
+// Whether a ring (a path's centre line when not `closed`) of more than kMostTestedCorners
+// crosses itself too often to be united (see above).
+bool crossesOften(const Path& ring, bool closed, CrossingCount& crossings) {
+  const auto n = static_cast<std::int64_t>(ring.size());
+  return crossings.exceeds(ring, closed, std::max(kCrossingShare * n, kFewCrossings),
+                           std::max(kSweepShare * n, kFewSweeps));
+}
+
+// Appends each segment of a path's centre line whose outline crosses itself too often to be
+// united, outlined by itself as a polygon of its own (listed in ownRings): the path's own ends
+// as addPathOutline draws them, the ends within flush (round on a round path). As the default
+// form draws a path, a box a segment. False when none encloses any area.
+bool addSegmentsApart(const PathEnds& ends, const Path& path, ClipperLib::ClipperOffset& offset,
+                      Paths& solution, Paths& pieces, LayerOutline& out) {
+  bool drawn = false;
+  Path segment(2);
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    segment[0] = path[i];
+    segment[1] = path[i + 1];
+    PathEnds these = ends;
+    if (i > 0) these.start = 0;
+    if (i + 2 < path.size()) these.end = 0;
+    pieces.clear();
+    if (!addPathOutline(these, segment, offset, solution, pieces)) continue;
+    for (Path& ring : pieces) {
+      if (!ClipperLib::Orientation(ring)) ClipperLib::ReversePath(ring);
+      out.ownRings.push_back(out.polygonCount());
+      appendRing(out, ring);
+      out.endPolygon();
+    }
+    drawn = true;
+  }
+  return drawn;
+}
+
+// How a boundary went into a union.
+enum class BoundaryFill {
+  kNone,     // it encloses no area
+  kUnited,   // its rings were added to the union
+  kOwnRing,  // it crosses itself too often: drawn by its own points, as the default form does
+};
+
 // Adds a boundary (without the closing repeat) to `out` as the default form's prism fills it,
-// even-odd: counter-clockwise outer rings and clockwise holes. False when it encloses no
-// area.
-bool addBoundary(Path& path, Paths& solution, Paths& out) {
-  if (path.size() < 3) return false;
+// even-odd: counter-clockwise outer rings and clockwise holes.
+BoundaryFill addBoundary(Path& path, Paths& solution, CrossingCount& crossings, Paths& out) {
+  if (path.size() < 3) return BoundaryFill::kNone;
   // A ring of four corners winds at most once around any point (a bow tie once each way), and
   // so does a simple one: for those both rules fill the same. Where they do, the ring itself
   // goes to the union (which fills it non-zero).
   bool asItIs = path.size() <= 4 || isSimpleRing(path);
   if (!asItIs) {
+    if (path.size() > kMostTestedCorners && crossesOften(path, true, crossings)) {
+      return BoundaryFill::kOwnRing;
+    }
     // Even-odd fills a part of what non-zero fills: the same when the areas agree.
     // Not strictly simple: that takes time with the square of a ring's points, and the
     // union that follows makes it so.
@@ -163,33 +353,28 @@ bool addBoundary(Path& path, Paths& solution, Paths& out) {
     clipper.Execute(ClipperLib::ctUnion, nonZero, ClipperLib::pftNonZero);
     asItIs = areaOf(solution) == areaOf(nonZero);
     if (!asItIs) {
-      if (solution.empty()) return false;
+      if (solution.empty()) return BoundaryFill::kNone;
       out.insert(out.end(), solution.begin(), solution.end());
-      return true;
+      return BoundaryFill::kUnited;
     }
   }
   const double area = ClipperLib::Area(path);
   if (area > 0) {
     out.push_back(path);
-    return true;
+    return BoundaryFill::kUnited;
   }
   if (area < 0) {
     ClipperLib::ReversePath(path);
     out.push_back(path);
-    return true;
+    return BoundaryFill::kUnited;
   }
   // No net area: all points on one line, or loops of both turns that cancel (a figure of
   // eight). Its own union tells which.
   solution.clear();
   ClipperLib::SimplifyPolygon(path, solution, ClipperLib::pftNonZero);
-  if (solution.empty()) return false;
+  if (solution.empty()) return BoundaryFill::kNone;
   out.insert(out.end(), solution.begin(), solution.end());
-  return true;
-}
-
-void appendRing(LayerOutline& layer, const Path& contour) {
-  for (const IntPoint& p : contour) layer.points.push_back({p.X, p.Y});
-  layer.ringStart.push_back(layer.points.size());
+  return BoundaryFill::kUnited;
 }
 
 bool collinear(const IntPoint& a, const IntPoint& b, const IntPoint& c) {
@@ -289,12 +474,13 @@ class OuterIndex {
     const double area = -ClipperLib::Area(hole);
     std::size_t best = SIZE_MAX;
     double bestArea = 0;
-    const auto consider = [&](std::size_t o) {
+    const auto fits = [&](std::size_t o) {
       const Box& b = boxes_[o];
-      if (b.left > box.left || b.right < box.right || b.bottom > box.bottom || b.top < box.top ||
-          areas_[o] <= area || (best != SIZE_MAX && areas_[o] >= bestArea)) {
-        return;
-      }
+      return b.left <= box.left && b.right >= box.right && b.bottom <= box.bottom &&
+             b.top >= box.top && areas_[o] > area;
+    };
+    const auto consider = [&](std::size_t o) {
+      if (!fits(o) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
       const Path& outer = rings_[outers_[o]];
       for (const IntPoint& p : hole) {
         const int at = ClipperLib::PointInPolygon(p, outer);
@@ -306,7 +492,19 @@ class OuterIndex {
     };
     const IntPoint& p = hole[0];
     if (!outers_.empty() && whole_.contains(p)) {
-      for (const std::size_t o : buckets_[row(p.Y) * side_ + column(p.X)]) consider(o);
+      // Every hole of a union lies in an outer ring: when one ring alone could hold it, it
+      // does (a polygon of many holes has one candidate for each, and a large ring).
+      const std::vector<std::size_t>& near = buckets_[row(p.Y) * side_ + column(p.X)];
+      std::size_t fitting = 0, only = SIZE_MAX;
+      const auto count = [&](std::size_t o) {
+        if (!fits(o)) return;
+        ++fitting;
+        only = o;
+      };
+      for (const std::size_t o : near) count(o);
+      for (const std::size_t o : large_) count(o);
+      if (fitting == 1) return outers_[only];
+      for (const std::size_t o : near) consider(o);
       for (const std::size_t o : large_) consider(o);
     }
     return best == SIZE_MAX ? SIZE_MAX : outers_[best];
@@ -546,18 +744,24 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
   order.reserve(boxes.size());
   std::int64_t low = std::numeric_limits<std::int64_t>::max();
   std::int64_t high = std::numeric_limits<std::int64_t>::min();
+  double heights = 0;
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     if (boxes[i].right < boxes[i].left) continue;  // no points: a cluster of its own
     order.push_back({boxes[i], static_cast<std::uint32_t>(i)});
     low = std::min(low, boxes[i].bottom);
     high = std::max(high, boxes[i].top);
+    heights += static_cast<double>(boxes[i].top) - static_cast<double>(boxes[i].bottom) + 1;
   }
   if (order.empty()) return;
   std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
     return a.box.left != b.box.left ? a.box.left < b.box.left : a.shape < b.shape;
   });
-  const std::size_t bands = std::clamp<std::size_t>(
-      4 * static_cast<std::size_t>(std::sqrt(static_cast<double>(order.size()))), 1, 16384);
+  // Bands of at least half a box's mean height, so that a box lies in a few: boxes that all
+  // span the same rows (a pile on one spot, a chain) would otherwise each be in every band.
+  const double span = static_cast<double>(high) - static_cast<double>(low) + 1;
+  const double fewest = std::min(4 * std::sqrt(static_cast<double>(order.size())),
+                                 2 * span * static_cast<double>(order.size()) / heights);
+  const std::size_t bands = std::clamp<std::size_t>(static_cast<std::size_t>(fewest), 1, 16384);
   const double perBand =
       static_cast<double>(bands) / (static_cast<double>(high) - static_cast<double>(low) + 1);
   const auto bandOf = [&](std::int64_t y) {
@@ -686,10 +890,15 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
     to.points = std::move(from.points);
     to.ringStart = std::move(from.ringStart);
     to.polygonStart = std::move(from.polygonStart);
+    to.ownRings = std::move(from.ownRings);
+    to.ownShapes += from.ownShapes;
     return;
   }
   const std::size_t pointBase = to.points.size();
   const std::size_t ringBase = to.ringStart.size() - 1;
+  const std::size_t polygonBase = to.polygonCount();
+  for (const std::size_t p : from.ownRings) to.ownRings.push_back(polygonBase + p);
+  to.ownShapes += from.ownShapes;
   to.points.insert(to.points.end(), from.points.begin(), from.points.end());
   for (std::size_t r = 1; r < from.ringStart.size(); ++r) {
     to.ringStart.push_back(pointBase + from.ringStart[r]);
@@ -826,6 +1035,8 @@ struct ClusterMerger::State {
   Paths subjects;
   std::vector<std::size_t> shapeEnds;  // where each shape's rings start in `subjects`, and end
   Paths solution;
+  Paths pieces;
+  CrossingCount crossings;
   std::vector<const Cluster*> order;
 };
 
@@ -869,11 +1080,27 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
       const std::size_t before = s.subjects.size();
       if (!s.shapeEnds.empty() && s.shapeEnds.back() != before) s.shapeEnds.push_back(before);
       try {
-        const bool drawn =
-            shape.isPath ? s.path.size() >= 2 && addPathOutline(shape, factor, s.path, s.offset,
-                                                                s.solution, s.subjects)
-                         : addBoundary(s.path, s.solution, s.subjects);
-        if (!drawn) ++leftOut;
+        if (shape.isPath) {
+          const PathEnds ends = endsOf(shape, factor);
+          bool drawn = false;
+          if (s.path.size() > kMostTestedCorners && crossesOften(s.path, false, s.crossings)) {
+            drawn = addSegmentsApart(ends, s.path, s.offset, s.solution, s.pieces, out);
+            if (drawn) ++out.ownShapes;
+          } else {
+            drawn = s.path.size() >= 2 &&
+                    addPathOutline(ends, s.path, s.offset, s.solution, s.subjects);
+          }
+          if (!drawn) ++leftOut;
+        } else {
+          const BoundaryFill fill = addBoundary(s.path, s.solution, s.crossings, s.subjects);
+          if (fill == BoundaryFill::kNone) ++leftOut;
+          if (fill == BoundaryFill::kOwnRing) {
+            out.ownRings.push_back(out.polygonCount());
+            appendRing(out, s.path);
+            out.endPolygon();
+            ++out.ownShapes;
+          }
+        }
       } catch (const std::exception&) {  // Clipper's, or its memory
         s.subjects.resize(before);
         ++out.failed;
@@ -937,6 +1164,7 @@ CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
       pieces[k] = LayerOutline();
     }
     if (layer.failed > 0) result.failed.push_back({layer.layerName, layer.failed});
+    result.ownShapes += layer.ownShapes;
     if (layer.polygonCount() > 0) result.layers.push_back(std::move(layer));
   }
   return result;

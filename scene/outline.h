@@ -32,7 +32,10 @@ struct PolygonView {
 
 // The union of one layer's shapes in a structure. Rings are not closed by a repeated point
 // and have no two successive points on one line; outer rings run counter-clockwise, holes
-// clockwise; no two rings cross or touch.
+// clockwise; no two rings cross or touch. The exceptions are the polygons listed in
+// `ownRings`, which may overlap the rest and each other: a boundary that crosses itself too
+// often to be united, one ring of its own points (repeats dropped) in its own order, filled
+// even-odd; or a segment of a path whose centre line does, outlined by itself.
 struct LayerOutline {
   const std::string* layerName = nullptr;
   float height = 0;     // database units, as the process file gives it
@@ -46,6 +49,8 @@ struct LayerOutline {
   std::vector<OutlinePoint> points;
   std::vector<std::size_t> ringStart{0};     // ring r: points [ringStart[r], ringStart[r + 1])
   std::vector<std::size_t> polygonStart{0};  // polygon p: rings [polygonStart[p], ...[p + 1])
+  std::vector<std::size_t> ownRings;         // polygons drawn by themselves, rising
+  std::int32_t ownShapes = 0;                // shapes drawn so (boundaries and paths)
 
   std::size_t polygonCount() const { return polygonStart.size() - 1; }
   PolygonView polygon(std::size_t p) const {
@@ -76,13 +81,16 @@ struct CellOutline {
   std::vector<LayerOutline> layers;
   std::int32_t leftOut = 0;
   std::vector<FailedShapes> failed;  // by layer, in the order of the layers
+  std::int32_t ownShapes = 0;        // shapes drawn by themselves, all layers
 };
 
 // How the shapes of a cell are merged. Path ends by type: 0 flush, 1 round (a half circle of
 // the half width), 2 extended by the half width, 4 extended by BGNEXTN and ENDEXTN; any other
 // type is flush. Joins are mitred, squared off where a mitre would reach further than twice
 // the half width (a sharp turn or a path that folds back). Boundaries that cross themselves
-// are filled where they wind around a point (non-zero rule).
+// are filled even-odd, as the default form's prisms are: through their own union, or, when a
+// boundary crosses itself more often than it has corners, as its own ring (see ownRings). A
+// path whose centre line does is drawn a segment at a time, as the default form draws it.
 
 // The shapes of one layer of a cell: indices into the cell's shapes, in their order.
 struct LayerShapes {
