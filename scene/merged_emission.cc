@@ -13,7 +13,7 @@
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/merged_geometry.h"
-#include "scene/outline.h"
+#include "geometry/cell_merge.h"
 #include "scene/scene_names.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/outline.h"
+#include "geometry/cell_merge.h"
 #include "scene/scene_sink.h"
-#include "scene/triangulation.h"
+#include "geometry/triangulation.h"
 
 // The triangles of every polygon of a cell's merged layers, found before the mesh is written
 // (its counts come first).

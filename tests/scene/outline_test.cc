@@ -1,6 +1,6 @@
 // Tests of the merged outlines: unions without inner edges, holes, path outlines by type,
 // mitres, odd widths, degenerate shapes, clusters, and results independent of the threads.
-#include "scene/outline.h"
+#include "geometry/cell_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "bench/hostile_streams.h"
-#include "scene/triangulation.h"
+#include "geometry/triangulation.h"
 
 namespace {
 

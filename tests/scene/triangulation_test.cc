@@ -1,6 +1,6 @@
 // Tests of the triangulation of merged polygons: the triangles cover each polygon exactly,
 // holes included, with its own points only; what GEOS cannot cover is refused.
-#include "scene/triangulation.h"
+#include "geometry/triangulation.h"
 
 #include <gtest/gtest.h>
 

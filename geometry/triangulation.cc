@@ -1,17 +1,18 @@
 // Triangulating merged polygons: fans for convex rings, GEOS for the rest, mapped back to the
 // ring points and checked against the polygon's area.
-#include "scene/triangulation.h"
+#include "geometry/triangulation.h"
 
 #include <geos_c.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
+#include <utility>
+
+#include "geometry/convexity.h"
 
 namespace {
-
-// Products of coordinate differences need 70 bits; sums of them a few more.
-__extension__ using Wide = __int128;
 
 GEOSContextHandle_t handleOf(void* context) {
   return static_cast<GEOSContextHandle_t>(context);
@@ -25,18 +26,13 @@ struct GeometryDeleter {
 using Geometry = std::unique_ptr<GEOSGeometry, GeometryDeleter>;
 
 Wide cross(const OutlinePoint& a, const OutlinePoint& b, const OutlinePoint& c) {
-  return static_cast<Wide>(b.x - a.x) * static_cast<Wide>(c.y - a.y) -
-         static_cast<Wide>(c.x - a.x) * static_cast<Wide>(b.y - a.y);
+  return turnOf(a.x, a.y, b.x, b.y, c.x, c.y);
 }
 
 // True when the counter-clockwise ring turns left at every corner. The merged rings are
 // simple, so such a ring is convex, and the fan from its first corner covers it.
 bool isConvex(std::span<const OutlinePoint> ring) {
-  const std::size_t n = ring.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (cross(ring[i], ring[(i + 1) % n], ring[(i + 2) % n]) <= 0) return false;
-  }
-  return true;
+  return convexTurn(ring, [](const OutlinePoint& p) { return std::pair{p.x, p.y}; }) > 0;
 }
 
 // Rings of more corners than this go to GEOS without a test for convexity.

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene/outline.h"
+#include "geometry/outline.h"
 
 // Three corners of a triangle as indices into a polygon's points, counted through all its
 // rings in order (the outer ring's first point is 0).

@@ -1,4 +1,4 @@
-// The merged outline of each layer of a structure: its boundaries and path outlines united.
+// The merged outline of each layer of a structure: the polygons the merge hands the scene.
 #pragma once
 
 #include <cstddef>
@@ -83,79 +83,3 @@ struct CellOutline {
   std::vector<FailedShapes> failed;  // by layer, in the order of the layers
   std::int32_t ownShapes = 0;        // shapes drawn by themselves, all layers
 };
-
-// How the shapes of a cell are merged. Path ends by type: 0 flush, 1 round (a half circle of
-// the half width), 2 extended by the half width, 4 extended by BGNEXTN and ENDEXTN; any other
-// type is flush. Joins are mitred, squared off where a mitre would reach further than twice
-// the half width (a sharp turn or a path that folds back). Boundaries that cross themselves
-// are filled even-odd, as the default form's prisms are: through their own union, or, when a
-// boundary crosses itself more often than it has corners, as its own ring (see ownRings). A
-// path whose centre line does is drawn a segment at a time, as the default form draws it.
-
-// The shapes of one layer of a cell: indices into the cell's shapes, in their order.
-struct LayerShapes {
-  const std::string* layerName = nullptr;
-  float height = 0;
-  float thickness = 0;
-  std::int32_t gridFactor = 1;  // see LayerOutline
-  std::vector<std::size_t> shapes;
-};
-
-// The cell's shapes by layer, the layers in the order they first occur.
-std::vector<LayerShapes> layersOf(const CellGrid& grid);
-
-// Shapes of one layer whose outlines may overlap or touch, united together.
-struct Cluster {
-  std::size_t first = 0;  // its shapes: `count` entries of the members from `first` on
-  std::size_t count = 0;
-  std::int64_t left = 0, bottom = 0, right = 0, top = 0;  // a box around them, in grid steps
-  std::size_t points = 0;                                 // their vertices
-  // The first shape's vertices, and whether it is a boundary: a cluster of one boundary (the
-  // most common kind) is merged without a look at the shape itself.
-  const GridPoint* vertices = nullptr;
-  std::uint32_t vertexCount = 0;
-  bool boundary = false;
-};
-
-// The clusters of one layer and their shapes.
-struct LayerClusters {
-  std::vector<std::size_t> members;  // indices into the cell's shapes, by cluster, in order
-  std::vector<Cluster> clusters;
-
-  std::span<const std::size_t> shapesOf(const Cluster& cluster) const {
-    return std::span<const std::size_t>(members).subspan(cluster.first, cluster.count);
-  }
-};
-
-// The layer's shapes in clusters that need no union with each other: shapes whose reach (the
-// box of their points, widened for a path by as far as its outline reaches) overlaps or
-// touches are in one cluster. Ordered by first shape, or along a space-filling curve through
-// the clusters' boxes when `spatialOrder`, so that a run of clusters lies close together.
-LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder = false);
-
-// Unites the shapes of each cluster and appends the polygons to `out` (whose layer fields it
-// leaves alone, but for `failed`), counting the shapes that enclose no area in `leftOut`. A
-// shape that Clipper fails to outline, or a cluster it fails to unite, is left out and
-// counted in `out.failed`. Keeps its Clipper
-// objects from call to call; one per thread.
-class ClusterMerger {
- public:
-  explicit ClusterMerger(const CellGrid& grid);
-  ClusterMerger(const ClusterMerger&) = delete;
-  ClusterMerger& operator=(const ClusterMerger&) = delete;
-  ~ClusterMerger();
-
-  // Merges the clusters [first, last) of `clusters`.
-  void merge(const LayerClusters& clusters, std::size_t first, std::size_t last,
-             std::int32_t gridFactor, LayerOutline& out, std::int32_t& leftOut);
-
- private:
-  struct State;
-  const CellGrid& grid_;
-  std::unique_ptr<State> state_;
-};
-
-// The whole cell merged: each layer's clusters in order. Clusters are merged side by side on
-// up to `workers` threads (0: one per processor) when the cell is large; the result does not
-// depend on the count.
-CellOutline mergeCell(const CellGrid& grid, unsigned workers = 0);
