@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <exception>
+#include <limits>
 #include <utility>
 
 #include "base/parallel_for.h"
@@ -21,12 +21,6 @@ constexpr std::size_t kParallelShapes = 20000;
 
 // Clusters merged together on one worker: about this many shapes, or one larger cluster.
 constexpr std::size_t kChunkShapes = 4096;
-
-struct Chunk {
-  std::size_t layer;
-  std::size_t firstCluster;
-  std::size_t lastCluster;
-};
 
 void appendOutline(LayerOutline& to, LayerOutline& from) {
   if (to.points.empty() && to.polygonCount() == 0) {
@@ -153,22 +147,14 @@ CellOutline mergeCell(const CellGrid& grid, unsigned workers) {
   parallelFor(
       layers.size(), [&](std::size_t l) { clusters[l] = clustersOf(grid, layers[l]); }, workers);
 
-  std::vector<Chunk> chunks;
-  for (std::size_t l = 0; l < layers.size(); ++l) {
-    std::size_t shapes = 0;
-    for (std::size_t c = 0; c < clusters[l].clusters.size(); ++c) {
-      if (shapes == 0) chunks.push_back({l, c, c});
-      chunks.back().lastCluster = c + 1;
-      shapes += clusters[l].clusters[c].count;
-      if (shapes >= kChunkShapes) shapes = 0;
-    }
-  }
+  const std::vector<ClusterRun> chunks =
+      runsOf(clusters, kChunkShapes, [](const Cluster& cluster) { return cluster.count; });
   std::vector<LayerOutline> pieces(chunks.size());
   std::vector<std::int32_t> leftOut(chunks.size(), 0);
   parallelFor(
       chunks.size(),
       [&](std::size_t k) {
-        const Chunk& chunk = chunks[k];
+        const ClusterRun& chunk = chunks[k];
         ClusterMerger merger(grid);
         merger.merge(clusters[chunk.layer], chunk.firstCluster, chunk.lastCluster,
                      layers[chunk.layer].gridFactor, pieces[k], leftOut[k]);

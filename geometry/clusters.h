@@ -49,3 +49,29 @@ struct LayerClusters {
 // touches are in one cluster. Ordered by first shape, or along a space-filling curve through
 // the clusters' boxes when `spatialOrder`, so that a run of clusters lies close together.
 LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder = false);
+
+// A run of consecutive clusters of one layer, handled together: merged on one worker, or
+// written as one tile.
+struct ClusterRun {
+  std::size_t layer;
+  std::size_t firstCluster;
+  std::size_t lastCluster;
+};
+
+// Each layer's clusters cut into runs in their order: a run ends once the `weight` of its
+// clusters adds up to `size`.
+template <typename Weight>
+std::vector<ClusterRun> runsOf(const std::vector<LayerClusters>& layers, std::size_t size,
+                               Weight weight) {
+  std::vector<ClusterRun> runs;
+  for (std::size_t l = 0; l < layers.size(); ++l) {
+    std::size_t sum = 0;
+    for (std::size_t c = 0; c < layers[l].clusters.size(); ++c) {
+      if (sum == 0) runs.push_back({l, c, c});
+      runs.back().lastCluster = c + 1;
+      sum += weight(layers[l].clusters[c]);
+      if (sum >= size) sum = 0;
+    }
+  }
+  return runs;
+}

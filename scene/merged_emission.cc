@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "geometry/cell_merge.h"
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
-#include "scene/merged_geometry.h"
-#include "geometry/cell_merge.h"
+#include "scene/merged_mesh.h"
+#include "scene/merged_tiles.h"
 #include "scene/scene_names.h"
 
 namespace {

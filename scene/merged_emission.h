@@ -12,7 +12,7 @@
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/memory_estimate.h"
-#include "scene/merged_geometry.h"
+#include "scene/merged_mesh.h"
 #include "scene/scene_sink.h"
 #include "scene/written_cells.h"
 

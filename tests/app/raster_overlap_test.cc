@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "gds/gds_builder.h"
-#include "scene/merged_geometry.h"
+#include "scene/merged_mesh.h"
+#include "scene/merged_tiles.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"

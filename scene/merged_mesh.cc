@@ -1,5 +1,5 @@
 // Writing the merged layers of a structure as one mesh2 with per-layer texture bands.
-#include "scene/merged_geometry.h"
+#include "scene/merged_mesh.h"
 
 #include <algorithm>
 #include <atomic>
@@ -11,60 +11,20 @@
 #include <string>
 
 #include "base/parallel_for.h"
+#include "geometry/tiling.h"
 #include "scene/batch_writer.h"
 #include "scene/number_format.h"
 #include "scene/scene_names.h"
 
 namespace {
 
-// Polygons triangulated together on one worker, and written together in one batch.
-constexpr std::size_t kPlanChunk = 2048;
+// Polygons written together in one batch.
 constexpr std::size_t kWriteBatch = 2048;
-
-// The vertices of a tile of a large structure: about this many, so that the face indices of
-// its mesh have five digits.
-constexpr std::size_t kTilePoints = 16384;
-
-// The most points (closing points included) of a polygon of a tile that is written as a
-// prism: POV-Ray tests every segment of a prism against each ray that enters its box. A
-// polygon of more points is meshed.
-constexpr std::size_t kPrismPoints = 128;
-
-// Room for any float or double in plain decimal notation, sign and point included, and for
-// its point moved by the largest shift.
-constexpr std::size_t kMaxDecimalText = 400 + kMostShift + 2;
-// Room for an integer of the geometry with its point moved.
-constexpr std::size_t kMaxShiftedInt = 21 + kMostShift + 2;
 
 // POV-Ray drops a hit on a mesh or a prism farther than this many of the object's own units.
 constexpr double kPovrayFarthest = 1e7;
 // How much farther than the scene's own camera and lights a view must still see the layout.
 constexpr double kReachMargin = 10;
-
-template <typename Real>
-char* formatShortest(char* out, Real value) {
-  if (!std::isfinite(value)) {
-    value = std::isnan(value) ? Real{0} : std::copysign(std::numeric_limits<Real>::max(), value);
-  }
-  return std::to_chars(out, out + kMaxDecimalText, value, std::chars_format::fixed).ptr;
-}
-
-// The same with its point moved `shift` places to the left.
-template <typename Real>
-char* formatShortest(char* out, Real value, int shift) {
-  return shiftPoint(out, formatShortest(out, value), shift);
-}
-
-// `value` in grid steps with its point moved `shift` places to the left.
-char* formatSteps(char* out, std::int64_t value, int shift) {
-  return shiftPoint(out, formatInt(out, value), shift);
-}
-
-double powerOfTen(int exponent) {
-  double power = 1;
-  for (int i = 0; i < exponent; ++i) power *= 10;
-  return power;
-}
 
 // What the writer needs of each layer of the mesh.
 struct LayerForm {
@@ -285,6 +245,19 @@ void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& laye
   scene.write("}}");
 }
 
+// A polygon that could not be triangulated, as a prism of its closed rings.
+void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
+                     std::int32_t factor, const GeometryUnits& units) {
+  writePrismRings(scene, layer, polygon, factor, units.shift);
+  scene.write(" texture{");
+  writeTextureId(scene, *layer.layerName);
+  scene.write("} ");
+  writeScaleBy(scene, units, factor);
+  scene.write("}\n");
+}
+
+}  // namespace
+
 // "scale S" for a grid of `factor` steps per database unit.
 void writeScaleBy(SceneSink& scene, const GeometryUnits& units, std::int32_t factor) {
   scene.write("scale ");
@@ -321,19 +294,6 @@ void writePrismRings(SceneSink& scene, const LayerOutline& layer, const PolygonV
   scene.write(" rotate<-90,0,0>");
 }
 
-// A polygon that could not be triangulated, as a prism of its closed rings.
-void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonView& polygon,
-                     std::int32_t factor, const GeometryUnits& units) {
-  writePrismRings(scene, layer, polygon, factor, units.shift);
-  scene.write(" texture{");
-  writeTextureId(scene, *layer.layerName);
-  scene.write("} ");
-  writeScaleBy(scene, units, factor);
-  scene.write("}\n");
-}
-
-}  // namespace
-
 GeometryUnits geometryUnitsFor(double userUnit, double reach) {
   GeometryUnits units{userUnit, 0};
   while (units.shift < kMostShift &&
@@ -349,56 +309,6 @@ void writeShortest(SceneSink& scene, float value) {
 
 void writeShortest(SceneSink& scene, double value) {
   scene.commit(formatShortest(scene.reserve(kMaxDecimalText), value));
-}
-
-MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
-  MeshPlan plan;
-  for (std::size_t l = 0; l < outline.layers.size(); ++l) {
-    const std::size_t first = plan.pieces.size();
-    const std::size_t count = outline.layers[l].polygonCount();
-    for (std::size_t p = 0; p < count; ++p) {
-      MeshPlan::Piece piece;
-      piece.layer = static_cast<std::uint32_t>(l);
-      piece.polygon = p;
-      plan.pieces.push_back(piece);
-    }
-    for (const std::size_t p : outline.layers[l].ownRings) plan.pieces[first + p].ownRing = true;
-    plan.ownRingCount += outline.layers[l].ownRings.size();
-  }
-  const std::size_t chunks = (plan.pieces.size() + kPlanChunk - 1) / kPlanChunk;
-  std::vector<std::vector<Triangle>> found(chunks);
-  parallelFor(
-      chunks,
-      [&](std::size_t c) {
-        Triangulator triangulator;
-        std::vector<Triangle>& triangles = found[c];
-        const std::size_t last = std::min(plan.pieces.size(), (c + 1) * kPlanChunk);
-        for (std::size_t i = c * kPlanChunk; i < last; ++i) {
-          MeshPlan::Piece& piece = plan.pieces[i];
-          const std::size_t before = triangles.size();
-          if (!piece.ownRing) {
-            triangulator.triangulate(outline.layers[piece.layer].polygon(piece.polygon), triangles);
-          }
-          piece.firstTriangle = before;  // within the chunk until the chunks are joined
-          piece.triangleCount = triangles.size() - before;
-        }
-      },
-      workers);
-  std::size_t total = 0;
-  for (const auto& triangles : found) total += triangles.size();
-  plan.triangles.reserve(total);
-  for (std::size_t c = 0; c < chunks; ++c) {
-    const std::size_t offset = plan.triangles.size();
-    const std::size_t last = std::min(plan.pieces.size(), (c + 1) * kPlanChunk);
-    for (std::size_t i = c * kPlanChunk; i < last; ++i) {
-      MeshPlan::Piece& piece = plan.pieces[i];
-      piece.firstTriangle += offset;
-      if (piece.triangleCount == 0) ++plan.prismCount;
-    }
-    plan.triangles.insert(plan.triangles.end(), found[c].begin(), found[c].end());
-    found[c] = std::vector<Triangle>();
-  }
-  return plan;
 }
 
 GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
@@ -458,188 +368,4 @@ GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
     ++counts.prisms;
   }
   return counts;
-}
-
-namespace {
-
-struct Tile {
-  std::size_t layer;
-  std::size_t firstCluster;
-  std::size_t lastCluster;
-};
-
-struct Tiling {
-  std::vector<LayerShapes> layers;
-  std::vector<LayerClusters> clusters;
-  std::vector<Tile> tiles;
-};
-
-Tiling tilingOf(const CellGrid& grid, unsigned workers) {
-  Tiling t;
-  t.layers = layersOf(grid);
-  t.clusters.resize(t.layers.size());
-  parallelFor(
-      t.layers.size(), [&](std::size_t l) { t.clusters[l] = clustersOf(grid, t.layers[l], true); },
-      workers);
-  for (std::size_t l = 0; l < t.layers.size(); ++l) {
-    std::size_t points = 0;
-    for (std::size_t c = 0; c < t.clusters[l].clusters.size(); ++c) {
-      if (points == 0) t.tiles.push_back({l, c, c});
-      t.tiles.back().lastCluster = c + 1;
-      points += std::max<std::size_t>(t.clusters[l].clusters[c].points, 1);
-      if (points >= kTilePoints) points = 0;
-    }
-  }
-  return t;
-}
-
-bool isRectangle(const PolygonView& polygon) {
-  if (polygon.ringCount() != 1 || polygon.points.size() != 4) return false;
-  const std::span<const OutlinePoint> p = polygon.points;
-  return (p[0].x == p[1].x && p[1].y == p[2].y && p[2].x == p[3].x && p[3].y == p[0].y) ||
-         (p[0].y == p[1].y && p[1].x == p[2].x && p[2].y == p[3].y && p[3].x == p[0].x);
-}
-
-// "x,y,z" of a corner of a box.
-char* writeCorner(char* out, const OutlinePoint& p, const std::string& z, int shift) {
-  out = formatSteps(out, p.x, shift);
-  *out++ = ',';
-  out = formatSteps(out, p.y, shift);
-  *out++ = ',';
-  std::memcpy(out, z.data(), z.size());
-  return out + z.size();
-}
-
-// "box{<x,y,top>,<x,y,base>" for a rectangle of a solid layer on its own grid.
-void writeBox(SceneSink& scene, const PolygonView& rectangle, const std::string& top,
-              const std::string& base, int shift) {
-  const std::span<const OutlinePoint> p = rectangle.points;
-  char* o = scene.reserve(4 * kMaxShiftedInt + 12 + top.size() + base.size());
-  std::memcpy(o, "box{<", 5);
-  o = writeCorner(o + 5, p[0], top, shift);
-  std::memcpy(o, ">,<", 3);
-  o = writeCorner(o + 3, p[2], base, shift);
-  *o++ = '>';
-  scene.commit(o);
-}
-
-// A solid layer's polygons of a tile, placed once: each rectangle a box and each other
-// polygon of at most kPrismPoints points a prism, together in one union that carries the
-// layer's texture and the scale (a box scaled or moved needs no transform of its own, and
-// neither takes a texture of its own: a box costs POV-Ray about a quarter of what a mesh of
-// the same rectangle does); one such object alone carries them itself. Larger polygons are moved to
-// `rest` (as its one layer), to be meshed.
-GeometryCounts writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellOutline& rest,
-                              const GeometryUnits& units) {
-  GeometryCounts counts;
-  LayerOutline large;
-  large.layerName = layer.layerName;
-  large.height = layer.height;
-  large.thickness = layer.thickness;
-  large.gridFactor = layer.gridFactor;
-  const std::int32_t factor = std::max(layer.gridFactor, 1);
-  const auto f = static_cast<float>(factor);
-  char text[kMaxDecimalText];
-  const std::string top(text,
-                        formatShortest(text, -(layer.height + layer.thickness) * f, units.shift));
-  const std::string base(text, formatShortest(text, -layer.height * f, units.shift));
-
-  const std::size_t count = layer.polygonCount();
-  std::size_t simple = 0;
-  for (std::size_t p = 0; p < count; ++p) {
-    const PolygonView polygon = layer.polygon(p);
-    if (polygon.points.size() + polygon.ringCount() <= kPrismPoints) ++simple;
-  }
-  const auto finish = [&] {
-    scene.write(" texture{");
-    writeTextureId(scene, *layer.layerName);
-    scene.write("} ");
-    writeScaleBy(scene, units, factor);
-    scene.write('}');
-  };
-  if (simple > 1) scene.write("union{\n");
-  for (std::size_t p = 0; p < count; ++p) {
-    const PolygonView polygon = layer.polygon(p);
-    if (polygon.points.size() + polygon.ringCount() > kPrismPoints) {
-      if (std::binary_search(layer.ownRings.begin(), layer.ownRings.end(), p)) {
-        large.ownRings.push_back(large.polygonCount());
-      }
-      for (std::size_t r = 0; r < polygon.ringCount(); ++r) large.addRing(polygon.ring(r));
-      large.endPolygon();
-      continue;
-    }
-    if (isRectangle(polygon)) {
-      writeBox(scene, polygon, top, base, units.shift);
-      ++counts.boxes;
-    } else {
-      writePrismRings(scene, layer, polygon, factor, units.shift);
-      ++counts.prisms;
-    }
-    if (simple == 1) finish();
-    scene.write(simple > 1 ? "}\n" : "\n");
-  }
-  if (simple > 1) {
-    finish();
-    scene.write('\n');
-    counts.unions = 1;
-  }
-  if (large.polygonCount() > 0) rest.layers.push_back(std::move(large));
-  return counts;
-}
-
-}  // namespace
-
-GeometryCounts writeTiledGeometry(SceneSink& scene, const CellGrid& grid,
-                                  const GeometryUnits& units, GeometryNotes& notes,
-                                  unsigned workers) {
-  const Tiling t = tilingOf(grid, workers);
-  std::atomic<std::int64_t> leftOut{0};
-  std::atomic<std::size_t> prisms{0};
-  std::atomic<std::size_t> ownShapes{0};
-  std::vector<std::int32_t> failed(t.tiles.size(), 0);
-  // Each batch's counts, added up in order once all are written.
-  std::vector<GeometryCounts> counts(t.tiles.size());
-  writeInBatches(
-      scene, t.tiles.size(), 1,
-      [&](SceneSink& out, std::size_t first, std::size_t last) {
-        ClusterMerger merger(grid);
-        for (std::size_t i = first; i < last; ++i) {
-          const Tile& tile = t.tiles[i];
-          const LayerShapes& shapes = t.layers[tile.layer];
-          CellOutline outline;
-          LayerOutline layer;
-          layer.layerName = shapes.layerName;
-          layer.height = shapes.height;
-          layer.thickness = shapes.thickness;
-          layer.gridFactor = shapes.gridFactor;
-          merger.merge(t.clusters[tile.layer], tile.firstCluster, tile.lastCluster,
-                       shapes.gridFactor, layer, outline.leftOut);
-          failed[i] = layer.failed;
-          ownShapes += static_cast<std::size_t>(layer.ownShapes);
-          if (layer.thickness != 0) {
-            counts[i] += writeSolidTile(out, layer, outline, units);
-          } else if (layer.polygonCount() > 0) {
-            outline.layers.push_back(std::move(layer));
-          }
-          const MeshPlan plan = planMesh(outline, 1);
-          counts[i] += writeMergedGeometry(out, outline, plan, units, 1);
-          leftOut += outline.leftOut;
-          prisms += plan.prismCount - plan.ownRingCount;
-        }
-      },
-      workers);
-  notes.leftOut += leftOut;
-  notes.prisms += prisms;
-  notes.ownShapes += ownShapes;
-  for (std::size_t i = 0; i < t.tiles.size(); ++i) {
-    if (failed[i] == 0) continue;
-    const std::string* name = t.layers[t.tiles[i].layer].layerName;
-    if (notes.failed.empty() || notes.failed.back().layerName != name) {
-      notes.failed.push_back({name, 0});
-    }
-    notes.failed.back().count += failed[i];
-  }
-  GeometryCounts total;
-  for (const GeometryCounts& tile : counts) total += tile;
-  return total;
 }

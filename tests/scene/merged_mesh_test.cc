@@ -1,7 +1,8 @@
 // Tests of the mesh2 writer of the merged form: its exact text for small outlines (one layer,
 // layers in uv bands, a sheet, a prism for what is not triangulated), the numbers it writes,
 // and the tiles of large structures.
-#include "scene/merged_geometry.h"
+#include "scene/merged_mesh.h"
+#include "scene/merged_tiles.h"
 
 #include <gtest/gtest.h>
 
