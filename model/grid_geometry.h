@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "model/block_pool.h"
 #include "model/chunked_list.h"
 
 class Cell;
@@ -82,26 +83,10 @@ class CellGrid {
   const ChunkedList<GridShape>& shapes() const { return shapes_; }
 
  private:
-  static constexpr std::size_t kBlock = 64 * 1024;
-  GridPoint* allocate(std::size_t count) {
-    if (count > free_) {
-      const std::size_t size = std::max(count, std::min(kBlock, std::max<std::size_t>(64, used_)));
-      blocks_.push_back(std::make_unique_for_overwrite<GridPoint[]>(size));
-      cursor_ = blocks_.back().get();
-      free_ = size;
-    }
-    GridPoint* start = cursor_;
-    cursor_ += count;
-    free_ -= count;
-    used_ += count;
-    return start;
-  }
+  GridPoint* allocate(std::size_t count) { return vertices_.allocate(count); }
 
   ChunkedList<GridShape> shapes_;
-  std::vector<std::unique_ptr<GridPoint[]>> blocks_;
-  GridPoint* cursor_ = nullptr;
-  std::size_t free_ = 0;
-  std::size_t used_ = 0;
+  BlockPool<GridPoint, 64> vertices_;
 };
 
 // Whether `unit`, the size of a database unit in user units as a stream gives it, can place
