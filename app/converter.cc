@@ -13,6 +13,8 @@
 
 namespace {
 
+// "Stuctures" is misspelt on purpose: the summary is the format scripts and the golden
+// tests read, and it has always been spelt so. Do not correct it.
 void printSummary(Console& console, const ElementCounts& counts) {
   console.outf(
       "\nSummary:\n\tPaths:\t\t%ld\n\tBoundaries:\t%ld\n\tStrings:\t%ld\n\tStuctures:\t%ld\n"

@@ -86,6 +86,9 @@ void readExtension(ReaderState& state, RecordType type, PayloadReader& payload) 
   state.showUnsupported(type);
   const std::int32_t value = payload.readInt32();
   const float extension = static_cast<float>(value) * state.unitScale;
+  // The two traces differ on purpose, as the trace has always printed them: BGNEXTN as a
+  // real ("%f", "5.000000"), ENDEXTN as an integer ("%ld"). Golden tests pin both; do not
+  // make them alike.
   if (type == RecordType::BgnExtn) {
     state.element.bgnExtn = extension;
     state.element.bgnExtnRead = value;
