@@ -1,4 +1,4 @@
-// Tests of the merged outlines: unions without inner edges, holes, path outlines by type,
+// Tests of the cell merge: each layer's shapes united into outlines: path ends by type,
 // mitres, odd widths, degenerate shapes, clusters, and results independent of the threads.
 #include "geometry/cell_merge.h"
 
@@ -113,7 +113,7 @@ void expectValid(const CellOutline& outline) {
   }
 }
 
-TEST(OutlineTest, OverlappingAndTouchingShapesBecomeOneOutline) {
+TEST(CellMergeTest, OverlappingAndTouchingShapesBecomeOneOutline) {
   CellGrid grid;
   addRectangle(grid, 0, 0, 100, 50);
   // Overlapping the first, given clockwise, with a repeated point and a point on an edge.
@@ -139,7 +139,7 @@ TEST(OutlineTest, OverlappingAndTouchingShapesBecomeOneOutline) {
   expectValid(outline);
 }
 
-TEST(OutlineTest, RingOfShapesEnclosesAHoleWithAnIslandInIt) {
+TEST(CellMergeTest, RingOfShapesEnclosesAHoleWithAnIslandInIt) {
   CellGrid grid;
   addRectangle(grid, 0, 0, 300, 100);
   addRectangle(grid, 0, 200, 300, 300);
@@ -164,7 +164,7 @@ TEST(OutlineTest, RingOfShapesEnclosesAHoleWithAnIslandInIt) {
   expectValid(outline);
 }
 
-TEST(OutlineTest, PathEndsByType) {
+TEST(CellMergeTest, PathEndsByType) {
   struct Case {
     std::int16_t type;
     std::int32_t bgnExtn;
@@ -209,7 +209,7 @@ TEST(OutlineTest, PathEndsByType) {
   expectValid(outline);
 }
 
-TEST(OutlineTest, MitredJoinsAndOddWidthsOnHalfUnits) {
+TEST(CellMergeTest, MitredJoinsAndOddWidthsOnHalfUnits) {
   {
     CellGrid grid;
     addPath(grid, {{0, 0}, {100, 0}, {100, 100}}, 20);
@@ -241,7 +241,7 @@ TEST(OutlineTest, MitredJoinsAndOddWidthsOnHalfUnits) {
   }
 }
 
-TEST(OutlineTest, DegenerateShapesAreLeftOutOrMadeValid) {
+TEST(CellMergeTest, DegenerateShapesAreLeftOutOrMadeValid) {
   CellGrid grid;
   addBoundary(grid, {{0, 0}, {10, 0}, {20, 0}, {0, 0}});              // on one line: left out
   addBoundary(grid, {{0, 0}, {10, 10}});                              // two points: left out
@@ -288,7 +288,7 @@ TEST(OutlineTest, DegenerateShapesAreLeftOutOrMadeValid) {
   expectValid(outline);
 }
 
-TEST(OutlineTest, ClustersGatherShapesThatReachEachOther) {
+TEST(CellMergeTest, ClustersGatherShapesThatReachEachOther) {
   CellGrid grid;
   addRectangle(grid, 0, 0, 10, 10);        // 0: touches 2
   addRectangle(grid, 100, 100, 110, 110);  // 1: alone
@@ -313,7 +313,7 @@ TEST(OutlineTest, ClustersGatherShapesThatReachEachOther) {
 // Random rectangles and paths on two layers, enough for the merge to run on workers: the
 // outline is the same on one thread as on four, and its area is that of one Clipper union of
 // all the shapes at once.
-TEST(OutlineTest, ClusteredUnionIsTheWholeUnionWhateverTheThreads) {
+TEST(CellMergeTest, ClusteredUnionIsTheWholeUnionWhateverTheThreads) {
   CellGrid grid;
   std::mt19937 random(7);
   std::uniform_int_distribution<std::int32_t> at(0, 200000);
@@ -401,7 +401,7 @@ void expectHolesInside(const LayerOutline& layer) {
 // Shapes that touch holes at corners, lie in notches, cross themselves: each merged layer's
 // holes lie in their own rings, every polygon is triangulated, and the area is exactly
 // Clipper's area of the union (each boundary filled even-odd, as a prism fills it).
-TEST(OutlineTest, HolesGoToTheRingThatHoldsThem) {
+TEST(CellMergeTest, HolesGoToTheRingThatHoldsThem) {
   const std::vector<GridPoint> frame = {{0, 0},     {300, 0},   {300, 300}, {0, 300},   {0, 0},
                                         {100, 100}, {100, 200}, {200, 200}, {200, 100}, {100, 100}};
   struct Case {
@@ -462,7 +462,7 @@ TEST(OutlineTest, HolesGoToTheRingThatHoldsThem) {
 
 // Even-odd, as the default form's prism fills a boundary: the star's pentagon is empty, a
 // square wound twice is not filled where it winds twice; paths keep their outline.
-TEST(OutlineTest, BoundariesAreFilledEvenOdd) {
+TEST(CellMergeTest, BoundariesAreFilledEvenOdd) {
   CellGrid grid;
   addBoundary(grid, {{0, 3000}, {1763, -2427}, {-2853, 927}, {2853, 927}, {-1763, -2427}});
   const CellOutline star = mergeCell(grid);
@@ -489,7 +489,7 @@ TEST(OutlineTest, BoundariesAreFilledEvenOdd) {
 
 // Type-4 extensions measured on the original end segment: back onto the other end, past it,
 // or meeting it, as the default form draws the segment between the two moved ends.
-TEST(OutlineTest, ExtensionsAreMeasuredOnTheOriginalEnds) {
+TEST(CellMergeTest, ExtensionsAreMeasuredOnTheOriginalEnds) {
   struct Case {
     std::int32_t bgnExtn;
     std::int32_t endExtn;
@@ -526,7 +526,7 @@ TEST(OutlineTest, ExtensionsAreMeasuredOnTheOriginalEnds) {
 // (one polygon of many holes), a long random ring. Each gives Clipper's area of the union,
 // in polygons that are triangulated or of bounded size. (Sizes that the instrumented build
 // runs in moments; bench/hostile runs them full size.)
-TEST(OutlineTest, LargeUnionsKeepTheirArea) {
+TEST(CellMergeTest, LargeUnionsKeepTheirArea) {
   const struct {
     HostileKind kind;
     std::int32_t size;
@@ -603,7 +603,7 @@ Ring ringFrom(const std::vector<GridPoint>& points) {
 // rings: their points as given, listed in ownRings, while the shapes around them are united
 // as ever. One that crosses itself less often is filled through its union. A path whose
 // centre line crosses itself so often is drawn a segment at a time.
-TEST(OutlineTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
+TEST(CellMergeTest, BoundariesThatCrossThemselvesOftenAreTheirOwnRings) {
   std::vector<GridPoint> walk;
   for (const Xy& p : randomWalk(2000, 17)) walk.push_back({p.first, p.second});
   std::vector<GridPoint> scattered;
