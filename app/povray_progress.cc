@@ -103,7 +103,8 @@ double PovrayProgress::tracedShare() const {
 std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width) {
   const double share = progress.tracedShare();
   const int filled = static_cast<int>(share * width);
-  std::string out = "[" + std::string(filled, '#') + std::string(width - filled, '.') + "] ";
+  std::string out = "[" + std::string(static_cast<std::size_t>(filled), '#') +
+                    std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
   char text[96];
   if (progress.frames() > 1) {
     std::snprintf(text, sizeof text, "frame %d of %d, ", progress.frame(), progress.frames());

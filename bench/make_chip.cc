@@ -333,7 +333,7 @@ class Placer {
   void fillGap(Random& random, std::int32_t row, std::int32_t site, std::int32_t sites,
                std::int64_t target) {
     if (rows_.decap >= 0) {
-      const std::int32_t width = rows_.masters[rows_.decap].sites;
+      const std::int32_t width = rows_.masters[static_cast<std::size_t>(rows_.decap)].sites;
       const std::int32_t count =
           static_cast<std::int32_t>(std::min<std::int64_t>(sites / width, target - placed_));
       if (count > 0) {
@@ -370,7 +370,7 @@ class Placer {
         continue;
       }
       const std::int32_t master = pickLogic(random);
-      const std::int32_t sites = rows_.masters[master].sites;
+      const std::int32_t sites = rows_.masters[static_cast<std::size_t>(master)].sites;
       if (sites > end - site) {
         fillGap(random, row, site, end - site, target);
         return;
@@ -422,7 +422,7 @@ class ChipWriter {
 
   // A cell (or a run of them) whose footprint starts at `x` in the row whose lower edge is `y`.
   void placement(const Placement& p, std::int32_t x, std::int32_t y) {
-    const Master& m = rows_.masters[p.master];
+    const Master& m = rows_.masters[static_cast<std::size_t>(p.master)];
     const std::int32_t width = m.sites * rows_.site, height = rows_.height;
     const bool right = p.orient == Orient::FN || p.orient == Orient::S;
     const bool top = p.orient == Orient::FS || p.orient == Orient::S;
@@ -491,7 +491,7 @@ class ChipWriter {
 void writeTaps(ChipWriter& chip, const Placer& placer, const Rows& rows, std::int32_t sitesPerRow,
                std::int32_t tapPitch) {
   if (!placer.hasTaps()) return;
-  const Master& tap = rows.masters[rows.tap];
+  const Master& tap = rows.masters[static_cast<std::size_t>(rows.tap)];
   const std::int32_t h = rows.height;
   for (int parity = 0; parity < 2; ++parity) {
     const int count = (placer.rowCount() - parity + 1) / 2;

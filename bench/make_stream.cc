@@ -25,7 +25,8 @@ void layerRecords(StreamWriter& out, const BenchLayer& layer) {
 }
 
 const BenchLayer& drawnLayer(Random& random) {
-  return kBenchLayers[random.below(static_cast<std::int32_t>(kDrawnBenchLayers))];
+  return kBenchLayers[static_cast<std::size_t>(
+      random.below(static_cast<std::int32_t>(kDrawnBenchLayers)))];
 }
 
 void rectangle(StreamWriter& out, Random& random, const BenchLayer& layer,

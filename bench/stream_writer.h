@@ -49,7 +49,9 @@ class Random {
     state_ = state_ * 6364136223846793005ULL + 1442695040888963407ULL;
     return static_cast<std::uint32_t>(state_ >> 33);
   }
-  std::int32_t below(std::int32_t n) { return static_cast<std::int32_t>(next() % n); }
+  std::int32_t below(std::int32_t n) {
+    return static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(n));
+  }
 
  private:
   std::uint64_t state_;

@@ -61,7 +61,7 @@ const LayerDef* findElementLayer(ReaderState& state) {
   const ElementState& e = state.element;
   if (state.layerObserver)
     (*state.layerObserver)(layerElementOf(e.elementKind), e.layer, e.datatype);
-  const unsigned slot =
+  const std::size_t slot =
       (static_cast<std::uint16_t>(e.layer) * 7u + static_cast<std::uint16_t>(e.datatype)) %
       state.layerCache.size();
   LayerLookup& last = state.layerCache[slot];

@@ -39,7 +39,7 @@ std::array<std::byte, 8> encodeReal8(double value) {
     ++exponent;
   }
   out[0] = std::byte((negative ? 0x80 : 0) | exponent);
-  for (int k = 1; k <= 7; ++k) out[k] = std::byte((fraction >> (8 * (7 - k))) & 0xff);
+  for (std::size_t k = 1; k <= 7; ++k) out[k] = std::byte((fraction >> (8 * (7 - k))) & 0xff);
   return out;
 }
 

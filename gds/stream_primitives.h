@@ -38,19 +38,19 @@ class PayloadReader {
   // Each read takes its bytes when they are there; otherwise it takes what is left and
   // gives 0, so a short record can never move the reader past its end.
   std::int16_t readInt16() {
-    if (remaining() < 2) return shortRead();
+    if (remaining() < 2) return shortRead<std::int16_t>();
     std::int16_t value = loadInt16(cursor_);
     cursor_ += 2;
     return value;
   }
   std::int32_t readInt32() {
-    if (remaining() < 4) return shortRead();
+    if (remaining() < 4) return shortRead<std::int32_t>();
     std::int32_t value = loadInt32(cursor_);
     cursor_ += 4;
     return value;
   }
   double readReal8() {
-    if (remaining() < 8) return shortRead();
+    if (remaining() < 8) return shortRead<double>();
     double value = decodeReal8(cursor_);
     cursor_ += 8;
     return value;
@@ -70,9 +70,10 @@ class PayloadReader {
   void skipRest() { cursor_ = end_; }
 
  private:
-  int shortRead() {
+  template <typename T>
+  T shortRead() {
     cursor_ = end_;
-    return 0;
+    return T{0};
   }
 
   const std::byte* cursor_;

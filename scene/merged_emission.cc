@@ -65,8 +65,8 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
 
   // A tiled structure has many meshes.
   std::size_t objects = tiled ? 2 : geometry.objects;
-  for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1 : 0;
-  for (const TextLabel& label : cell.texts()) objects += label.text ? 1 : 0;
+  for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1u : 0u;
+  for (const TextLabel& label : cell.texts()) objects += label.text ? 1u : 0u;
   bool arrays = false;
   for (const CellArray& array : cell.arrays()) {
     arrays = arrays || (isPlaced(form, array.cellName) && arrayLoopOf(array));
@@ -160,7 +160,7 @@ std::uint64_t textCopies(const MergedForm& form) {
     const std::uint64_t n = placements[&cell];
     if (n == 0) continue;
     std::uint64_t texts = 0;
-    for (const TextLabel& label : cell.texts()) texts += label.text ? 1 : 0;
+    for (const TextLabel& label : cell.texts()) texts += label.text ? 1u : 0u;
     copies = add(copies, times(n, texts));
     for (const CellRef& ref : cell.refs()) {
       if (!isPlaced(form, ref.cellName)) continue;

@@ -57,7 +57,7 @@ std::array<Vec, 8> cornersOf(const PictureFrame& f) {
   const double margin = f.ground ? 0 : substrateThickness(f);
   const double low = std::min(f.bottom, -margin);
   std::array<Vec, 8> corners;
-  int n = 0;
+  std::size_t n = 0;
   for (double x : {f.xmin - margin, f.xmax + margin}) {
     for (double y : {f.ymin - margin, f.ymax + margin}) {
       for (double h : {low, f.top}) corners[n++] = {x, y, h};

@@ -305,7 +305,7 @@ TEST(HostileGeometryTest, EachEndsWithTheRightSceneInBothForms) {
       EXPECT_EQ(drawn.meshArea, 0);
       Path ring;
       for (const ClipperLib::IntPoint& p : c.outlines[0]) {
-        ring.emplace_back(kSteps * p.X, kSteps * p.Y);
+        ring.emplace_back(kSteps * static_cast<double>(p.X), kSteps * static_cast<double>(p.Y));
       }
       ring.pop_back();
       EXPECT_EQ(drawn.prisms, std::vector<Paths>{{ring}});

@@ -285,7 +285,7 @@ std::optional<Rectangle> oddFiveRectangle(const std::string& path, int layer, in
     } else if (type == 0x11) {  // ENDEL
       if (boundary && l == layer && d == datatype && xy.size() == 10) {
         std::int32_t xs[4], ys[4];
-        for (int i = 0; i < 4; ++i) {
+        for (std::size_t i = 0; i < 4; ++i) {
           xs[i] = xy[2 * i];
           ys[i] = xy[2 * i + 1];
         }

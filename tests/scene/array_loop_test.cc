@@ -74,7 +74,8 @@ std::multiset<Position> placed(const std::string& text) {
   std::multiset<Position> result;
   for (long colcount = 0; colcount < cols; ++colcount) {
     for (long rowcount = 0; rowcount < rows; ++rowcount) {
-      result.insert(hundredths(x + dx * colcount, y + dy * rowcount));
+      result.insert(hundredths(x + dx * static_cast<double>(colcount),
+                               y + dy * static_cast<double>(rowcount)));
     }
   }
   return result;

@@ -160,7 +160,9 @@ TEST_F(EmissionTest, DeepChainWithoutRecursion) {
   constexpr int kDepth = 200000;
   std::vector<Cell*> chain;
   for (int i = 0; i < kDepth; ++i) chain.push_back(&cell(("C" + std::to_string(i)).c_str()));
-  for (int i = 0; i + 1 < kDepth; ++i) ref(*chain[i], ("C" + std::to_string(i + 1)).c_str());
+  for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+    ref(*chain[i], ("C" + std::to_string(i + 1)).c_str());
+  }
   emit(*chain[0]);
   const std::vector<std::string> names = declared();
   ASSERT_EQ(names.size(), std::size_t(kDepth));
