@@ -182,7 +182,6 @@ TEST_F(PovrayTest, PathsOfEveryType) {
                  .halfWidth = 0.4f,
                  .bgnExtn = 0.3f,
                  .endExtn = 0.6f,
-                 .vertices = nullptr,
                  .layerName = &metal});
     top.setPathVertex(0, 0, y);
     top.setPathVertex(1, 8, y);
@@ -193,9 +192,6 @@ TEST_F(PovrayTest, PathsOfEveryType) {
                .thickness = 0.5f,
                .vertexCount = 2,
                .halfWidth = -0.3f,
-               .bgnExtn = 0,
-               .endExtn = 0,
-               .vertices = nullptr,
                .layerName = &metal});  // a negative width
   top.setPathVertex(0, 11, 0);
   top.setPathVertex(1, 11, 10);
@@ -211,39 +207,12 @@ TEST_F(PovrayTest, TextLabels) {
   const std::string& metal = layers_.layers()[0].name;
   const std::string& poly = layers_.layers()[1].name;
   box(top, poly, -6, -3, 6, 3);
-  top.addText({.x = 0,
-               .y = 0,
-               .height = 1.0f,
-               .mag = 2,
-               .vJustify = 1,
-               .hJustify = 1,
-               .layerName = &metal,
-               .text = std::nullopt,
-               .rotation = {},
-               .reflected = 0});
+  top.addText({.height = 1.0f, .mag = 2, .vJustify = 1, .hJustify = 1, .layerName = &metal});
   top.setTextString("A\"b\\c");
-  top.addText({.x = -4,
-               .y = -2,
-               .height = 1.0f,
-               .mag = 1,
-               .vJustify = 0,
-               .hJustify = 0,
-               .layerName = &metal,
-               .text = std::nullopt,
-               .rotation = {},
-               .reflected = 1});
+  top.addText({.x = -4, .y = -2, .height = 1.0f, .layerName = &metal, .reflected = 1});
   top.setTextString("VDD");
   top.setTextRotation(0, -90, 0);
-  top.addText({.x = 3,
-               .y = 1,
-               .height = 1.0f,
-               .mag = 1,
-               .vJustify = 2,
-               .hJustify = 2,
-               .layerName = &metal,
-               .text = std::nullopt,
-               .rotation = {},
-               .reflected = 0});
+  top.addText({.x = 3, .y = 1, .height = 1.0f, .vJustify = 2, .hJustify = 2, .layerName = &metal});
   top.setTextString("");
   const std::string scene = sceneOf(top);
   ASSERT_NE(scene.find("\"A\\\"b\\\\c\""), std::string::npos);
@@ -260,25 +229,13 @@ TEST_F(PovrayTest, TurnedMirroredAndMagnifiedReferences) {
   const float turns[] = {0, -90, 90, 180, -45};
   for (int i = 0; i < 5; ++i) {
     top.addRef({.x = 4.0f * static_cast<float>(i),
-                .y = 0,
                 .mag = i == 4 ? 1.5f : 1,
                 .cellName = name("leaf"),
-                .rotation = {},
                 .reflected = i % 2});
     if (turns[i] != 0) top.setRefRotation(0, turns[i], 0);
   }
-  top.addRef({.x = 0,
-              .y = 0,
-              .mag = 1,
-              .cellName = name("missing"),
-              .rotation = {},
-              .reflected = 0});  // left out, named on the console
-  top.addRef({.x = 0,
-              .y = 0,
-              .mag = 1,
-              .cellName = name("top"),
-              .rotation = {},
-              .reflected = 0});  // itself: left out
+  top.addRef({.cellName = name("missing")});  // left out, named on the console
+  top.addRef({.cellName = name("top")});      // itself: left out
   const std::string scene = sceneOf(top);
   EXPECT_EQ(console_.out(),
             "Notice: Structure missing is referenced but not defined; its instances are left "
@@ -293,43 +250,23 @@ TEST_F(PovrayTest, ArraysInBothForms) {
   const std::string& metal = layers_.layers()[0].name;
   box(leaf, metal, 0, 0, 1, 1);
   const std::string* leafName = name("leaf");
-  top.addArray({.x = 0,
-                .y = 0,
-                .colX = 6,
-                .colY = 0,
-                .rowX = 0,
-                .rowY = 4,
-                .mag = 1,
-                .columns = 3,
-                .rows = 2,
-                .cellName = leafName,
-                .rotation = {},
-                .reflected = 0});  // plain
+  top.addArray({.colX = 6, .rowY = 4, .columns = 3, .rows = 2, .cellName = leafName});  // plain
   top.addArray({.x = 10,
-                .y = 0,
                 .colX = 10,
                 .colY = 6,
                 .rowX = 6,
-                .rowY = 0,
-                .mag = 1,
                 .columns = 3,
                 .rows = 2,
                 .cellName = leafName,
-                .rotation = {},
                 .reflected = 1});  // ANGLE -90, mirrored
   top.setArrayRotation(0, 90, 0);
-  top.addArray({.x = 0,
-                .y = 10,
-                .colX = 0,
+  top.addArray({.y = 10,
                 .colY = 16,
                 .rowX = -4,
                 .rowY = 10,
-                .mag = 1,
                 .columns = 3,
                 .rows = 2,
-                .cellName = leafName,
-                .rotation = {},
-                .reflected = 0});  // ANGLE 90
+                .cellName = leafName});  // ANGLE 90
   top.setArrayRotation(0, -90, 0);
   top.addArray({.x = 10,
                 .y = 10,
@@ -340,22 +277,15 @@ TEST_F(PovrayTest, ArraysInBothForms) {
                 .mag = 0.5f,
                 .columns = 3,
                 .rows = 2,
-                .cellName = leafName,
-                .rotation = {},
-                .reflected = 0});  // ANGLE 270
+                .cellName = leafName});  // ANGLE 270
   top.setArrayRotation(0, -270, 0);
-  top.addArray({.x = 0,
-                .y = -4,
-                .colX = 0,
+  top.addArray({.y = -4,
                 .colY = -4,
                 .rowX = 8,
                 .rowY = -4,
-                .mag = 1,
                 .columns = 1,
                 .rows = 2,
-                .cellName = leafName,
-                .rotation = {},
-                .reflected = 0});  // a zero column extent
+                .cellName = leafName});  // a zero column extent
   top.setArrayRotation(0, -180, 0);
   const std::string scene = sceneOf(top);
   std::size_t arrays = 0;

@@ -79,7 +79,6 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
                    .y = 50,
                    .mag = 3,
                    .cellName = lib.internName("child"),
-                   .rotation = {},
                    .reflected = 1});  // mirroring and mag do not count
          c.setRefRotation(0, -90, 0);
        },
@@ -88,65 +87,33 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
        [](CellLibrary& lib, Cell& c) {
          Cell& child = lib.addCell("child");
          addSquare(child, 0, 0, 10, 10);
-         c.addArray({.x = 0,
-                     .y = 0,
-                     .colX = 30,
-                     .colY = 0,
-                     .rowX = 0,
+         c.addArray({.colX = 30,
                      .rowY = 20,
-                     .mag = 1,
                      .columns = 3,
                      .rows = 2,
-                     .cellName = lib.internName("child"),
-                     .rotation = {},
-                     .reflected = 0});
+                     .cellName = lib.internName("child")});
        },
        {0, 40, 0, 30}},
       {"only texts",
-       [](CellLibrary&, Cell& c) {
-         c.addText({.x = 5,
-                    .y = 5,
-                    .height = 0,
-                    .mag = 1,
-                    .vJustify = 0,
-                    .hJustify = 0,
-                    .layerName = &kLayer,
-                    .text = std::nullopt,
-                    .rotation = {},
-                    .reflected = 0});
-       },
+       [](CellLibrary&, Cell& c) { c.addText({.x = 5, .y = 5, .layerName = &kLayer}); },
        {0, 0, 0, 0}},
       {"missing structure",
        [](CellLibrary& lib, Cell& c) {
-         c.addRef({.x = 1,
-                   .y = 1,
-                   .mag = 1,
-                   .cellName = lib.internName("nowhere"),
-                   .rotation = {},
-                   .reflected = 0});
+         c.addRef({.x = 1, .y = 1, .cellName = lib.internName("nowhere")});
        },
        {1000000, -1000000, 1000000, -1000000}},
       {"own name is ignored",
        [](CellLibrary& lib, Cell& c) {
          addSquare(c, 0, 0, 1, 1);
-         c.addRef({.x = 50,
-                   .y = 50,
-                   .mag = 1,
-                   .cellName = lib.internName("top"),
-                   .rotation = {},
-                   .reflected = 0});
+         c.addRef({.x = 50, .y = 50, .cellName = lib.internName("top")});
        },
        {0, 1, 0, 1}},
       {"path centre line only",
        [](CellLibrary&, Cell& c) {
          c.addPath({.pathType = 2,
-                    .height = 0,
                     .thickness = 1,
                     .vertexCount = 2,
                     .halfWidth = 5,
-                    .bgnExtn = 0,
-                    .endExtn = 0,
-                    .vertices = nullptr,
                     .layerName = &kLayer});
          c.setPathVertex(0, 0, 0);
          c.setPathVertex(1, 10, 0);
@@ -180,24 +147,9 @@ TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
   Cell& b = library.addCell("B");
   addSquare(a, 0, 0, 1, 1);
   addSquare(b, 0, 0, 2, 2);
-  a.addRef({.x = 10,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("B"),
-            .rotation = {},
-            .reflected = 0});
-  b.addRef({.x = 0,
-            .y = 10,
-            .mag = 1,
-            .cellName = library.internName("A"),
-            .rotation = {},
-            .reflected = 0});
-  b.addRef({.x = 0,
-            .y = 20,
-            .mag = 1,
-            .cellName = library.internName("A"),
-            .rotation = {},
-            .reflected = 0});
+  a.addRef({.x = 10, .cellName = library.internName("B")});
+  b.addRef({.y = 10, .cellName = library.internName("A")});
+  b.addRef({.y = 20, .cellName = library.internName("A")});
 
   // From the last cell back: B's extent starts, A is entered, A's reference to B closes it.
   const Extent whole = library.extent();
@@ -215,12 +167,7 @@ TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
   for (int i = 0; i < depth; ++i) {
     Cell& cell = library.addCell("c" + std::to_string(i));
     if (i + 1 < depth)
-      cell.addRef({.x = 1,
-                   .y = 0,
-                   .mag = 1,
-                   .cellName = library.internName("c" + std::to_string(i + 1)),
-                   .rotation = {},
-                   .reflected = 0});
+      cell.addRef({.x = 1, .cellName = library.internName("c" + std::to_string(i + 1))});
   }
   addSquare(*library.cellAt(depth - 1), 0, 0, 1, 1);
   const Extent& top = library.cellAt(0)->extent(library);

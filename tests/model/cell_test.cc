@@ -42,9 +42,6 @@ TEST(CellTest, VertexSettersActOnTheLastElementWithinItsBounds) {
                 .thickness = 1,
                 .vertexCount = 2,
                 .halfWidth = 0.5f,
-                .bgnExtn = 0,
-                .endExtn = 0,
-                .vertices = nullptr,
                 .layerName = &kMetal});
   cell.setPathVertex(1, 3, 4);
   EXPECT_EQ(cell.paths().back().centreLine()[1].y, 4);
@@ -69,8 +66,6 @@ TEST(CellTest, TextKeepsTheLastStringItWasGiven) {
                 .vJustify = 1,
                 .hJustify = 2,
                 .layerName = &kMetal,
-                .text = std::nullopt,
-                .rotation = {},
                 .reflected = 1});
   EXPECT_FALSE(cell.texts().back().text.has_value());
   cell.setTextString("first");
@@ -84,8 +79,8 @@ TEST(CellTest, TextKeepsTheLastStringItWasGiven) {
 
 TEST(CellTest, ReferenceAndArrayNamesByPosition) {
   Cell cell("c");
-  cell.addRef({.x = 0, .y = 0, .mag = 1, .cellName = &kA, .rotation = {}, .reflected = 0});
-  cell.addRef({.x = 0, .y = 0, .mag = 1, .cellName = &kB, .rotation = {}, .reflected = 1});
+  cell.addRef({.cellName = &kA});
+  cell.addRef({.cellName = &kB, .reflected = 1});
   cell.setRefRotation(0, -90, 0);
   EXPECT_EQ(*cell.refName(1), "B");
   EXPECT_EQ(cell.refName(2), nullptr);
@@ -95,18 +90,7 @@ TEST(CellTest, ReferenceAndArrayNamesByPosition) {
   EXPECT_EQ(cell.arrayName(0), nullptr);
 
   Cell arrays("d");
-  arrays.addArray({.x = 0,
-                   .y = 0,
-                   .colX = 30,
-                   .colY = 0,
-                   .rowX = 0,
-                   .rowY = 20,
-                   .mag = 1,
-                   .columns = 3,
-                   .rows = 2,
-                   .cellName = &kA,
-                   .rotation = {},
-                   .reflected = 0});
+  arrays.addArray({.colX = 30, .rowY = 20, .columns = 3, .rows = 2, .cellName = &kA});
   EXPECT_TRUE(arrays.hasReferences());
   EXPECT_EQ(arrays.arrayCount(), 1);
   EXPECT_EQ(*arrays.arrayName(0), "A");

@@ -42,88 +42,49 @@ TEST(PlacedExtentTest, PlacementsAsTheSceneMakesThem) {
   };
   const Case cases[] = {
       {"moved",
-       [](Cell& t, const std::string* n) {
-         t.addRef({.x = 100, .y = 50, .mag = 1, .cellName = n, .rotation = {}, .reflected = 0});
-       },
+       [](Cell& t, const std::string* n) { t.addRef({.x = 100, .y = 50, .cellName = n}); },
        {100, 110, 50, 54}},
       // GDS2 angle 90 (stored negated): x turns into y.
       {"turned by 90",
        [](Cell& t, const std::string* n) {
-         t.addRef({.x = 100, .y = 50, .mag = 1, .cellName = n, .rotation = {}, .reflected = 0});
+         t.addRef({.x = 100, .y = 50, .cellName = n});
          t.setRefRotation(0, -90, 0);
        },
        {96, 100, 50, 60}},
       {"mirrored about x",
-       [](Cell& t, const std::string* n) {
-         t.addRef({.x = 0, .y = 0, .mag = 1, .cellName = n, .rotation = {}, .reflected = 1});
-       },
+       [](Cell& t, const std::string* n) { t.addRef({.cellName = n, .reflected = 1}); },
        {0, 10, -4, 0}},
       {"mirrored, then turned by 90",
        [](Cell& t, const std::string* n) {
-         t.addRef({.x = 0, .y = 0, .mag = 1, .cellName = n, .rotation = {}, .reflected = 1});
+         t.addRef({.cellName = n, .reflected = 1});
          t.setRefRotation(0, -90, 0);
        },
        {0, 4, 0, 10}},
       {"magnified by 2",
-       [](Cell& t, const std::string* n) {
-         t.addRef({.x = 1, .y = 1, .mag = 2, .cellName = n, .rotation = {}, .reflected = 0});
-       },
+       [](Cell& t, const std::string* n) { t.addRef({.x = 1, .y = 1, .mag = 2, .cellName = n}); },
        {1, 21, 1, 9}},
       {"turned by 45",
        [](Cell& t, const std::string* n) {
-         t.addRef({.x = 0, .y = 0, .mag = 1, .cellName = n, .rotation = {}, .reflected = 0});
+         t.addRef({.cellName = n});
          t.setRefRotation(0, -45, 0);
        },
        {-4 * 0.70710678, 10 * 0.70710678, 0, 14 * 0.70710678}},
       // 3 columns of pitch 20, 2 rows of pitch 10: the last copy starts at 40, 10.
       {"array",
        [](Cell& t, const std::string* n) {
-         t.addArray({.x = 0,
-                     .y = 0,
-                     .colX = 60,
-                     .colY = 0,
-                     .rowX = 0,
-                     .rowY = 20,
-                     .mag = 1,
-                     .columns = 3,
-                     .rows = 2,
-                     .cellName = n,
-                     .rotation = {},
-                     .reflected = 0});
+         t.addArray({.colX = 60, .rowY = 20, .columns = 3, .rows = 2, .cellName = n});
        },
        {0, 50, 0, 14}},
       // A quarter-turned array takes its pitches along the other axes, as the scene does.
       {"quarter-turned array",
        [](Cell& t, const std::string* n) {
-         t.addArray({.x = 0,
-                     .y = 0,
-                     .colX = 0,
-                     .colY = 30,
-                     .rowX = 40,
-                     .rowY = 0,
-                     .mag = 1,
-                     .columns = 3,
-                     .rows = 2,
-                     .cellName = n,
-                     .rotation = {},
-                     .reflected = 0});
+         t.addArray({.colY = 30, .rowX = 40, .columns = 3, .rows = 2, .cellName = n});
          t.setArrayRotation(0, -90, 0);
        },
        {-4, 20, 0, 30}},
       {"array without copies",
        [](Cell& t, const std::string* n) {
-         t.addArray({.x = 0,
-                     .y = 0,
-                     .colX = 60,
-                     .colY = 0,
-                     .rowX = 0,
-                     .rowY = 20,
-                     .mag = 1,
-                     .columns = 0,
-                     .rows = 2,
-                     .cellName = n,
-                     .rotation = {},
-                     .reflected = 0});
+         t.addArray({.colX = 60, .rowY = 20, .rows = 2, .cellName = n});
          addRectangle(t, 0, 0, 1, 1);
        },
        {0, 1, 0, 1}},
@@ -143,15 +104,8 @@ TEST(PlacedExtentTest, PlacementsAsTheSceneMakesThem) {
 TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
   CellLibrary library;
   Cell& wire = library.addCell("wire");
-  Point* points = wire.addPath({.pathType = 0,
-                                .height = 0,
-                                .thickness = 1,
-                                .vertexCount = 2,
-                                .halfWidth = 1.5f,
-                                .bgnExtn = 0,
-                                .endExtn = 0,
-                                .vertices = nullptr,
-                                .layerName = &kLayer});
+  Point* points =
+      wire.addPath({.thickness = 1, .vertexCount = 2, .halfWidth = 1.5f, .layerName = &kLayer});
   points[0] = {0, 0};
   points[1] = {10, 0};
   expectNear(*placedExtent(wire, library), {-1.5, 11.5, -1.5, 1.5});
@@ -161,12 +115,7 @@ TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
   via.addPrism(4, 2, 4, &kLayer);
   Cell& stack = library.addCell("stack");
   addRectangle(stack, 0, 0, 1, 1);  // from 0, 1 thick
-  stack.addRef({.x = 0,
-                .y = 0,
-                .mag = 3,
-                .cellName = library.internName("via"),
-                .rotation = {},
-                .reflected = 0});
+  stack.addRef({.mag = 3, .cellName = library.internName("via")});
   const std::optional<PlacedBox> heights = placedExtent(stack, library);
   ASSERT_TRUE(heights.has_value());
   EXPECT_EQ(heights->bottom, 0);
@@ -174,24 +123,10 @@ TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
   EXPECT_EQ(placedExtent(wire, library)->top, 1);
 
   Cell& labels = library.addCell("labels");  // texts count only when asked for
-  labels.addText({.x = 5,
-                  .y = 5,
-                  .height = 3,
-                  .mag = 2,
-                  .vJustify = 0,
-                  .hJustify = 0,
-                  .layerName = &kLayer,
-                  .text = std::nullopt,
-                  .rotation = {},
-                  .reflected = 0});
+  labels.addText({.x = 5, .y = 5, .height = 3, .mag = 2, .layerName = &kLayer});
   // Justified 0, 0: moved left by half its length, 2; glyphs 4.8 wide and 2 high about 3, 5.
   labels.setTextString("VGND");
-  labels.addRef({.x = 0,
-                 .y = 0,
-                 .mag = 1,
-                 .cellName = library.internName("missing"),
-                 .rotation = {},
-                 .reflected = 0});
+  labels.addRef({.cellName = library.internName("missing")});
   EXPECT_FALSE(placedExtent(labels, library).has_value());
   const std::optional<PlacedBox> withTexts = placedExtent(labels, library, true);
   ASSERT_TRUE(withTexts.has_value());
@@ -202,18 +137,8 @@ TEST(PlacedExtentTest, PathsCountWithTheirWidthAndNothingDrawnIsNone) {
 
   Cell& a = library.addCell("a");  // a cycle ends, adding nothing
   Cell& b = library.addCell("b");
-  a.addRef({.x = 100,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("b"),
-            .rotation = {},
-            .reflected = 0});
-  b.addRef({.x = 100,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("a"),
-            .rotation = {},
-            .reflected = 0});
+  a.addRef({.x = 100, .cellName = library.internName("b")});
+  b.addRef({.x = 100, .cellName = library.internName("a")});
   addRectangle(b, 0, 0, 1, 1);
   expectNear(*placedExtent(a, library), {100, 101, 0, 1});
 }

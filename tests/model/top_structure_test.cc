@@ -27,57 +27,18 @@ TEST(TopStructureTest, CountsEveryPlacementThroughReferencesAndArrays) {
   CellLibrary library;
   Cell& leaf = library.addCell("leaf");
   addShapes(leaf, 3);
-  leaf.addText({.x = 0,
-                .y = 0,
-                .height = 0,
-                .mag = 1,
-                .vJustify = 0,
-                .hJustify = 0,
-                .layerName = &kLayer,
-                .text = std::nullopt,
-                .rotation = {},
-                .reflected = 0});
+  leaf.addText({.layerName = &kLayer});
   Cell& row = library.addCell("row");
-  row.addArray({.x = 0,
-                .y = 0,
-                .colX = 40,
-                .colY = 0,
-                .rowX = 0,
+  row.addArray({.colX = 40,
                 .rowY = 10,
-                .mag = 1,
                 .columns = 4,
                 .rows = 1,
-                .cellName = library.internName("leaf"),
-                .rotation = {},
-                .reflected = 0});  // 4 copies
-  row.addPath({.pathType = 0,
-               .height = 0,
-               .thickness = 1,
-               .vertexCount = 2,
-               .halfWidth = 1,
-               .bgnExtn = 0,
-               .endExtn = 0,
-               .vertices = nullptr,
-               .layerName = &kLayer});
+                .cellName = library.internName("leaf")});  // 4 copies
+  row.addPath({.thickness = 1, .vertexCount = 2, .halfWidth = 1, .layerName = &kLayer});
   Cell& top = library.addCell("top");
-  top.addRef({.x = 0,
-              .y = 0,
-              .mag = 1,
-              .cellName = library.internName("row"),
-              .rotation = {},
-              .reflected = 0});
-  top.addRef({.x = 0,
-              .y = 50,
-              .mag = 1,
-              .cellName = library.internName("row"),
-              .rotation = {},
-              .reflected = 0});
-  top.addRef({.x = 0,
-              .y = 90,
-              .mag = 1,
-              .cellName = library.internName("leaf"),
-              .rotation = {},
-              .reflected = 0});
+  top.addRef({.cellName = library.internName("row")});
+  top.addRef({.y = 50, .cellName = library.internName("row")});
+  top.addRef({.y = 90, .cellName = library.internName("leaf")});
   addShapes(top, 2);
   // top: 2 own + 2 rows of (4 x 3 + 1) + 3 = 31 shapes; texts 2 x 4 + 1 = 9.
   const PlacedCounts counts = placedCounts(top, library);
@@ -94,26 +55,11 @@ TEST(TopStructureTest, TheLargestOfSeveralUnplacedStructuresWins) {
   Cell& fill = library.addCell("fill");  // first in the stream, as in the PDKs' blocks
   addShapes(fill, 5);
   Cell& self = library.addCell("self");  // placing itself does not make it placed
-  self.addRef({.x = 0,
-               .y = 0,
-               .mag = 1,
-               .cellName = library.internName("self"),
-               .rotation = {},
-               .reflected = 0});
+  self.addRef({.cellName = library.internName("self")});
   addShapes(self, 1);
   Cell& block = library.addCell("block");
-  block.addArray({.x = 0,
-                  .y = 0,
-                  .colX = 10,
-                  .colY = 0,
-                  .rowX = 0,
-                  .rowY = 10,
-                  .mag = 1,
-                  .columns = 10,
-                  .rows = 10,
-                  .cellName = library.internName("cell"),
-                  .rotation = {},
-                  .reflected = 0});
+  block.addArray(
+      {.colX = 10, .rowY = 10, .columns = 10, .rows = 10, .cellName = library.internName("cell")});
   Cell& cell = library.addCell("cell");
   addShapes(cell, 2);
   library.addCell("block");  // a second structure of a taken name is not a candidate
@@ -131,24 +77,9 @@ TEST(TopStructureTest, CyclesMissingCellsAndHugeCountsEndWell) {
   CellLibrary library;
   Cell& a = library.addCell("a");
   Cell& b = library.addCell("b");
-  a.addRef({.x = 0,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("b"),
-            .rotation = {},
-            .reflected = 0});
-  a.addRef({.x = 0,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("missing"),
-            .rotation = {},
-            .reflected = 0});
-  b.addRef({.x = 0,
-            .y = 0,
-            .mag = 1,
-            .cellName = library.internName("a"),
-            .rotation = {},
-            .reflected = 0});  // closes a cycle: adds nothing
+  a.addRef({.cellName = library.internName("b")});
+  a.addRef({.cellName = library.internName("missing")});
+  b.addRef({.cellName = library.internName("a")});  // closes a cycle: adds nothing
   addShapes(a, 1);
   addShapes(b, 1);
   EXPECT_EQ(placedCounts(a, library).shapes, 2u);
@@ -160,18 +91,11 @@ TEST(TopStructureTest, CyclesMissingCellsAndHugeCountsEndWell) {
   addShapes(*previous, 1);
   for (int level = 1; level <= 10; ++level) {
     Cell& next = deep.addCell("l" + std::to_string(level));
-    next.addArray({.x = 0,
-                   .y = 0,
-                   .colX = 1,
-                   .colY = 0,
-                   .rowX = 0,
+    next.addArray({.colX = 1,
                    .rowY = 1,
-                   .mag = 1,
                    .columns = 65535,
                    .rows = 65535,
-                   .cellName = deep.internName(previous->name()),
-                   .rotation = {},
-                   .reflected = 0});
+                   .cellName = deep.internName(previous->name())});
     previous = &next;
   }
   EXPECT_EQ(placedCounts(*previous, deep).shapes, std::numeric_limits<std::uint64_t>::max());

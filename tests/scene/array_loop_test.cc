@@ -34,7 +34,6 @@ std::string arrayText(const ArrayCase& a) {
                  .columns = a.columns,
                  .rows = a.rows,
                  .cellName = &kLeaf,
-                 .rotation = {},
                  .reflected = a.reflected});
   if (a.rotation != 0) cell.setArrayRotation(0, a.rotation, 0);
   SceneSink scene;

@@ -61,12 +61,7 @@ TEST(Declaration, ReferenceForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Cell cell("C");
-    cell.addRef({.x = 100,
-                 .y = -50.5f,
-                 .mag = c.mag,
-                 .cellName = &name,
-                 .rotation = {},
-                 .reflected = c.reflected});
+    cell.addRef({.x = 100, .y = -50.5f, .mag = c.mag, .cellName = &name, .reflected = c.reflected});
     if (c.rotation != 0) cell.setRefRotation(0, c.rotation, 0);
     SceneSink scene;
     writeReference(scene, cell.refs().back());
@@ -128,8 +123,6 @@ TEST(Declaration, TextForms) {
                   .vJustify = c.vJustify,
                   .hJustify = c.hJustify,
                   .layerName = &kPoly,
-                  .text = std::nullopt,
-                  .rotation = {},
                   .reflected = c.reflected});
     if (c.text) cell.setTextString(c.text);
     if (c.rotation != 0) cell.setTextRotation(0, c.rotation, 0);
@@ -161,68 +154,29 @@ TEST(Declaration, ElementOrderAndPlacementsOfDeclaredCellsOnly) {
   const std::string* missingName = library.internName("Missing");
   const std::string* selfName = library.internName("C");
 
-  cell.addText({.x = 0,
-                .y = 0,
-                .height = 0.5f,
-                .mag = 1,
-                .vJustify = 0,
-                .hJustify = 2,
-                .layerName = &kPoly,
-                .text = std::nullopt,
-                .rotation = {},
-                .reflected = 0});
+  cell.addText({.height = 0.5f, .hJustify = 2, .layerName = &kPoly});
   cell.setTextString("t1");
-  cell.addArray({.x = 0,
-                 .y = 0,
-                 .colX = 20,
-                 .colY = 0,
-                 .rowX = 0,
-                 .rowY = 10,
-                 .mag = 1,
-                 .columns = 2,
-                 .rows = 1,
-                 .cellName = leafName,
-                 .rotation = {},
-                 .reflected = 0});
-  cell.addRef({.x = 1, .y = 1, .mag = 1, .cellName = leafName, .rotation = {}, .reflected = 0});
-  cell.addRef({.x = 2, .y = 2, .mag = 1, .cellName = missingName, .rotation = {}, .reflected = 0});
-  cell.addRef({.x = 3, .y = 3, .mag = 1, .cellName = pendingName, .rotation = {}, .reflected = 0});
-  cell.addRef({.x = 4, .y = 4, .mag = 1, .cellName = selfName, .rotation = {}, .reflected = 0});
-  cell.addArray({.x = 0,
-                 .y = 0,
-                 .colX = 20,
-                 .colY = 0,
-                 .rowX = 0,
-                 .rowY = 10,
-                 .mag = 1,
-                 .columns = 2,
-                 .rows = 1,
-                 .cellName = missingName,
-                 .rotation = {},
-                 .reflected = 0});
-  cell.addPath({.pathType = 0,
-                .height = 0.1f,
+  cell.addArray({.colX = 20, .rowY = 10, .columns = 2, .rows = 1, .cellName = leafName});
+  cell.addRef({.x = 1, .y = 1, .cellName = leafName});
+  cell.addRef({.x = 2, .y = 2, .cellName = missingName});
+  cell.addRef({.x = 3, .y = 3, .cellName = pendingName});
+  cell.addRef({.x = 4, .y = 4, .cellName = selfName});
+  cell.addArray({.colX = 20, .rowY = 10, .columns = 2, .rows = 1, .cellName = missingName});
+  cell.addPath({.height = 0.1f,
                 .thickness = 0.05f,
                 .vertexCount = 1,
                 .halfWidth = 0.5f,
-                .bgnExtn = 0,
-                .endExtn = 0,
-                .vertices = nullptr,
                 .layerName = &kMetal});  // one vertex: left out
-  cell.addPath({.pathType = 0,
-                .height = 0.1f,
+  cell.addPath({.height = 0.1f,
                 .thickness = 0.05f,
                 .vertexCount = 2,
                 .halfWidth = 0.5f,
-                .bgnExtn = 0,
-                .endExtn = 0,
-                .vertices = nullptr,
                 .layerName = &kMetal});
   cell.setPathVertex(1, 10, 0);
   cell.addPrism(0.1f, 0.05f, 4, &kMetal);
   cell.setPrismVertex(1, 1, 0);
   cell.setPrismVertex(2, 0, 1);
-  cell.addRef({.x = 5, .y = 5, .mag = 1, .cellName = leafName, .rotation = {}, .reflected = 0});
+  cell.addRef({.x = 5, .y = 5, .cellName = leafName});
 
   SceneSink scene;
   writeDeclaration(leaf, scene, library, std::nullopt);

@@ -15,26 +15,11 @@ class EmissionTest : public testing::Test {
  protected:
   Cell& cell(const char* name) { return library_.addCell(name); }
   void ref(Cell& from, const char* to) {
-    from.addRef({.x = 1,
-                 .y = 2,
-                 .mag = 1,
-                 .cellName = library_.internName(to),
-                 .rotation = {},
-                 .reflected = 0});
+    from.addRef({.x = 1, .y = 2, .cellName = library_.internName(to)});
   }
   void array(Cell& from, const char* to) {
-    from.addArray({.x = 0,
-                   .y = 0,
-                   .colX = 20,
-                   .colY = 0,
-                   .rowX = 0,
-                   .rowY = 10,
-                   .mag = 1,
-                   .columns = 2,
-                   .rows = 1,
-                   .cellName = library_.internName(to),
-                   .rotation = {},
-                   .reflected = 0});
+    from.addArray(
+        {.colX = 20, .rowY = 10, .columns = 2, .rows = 1, .cellName = library_.internName(to)});
   }
   std::string emit(Cell& top) {
     emitCell(top, scene_, library_, std::nullopt, console_);

@@ -24,68 +24,18 @@ class MemoryEstimateTest : public testing::Test {
       p[3] = {0, 1};
     }
     leaf.addPrism(1, 1, 3, &layer_);  // fewer than 4 vertices: not written
-    leaf.addText({.x = 0,
-                  .y = 0,
-                  .height = 1,
-                  .mag = 1,
-                  .vJustify = 0,
-                  .hJustify = 0,
-                  .layerName = &layer_,
-                  .text = std::nullopt,
-                  .rotation = {},
-                  .reflected = 0});
+    leaf.addText({.height = 1, .layerName = &layer_});
     leaf.setTextString("AB");
-    leaf.addText({.x = 0,
-                  .y = 0,
-                  .height = 1,
-                  .mag = 1,
-                  .vJustify = 0,
-                  .hJustify = 0,
-                  .layerName = &layer_,
-                  .text = std::nullopt,
-                  .rotation = {},
-                  .reflected = 0});  // no string: not written
+    leaf.addText({.height = 1, .layerName = &layer_});  // no string: not written
     Cell& mid = library_.addCell("mid");
-    mid.addArray({.x = 0,
-                  .y = 0,
-                  .colX = 6,
-                  .colY = 0,
-                  .rowX = 0,
-                  .rowY = 4,
-                  .mag = 1,
-                  .columns = 3,
-                  .rows = 2,
-                  .cellName = library_.internName("leaf"),
-                  .rotation = {},
-                  .reflected = 0});
-    mid.addPath({.pathType = 0,
-                 .height = 1,
-                 .thickness = 1,
-                 .vertexCount = 3,
-                 .halfWidth = 0.5f,
-                 .bgnExtn = 0,
-                 .endExtn = 0,
-                 .vertices = nullptr,
-                 .layerName = &layer_});
-    mid.addRef({.x = 0,
-                .y = 0,
-                .mag = 1,
-                .cellName = library_.internName("missing"),
-                .rotation = {},
-                .reflected = 0});
+    mid.addArray(
+        {.colX = 6, .rowY = 4, .columns = 3, .rows = 2, .cellName = library_.internName("leaf")});
+    mid.addPath(
+        {.height = 1, .thickness = 1, .vertexCount = 3, .halfWidth = 0.5f, .layerName = &layer_});
+    mid.addRef({.cellName = library_.internName("missing")});
     Cell& top = library_.addCell("top");
-    top.addRef({.x = 0,
-                .y = 0,
-                .mag = 1,
-                .cellName = library_.internName("mid"),
-                .rotation = {},
-                .reflected = 0});
-    top.addRef({.x = 10,
-                .y = 0,
-                .mag = 1,
-                .cellName = library_.internName("mid"),
-                .rotation = {},
-                .reflected = 0});
+    top.addRef({.cellName = library_.internName("mid")});
+    top.addRef({.x = 10, .cellName = library_.internName("mid")});
     for (const char* name : {"leaf", "mid", "top"}) {
       estimate_.add(*library_.findCell(std::string_view(name)),
                     declaredObjects(*library_.findCell(std::string_view(name))));
@@ -125,32 +75,18 @@ TEST_F(MemoryEstimateTest, DeclarationsTimesTheirCopies) {
 
 TEST_F(MemoryEstimateTest, CountsStopAtTheLargest) {
   Cell& huge = library_.addCell("huge");
-  huge.addArray({.x = 0,
-                 .y = 0,
-                 .colX = 1,
-                 .colY = 0,
-                 .rowX = 0,
+  huge.addArray({.colX = 1,
                  .rowY = 1,
-                 .mag = 1,
                  .columns = 32767,
                  .rows = 32767,
-                 .cellName = library_.internName("top"),
-                 .rotation = {},
-                 .reflected = 0});
+                 .cellName = library_.internName("top")});
   Cell& huger = library_.addCell("huger");
   for (int i = 0; i < 4; ++i) {
-    huger.addArray({.x = 0,
-                    .y = 0,
-                    .colX = 1,
-                    .colY = 0,
-                    .rowX = 0,
+    huger.addArray({.colX = 1,
                     .rowY = 1,
-                    .mag = 1,
                     .columns = 32767,
                     .rows = 32767,
-                    .cellName = library_.internName("huge"),
-                    .rotation = {},
-                    .reflected = 0});
+                    .cellName = library_.internName("huge")});
   }
   estimate_.add(huge, declaredObjects(huge));
   estimate_.add(huger, declaredObjects(huger));

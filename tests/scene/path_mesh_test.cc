@@ -22,7 +22,6 @@ std::string meshOf(std::int32_t pathType, float halfWidth, const std::vector<Poi
                 .halfWidth = halfWidth,
                 .bgnExtn = bgnExtn,
                 .endExtn = endExtn,
-                .vertices = nullptr,
                 .layerName = &kMetal});
   for (std::size_t i = 0; i < line.size(); ++i) {
     cell.setPathVertex(static_cast<std::int32_t>(i), line[i].x, line[i].y);
