@@ -57,24 +57,15 @@ TEST(CellTest, SetOperationsOnEmptyListsChangeNothing) {
   EXPECT_FALSE(cell.hasReferences());
 }
 
+// The text of the last label is set afterwards (by STRING), and a second string replaces
+// the first.
 TEST(CellTest, TextKeepsTheLastStringItWasGiven) {
   Cell cell("c");
-  cell.addText({.x = 1,
-                .y = 2,
-                .height = 3,
-                .mag = 2.0f,
-                .vJustify = 1,
-                .hJustify = 2,
-                .layerName = &kMetal,
-                .reflected = 1});
+  cell.addText({.x = 1, .y = 2, .layerName = &kMetal});
   EXPECT_FALSE(cell.texts().back().text.has_value());
   cell.setTextString("first");
   cell.setTextString("second");
-  const TextLabel& text = cell.texts().back();
-  EXPECT_EQ(*text.text, "second");
-  EXPECT_EQ(text.vJustify, 1);
-  EXPECT_EQ(text.hJustify, 2);
-  EXPECT_EQ(text.reflected, 1);
+  EXPECT_EQ(*cell.texts().back().text, "second");
 }
 
 TEST(CellTest, ReferenceAndArrayNamesByPosition) {

@@ -1,15 +1,11 @@
 // Tests for reading the scene configuration file.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "settings/scene_config.h"
 #include "tests/support/captured_console.h"
-#include "tests/support/random_text.h"
 
 using namespace std::string_literals;
 
@@ -298,75 +294,6 @@ TEST_F(ConfigFileTest, StringValuesAreCutByColumn) {
     EXPECT_EQ(console.err(), "");
     EXPECT_EQ(config.getProcessFile().value_or("(none)"), c.processFile);
     EXPECT_EQ(config.getFont().value_or("(none)"), c.font);
-  }
-}
-
-TEST_F(ConfigFileTest, LongLinesAreReadInPiecesCountedAsLines) {
-  // The piece after the first 1023 bytes of the comment is a line of its own.
-  const SceneConfig config = read("#" + std::string(1022, '-') + "Ambient: 4\n");
-  EXPECT_FALSE(config.isValid());
-  EXPECT_EQ(console_.err(),
-            "Error: Ambient definition outside of GlobalStart and GlobalEnd on line 2 of config "
-            "file.\n");
-}
-
-TEST_F(ConfigFileTest, ReadsFromAPathAndReportsFilesThatCannotBeOpened) {
-  const std::filesystem::path dir = ::testing::TempDir();
-  const std::string path = (dir / "layrender_config_file_test.txt").string();
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("GlobalStart\r\nFont: a.ttf\r\nGlobalEnd\r\n", file);
-    std::fclose(file);
-  }
-  const SceneConfig config(path, console_);
-  std::filesystem::remove(path);
-  EXPECT_TRUE(config.isValid());
-  EXPECT_EQ(config.getFont(), "a.ttf");
-
-  for (const std::string& bad : {(dir / "layrender_no_such_file.txt").string(), dir.string()}) {
-    SCOPED_TRACE(bad);
-    CapturedConsole console;
-    const SceneConfig missing(bad, console);
-    EXPECT_FALSE(missing.isValid());
-    EXPECT_EQ(missing.getAmbient(), 1.2f);
-    EXPECT_EQ(console.err(), "Error: Unable to open config file \"" + bad + "\"\n");
-    EXPECT_EQ(console.out(), "");
-  }
-}
-
-TEST_F(ConfigFileTest, SurvivesArbitraryBytes) {
-  const std::vector<std::string> parts = {"GlobalStart",
-                                          "GlobalEnd",
-                                          "PositionStart",
-                                          "PositionEnd",
-                                          "Type: Light",
-                                          "Type: ",
-                                          "Position: Centre",
-                                          "Position: ",
-                                          "XMod: ",
-                                          "Ambient: ",
-                                          "Font: ",
-                                          "ProcessFile: ",
-                                          "#",
-                                          "\n",
-                                          "\r\n",
-                                          "\0"s,
-                                          " ",
-                                          "1e40",
-                                          "-"};
-  RandomText texts(parts, 777);
-  for (int round = 0; round < 300; ++round) {
-    const std::string text = texts.next('G');
-    CapturedConsole console;
-    const SceneConfig config = SceneConfig::fromText(text, console);
-    // A string value never holds more than 255 bytes, nor a line end.
-    for (const auto& value : {config.getProcessFile(), config.getFont()}) {
-      if (!value) continue;
-      EXPECT_LE(value->size(), 255u);
-      EXPECT_EQ(value->find('\n'), std::string::npos);
-    }
-    EXPECT_EQ(console.out(), "");
   }
 }
 

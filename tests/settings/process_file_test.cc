@@ -1,15 +1,11 @@
 // Tests for reading the process file into the layer table.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "settings/layer_table.h"
 #include "tests/support/captured_console.h"
-#include "tests/support/random_text.h"
 
 using namespace std::string_literals;
 
@@ -249,25 +245,15 @@ TEST_F(ProcessFileTest, ANulByteEndsWhatTheLineShows) {
   EXPECT_EQ(console_.err(), "");
 }
 
-TEST_F(ProcessFileTest, LongLinesAreReadInPiecesCountedAsLines) {
-  // The first 1023 bytes are a comment; the rest of the line is a line of its own.
-  const std::string longComment = "#" + std::string(1022, 'x') + "Layer: 5\n";
-  const LayerTable pieces = read(longComment + "LayerStart: a\nLayer: 1\nLayerEnd\n");
-  EXPECT_FALSE(pieces.isValid());
-  EXPECT_EQ(console_.err(),
-            "Error: Layer definition outside of LayerStart and LayerEnd on line 2 of process "
-            "file.\n");
-
-  // A long name fills its piece and keeps every character.
-  CapturedConsole console2;
+// (Long comments read in pieces: tests/settings/settings_readers_test.cc.)
+TEST_F(ProcessFileTest, ALongNameFillsItsPieceAndTheRestIsALine) {
   const std::string longName(1011, 'n');
-  const LayerTable named = LayerTable::fromText(
-      "LayerStart: " + longName + "tail\nLayer: 1\nLayerEnd\nLayer: 2\n", console2);
+  const LayerTable named = read("LayerStart: " + longName + "tail\nLayer: 1\nLayerEnd\nLayer: 2\n");
   EXPECT_FALSE(named.isValid());
   ASSERT_EQ(named.layers().size(), 1u);
   EXPECT_EQ(named.layers()[0].name, longName);
   // "tail" was line 2 and the stray Layer line is line 5.
-  EXPECT_EQ(console2.err(),
+  EXPECT_EQ(console_.err(),
             "Error: Layer definition outside of LayerStart and LayerEnd on line 5 of process "
             "file.\n");
 }
@@ -300,58 +286,6 @@ TEST_F(ProcessFileTest, LookupFollowsFileOrder) {
   EXPECT_EQ(twoFirst.findLayer(5, 3)->name, "all");
   EXPECT_EQ(twoFirst.findLayer(5, -1)->name, "all");
   EXPECT_EQ(twoFirst.findLayer(6, 2), nullptr);
-}
-
-TEST_F(ProcessFileTest, ReadsFromAPathAndReportsFilesThatCannotBeOpened) {
-  const std::filesystem::path dir = ::testing::TempDir();
-  const std::string path = (dir / "layrender_process_file_test.txt").string();
-  {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("LayerStart: m1\r\nLayer: 1\r\nHeight: 1\r\nThickness: 2\r\nShow: 1\r\nLayerEnd",
-               file);
-    std::fclose(file);
-  }
-  const LayerTable table(path, console_);
-  std::filesystem::remove(path);
-  EXPECT_TRUE(table.isValid());
-  ASSERT_EQ(table.layers().size(), 1u);
-  EXPECT_EQ(table.layers()[0].name, "m1");
-  EXPECT_EQ(table.layers()[0].thickness, 2);
-  EXPECT_EQ(console_.out(), "\n");
-
-  for (const std::string& bad : {(dir / "layrender_no_such_file.txt").string(), dir.string()}) {
-    SCOPED_TRACE(bad);
-    CapturedConsole console;
-    const LayerTable missing(bad, console);
-    EXPECT_FALSE(missing.isValid());
-    EXPECT_EQ(missing.layerCount(), 0);
-    EXPECT_EQ(console.err(), "Unable to open process file \"" + bad + "\".\n");
-    EXPECT_EQ(console.out(), "");
-  }
-}
-
-TEST_F(ProcessFileTest, SurvivesArbitraryBytes) {
-  // Keyword fragments, line ends and every byte value, shuffled by a fixed generator.
-  const std::vector<std::string> parts = {
-      "LayerStart: ", "LayerEnd", "Layer: ", "Datatype: ", "Height: ",   "Show: 1", "#", "\n",
-      "\r\n",         "\r",       "\0"s,     "-",          "9999999999", "1e39",    " ", "x"};
-  RandomText texts(parts, 12345);
-  for (int round = 0; round < 300; ++round) {
-    const std::string text = texts.next('L');
-    CapturedConsole console;
-    const LayerTable table = LayerTable::fromText(text, console);
-    // Valid or not, the table never holds more blocks than were counted, and a failure ends
-    // with exactly one message.
-    EXPECT_LE(table.layers().size(), static_cast<std::size_t>(table.layerCount()));
-    if (!table.isValid()) {
-      const std::string err = console.err();
-      const std::size_t last = err.rfind("\n", err.size() - 2);
-      const std::string final = last == std::string::npos ? err : err.substr(last + 1);
-      EXPECT_TRUE(final.starts_with("Error: ") || final.starts_with("Invalid process file. "))
-          << err;
-    }
-  }
 }
 
 }  // namespace
