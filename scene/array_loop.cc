@@ -64,11 +64,11 @@ void writeArray(SceneSink& scene, const CellArray& array) {
   writeLoopPoint(scene, array);
   const float r = array.rotation.y;
   if (r != 0) {
-    scene.write(" Rotate_Around_Trans(<0,0,");
-    scene.writeFixed2(-r);
-    scene.write(">,<");
-    writeLoopPoint(scene, array);
-    scene.write(')');
+    scene.write(' ');
+    writeTurnAbout(scene, r, [&] {
+      scene.write('<');
+      writeLoopPoint(scene, array);
+    });
   }
   scene.write(
       "}\n"

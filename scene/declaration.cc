@@ -52,18 +52,6 @@ void writeJustification(SceneSink& scene, const TextLabel& label, std::size_t le
   scene.write(",0> ");
 }
 
-// POV-Ray takes a file name as written, backslashes included (Windows paths), but a quote
-// would end it: only quotes get a backslash.
-void writeFontPath(SceneSink& scene, std::string_view path) {
-  std::size_t start = 0;
-  for (std::size_t i = path.find('"'); i != std::string_view::npos; i = path.find('"', i + 1)) {
-    scene.write(path.substr(start, i - start));
-    scene.write('\\');
-    start = i;
-  }
-  scene.write(path.substr(start));
-}
-
 }  // namespace
 
 void writePrism(SceneSink& scene, const Prism& prism) {
@@ -103,10 +91,10 @@ void writeReference(SceneSink& scene, const CellRef& ref) {
   scene.write("}\n");
 }
 
-void writeEscaped(SceneSink& scene, std::string_view text) {
+void writeEscaped(SceneSink& scene, std::string_view text, std::string_view escaped) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"' || text[i] == '\\') {
+    if (escaped.find(text[i]) != std::string_view::npos) {
       scene.write(text.substr(start, i - start));
       scene.write('\\');
       start = i;  // the quote or backslash itself goes out with the next piece
@@ -120,7 +108,9 @@ void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std
   const std::string& text = *label.text;
   scene.write("text{ttf \"");
   if (font) {
-    writeFontPath(scene, *font);
+    // POV-Ray takes a file name as written, backslashes included (Windows paths), but a
+    // quote would end it: only quotes get a backslash.
+    writeEscaped(scene, *font, "\"");
   } else {
     scene.write("crystal.ttf");
   }

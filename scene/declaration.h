@@ -28,6 +28,6 @@ void writeReference(SceneSink& scene, const CellRef& ref);
 // label without a string.
 void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std::string>& font);
 
-// The label as it stands between the quotes of a scene string: a backslash before each
-// double quote and each backslash.
-void writeEscaped(SceneSink& scene, std::string_view text);
+// The text as it stands between the quotes of a scene string: a backslash before each byte
+// of `escaped` (by default each double quote and each backslash, as a label needs).
+void writeEscaped(SceneSink& scene, std::string_view text, std::string_view escaped = "\"\\");

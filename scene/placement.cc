@@ -27,9 +27,5 @@ void writePoint(SceneSink& scene, float x, float y, const float* z) {
 }
 
 void writeTurn(SceneSink& scene, float r, float x, float y, const float* z) {
-  scene.write("Rotate_Around_Trans(<0,0,");
-  scene.writeFixed2(-r);
-  scene.write(">,");
-  writePoint(scene, x, y, z);
-  scene.write(')');
+  writeTurnAbout(scene, r, [&] { writePoint(scene, x, y, z); });
 }
