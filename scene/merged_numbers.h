@@ -1,11 +1,9 @@
 // The numbers of the merged form: how they stand for database units, and their text.
 #pragma once
 
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 #include "scene/number_format.h"
 #include "scene/scene_sink.h"
@@ -29,23 +27,9 @@ GeometryUnits geometryUnitsFor(double userUnit, double reach);
 
 // Room for any float or double in plain decimal notation, sign and point included, and for
 // its point moved by the largest shift.
-constexpr std::size_t kMaxDecimalText = 400 + kMostShift + 2;
+constexpr std::size_t kMaxDecimalText = kMaxShortestText + kMostShift + 2;
 // Room for an integer of the geometry with its point moved.
 constexpr std::size_t kMaxShiftedInt = 21 + kMostShift + 2;
-
-template <typename Real>
-inline char* formatShortest(char* out, Real value) {
-  if (!std::isfinite(value)) {
-    value = std::isnan(value) ? Real{0} : std::copysign(std::numeric_limits<Real>::max(), value);
-  }
-  return std::to_chars(out, out + kMaxDecimalText, value, std::chars_format::fixed).ptr;
-}
-
-// The same with its point moved `shift` places to the left.
-template <typename Real>
-inline char* formatShortest(char* out, Real value, int shift) {
-  return shiftPoint(out, formatShortest(out, value), shift);
-}
 
 // `value` in grid steps with its point moved `shift` places to the left.
 inline char* formatSteps(char* out, std::int64_t value, int shift) {

@@ -1,10 +1,13 @@
-// The scene's number texts: reals as printf's "%.2f" writes them, counts as "%d" does.
+// The scene's number texts: reals as printf's "%.2f" writes them or in shortest form, counts
+// as "%d" does.
 #pragma once
 
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 // Room enough for any value of formatFixed2 (a double of 309 integer digits, sign, point and
 // two decimals) and of formatInt.
@@ -29,6 +32,26 @@ inline char* formatInt(char* out, std::int64_t value);
 // shift + 2 characters past `end`. Returns its new end; a shift of 0 or less leaves it as it
 // is.
 char* shiftPoint(char* begin, char* end, int shift);
+
+// Room enough for any float or double of formatShortest (no shift), sign and point included.
+inline constexpr std::size_t kMaxShortestText = 400;
+
+// Writes `value` at `out` as the shortest plain decimal that reads back as the same value
+// ("206.2", "-0.5", "1000"); no exponent. An infinity is written as the largest value of its
+// sign, NaN as 0. Returns the end of the text.
+template <typename Real>
+char* formatShortest(char* out, Real value) {
+  if (!std::isfinite(value)) {
+    value = std::isnan(value) ? Real{0} : std::copysign(std::numeric_limits<Real>::max(), value);
+  }
+  return std::to_chars(out, out + kMaxShortestText, value, std::chars_format::fixed).ptr;
+}
+
+// The same with its point moved `shift` places to the left (shift + 2 more characters).
+template <typename Real>
+char* formatShortest(char* out, Real value, int shift) {
+  return shiftPoint(out, formatShortest(out, value), shift);
+}
 
 namespace number_format_detail {
 
