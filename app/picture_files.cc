@@ -83,9 +83,12 @@ std::string framePath(const std::string& output, int frame, int frames) {
 
 std::string partPath(const std::string& output, const std::string& extension) {
   const fs::path path(output);
-  return (path.parent_path() / ("." + path.filename().string() + ".part" +
-                                std::to_string(static_cast<long>(getpid())) + extension))
-      .string();
+  std::string name = ".";  // appended: GCC 12 warns falsely on "." + std::string at -O3
+  name += path.filename().string();
+  name += ".part";
+  name += std::to_string(static_cast<long>(getpid()));
+  name += extension;
+  return (path.parent_path() / name).string();
 }
 
 std::string scenePathBeside(const std::string& output) {

@@ -103,8 +103,11 @@ double PovrayProgress::tracedShare() const {
 std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width) {
   const double share = progress.tracedShare();
   const int filled = static_cast<int>(share * width);
-  std::string out = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                    std::string(static_cast<std::size_t>(width - filled), '.') + "] ";
+  // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string at -O3.
+  std::string out = "[";
+  out.append(static_cast<std::size_t>(filled), '#');
+  out.append(static_cast<std::size_t>(width - filled), '.');
+  out += "] ";
   char text[96];
   if (progress.frames() > 1) {
     std::snprintf(text, sizeof text, "frame %d of %d, ", progress.frame(), progress.frames());

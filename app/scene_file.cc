@@ -39,8 +39,10 @@ std::FILE* SceneFile::open(const std::string& path) {
   }
 
   const std::filesystem::path target(target_);
-  const std::string stem =
-      (target.parent_path() / ("." + target.filename().string() + ".")).string();
+  std::string hidden = ".";  // appended: GCC 12 warns falsely on "." + std::string at -O3
+  hidden += target.filename().string();
+  hidden += ".";
+  const std::string stem = (target.parent_path() / hidden).string();
   std::random_device seed;
   for (int attempt = 0; attempt < 100; ++attempt) {
     const std::uint64_t unique = (std::uint64_t{seed()} << 32) ^ seed();
