@@ -15,6 +15,7 @@
 
 #include "app/input_file.h"
 #include "app/layer_census.h"
+#include "app/message_buffer.h"
 #include "app/picture_command_line.h"
 #include "app/picture_files.h"
 #include "app/povray_progress.h"
@@ -42,40 +43,6 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// Messages of a stage whose notices the picture does not show, kept in memory so that the
-// reason of a failure can be told.
-class MessageBuffer {
- public:
-  MessageBuffer() : file_(open_memstream(&data_, &size_)) {}
-  ~MessageBuffer() {
-    if (file_) std::fclose(file_);
-    std::free(data_);
-  }
-  MessageBuffer(const MessageBuffer&) = delete;
-  MessageBuffer& operator=(const MessageBuffer&) = delete;
-
-  std::FILE* file() const { return file_ ? file_ : stderr; }
-  std::string text() {
-    if (!file_) return "";
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-  // The last line written, without its line end.
-  std::string lastLine() {
-    const std::string text = this->text();
-    const std::size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    const std::size_t newline = text.rfind('\n', end);
-    const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-    return text.substr(start, end + 1 - start);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
 
 std::string withThousands(std::uint64_t value) {
   const std::string digits = std::to_string(value);

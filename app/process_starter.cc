@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/input_file.h"
+#include "app/message_buffer.h"
 #include "base/version.h"
 
 namespace {
@@ -210,40 +211,6 @@ std::string starterProcessFile(const LayerCensus& census, std::string_view input
 
 namespace {
 
-// The reader's messages, kept in memory: standard output carries the process file.
-class MessageBuffer {
- public:
-  MessageBuffer() : file_(open_memstream(&data_, &size_)) {}
-  ~MessageBuffer() {
-    if (file_) std::fclose(file_);
-    std::free(data_);
-  }
-  MessageBuffer(const MessageBuffer&) = delete;
-  MessageBuffer& operator=(const MessageBuffer&) = delete;
-
-  std::FILE* file() const { return file_ ? file_ : stderr; }
-  std::string text() {
-    if (!file_) return "";
-    std::fflush(file_);
-    return std::string(data_, size_);
-  }
-
- private:
-  char* data_ = nullptr;
-  std::size_t size_ = 0;
-  std::FILE* file_;
-};
-
-// What the reader reported about the record it stopped at: its last line, which it leaves
-// without a line end.
-std::string lastLine(const std::string& text) {
-  const std::size_t end = text.find_last_not_of('\n');
-  if (end == std::string::npos) return "";
-  const std::size_t newline = text.rfind('\n', end);
-  const std::size_t start = newline == std::string::npos ? 0 : newline + 1;
-  return text.substr(start, end + 1 - start);
-}
-
 int usageError(Console& console, const char* message) {
   console.err(message);
   console.err(kStarterUsage);
@@ -287,7 +254,7 @@ int runProcessStarter(int argc, const char* const* argv, Console& console) {
     case StreamEnd::UnknownRecord:
     case StreamEnd::MalformedRecord:
       console.errf("Error: \"%s\" is not a sound GDS2 stream: %s\n", path,
-                   lastLine(messages.text()).c_str());
+                   messages.lastLine().c_str());
       return 1;
   }
   if (census.uses.empty()) {
