@@ -98,6 +98,25 @@ void keepGridShape(ReaderState& state, const Cell& cell, const LayerDef& def, co
   added.fitBox();
 }
 
+// Keeps the exact copy of a reference or array that `cell` has just stored: `p` holds its one
+// or three points.
+void keepGridPlacement(ReaderState& state, const Cell& cell, const std::byte* p, bool isArray) {
+  if (state.placementOwner != &cell) {
+    state.placementOwner = &cell;
+    state.placementCell = &state.grid->placementsOf(cell);
+  }
+  GridPlacement placement;
+  placement.origin = {loadInt32(p), loadInt32(p + 4)};
+  placement.column = placement.row = placement.origin;
+  if (isArray) {
+    placement.column = {loadInt32(p + kPointSize), loadInt32(p + kPointSize + 4)};
+    placement.row = {loadInt32(p + 2 * kPointSize), loadInt32(p + 2 * kPointSize + 4)};
+  }
+  placement.mag = state.element.magRead;
+  placement.angle = state.element.angleRead;
+  (isArray ? state.placementCell->arrays : state.placementCell->refs).push_back(placement);
+}
+
 std::int32_t reflectedOf(const ElementState& e) {
   return (e.strans & 0x8000) != 0 ? 1 : 0;
 }
@@ -208,7 +227,8 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
   switch (e.elementKind) {
     case ElementKind::Sref: {
       ++state.counts.srefCount;
-      const Vertex v = decodePoint(payload.take(kPointSize), scale);
+      const std::byte* p = payload.take(kPointSize);
+      const Vertex v = decodePoint(p, scale);
       state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
       // A reference before any SNAME names no structure: counted and traced, not stored.
       if (cell && e.sname) {
@@ -219,6 +239,7 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
                       .rotation = {},
                       .reflected = reflectedOf(e)});
         if (e.angle != 0) cell->setRefRotation(0, -e.angle, 0);
+        if (state.grid) keepGridPlacement(state, *cell, p, false);
       }
       break;
     }
@@ -244,6 +265,7 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
                         .rotation = {},
                         .reflected = reflectedOf(e)});
         if (e.angle != 0) cell->setArrayRotation(0, -e.angle, 0);
+        if (state.grid) keepGridPlacement(state, *cell, p, true);
       }
       break;
     }
@@ -292,4 +314,6 @@ void endElement(ElementState& e) {
   e.widthRead = 0;
   e.bgnExtnRead = 0;
   e.endExtnRead = 0;
+  e.magRead = 1;
+  e.angleRead = 0;
 }

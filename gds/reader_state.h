@@ -37,6 +37,9 @@ struct ElementState {
   std::int32_t widthRead = 0;
   std::int32_t bgnExtnRead = 0;
   std::int32_t endExtnRead = 0;
+  // MAG and ANGLE as read, for the exact placements.
+  double magRead = 1;
+  double angleRead = 0;
 };
 
 // One remembered answer of the layer table, so that an element costs no hash lookup.
@@ -82,4 +85,7 @@ struct ReaderState {
   // The shapes of the cell that received the last grid shape, so that a shape costs no lookup.
   const Cell* gridOwner = nullptr;
   CellGrid* gridCell = nullptr;
+  // The same for the placements.
+  const Cell* placementOwner = nullptr;
+  CellPlacements* placementCell = nullptr;
 };

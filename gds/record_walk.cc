@@ -131,11 +131,13 @@ StreamEnd walkRecords(std::span<const std::byte> stream, ReaderState& state,
         console.trace("STRANS (%d)\n", e.strans);
         break;
       case RecordType::Mag:
-        e.mag = static_cast<float>(payload.readReal8());
+        e.magRead = payload.readReal8();
+        e.mag = static_cast<float>(e.magRead);
         console.trace("MAG (%f)\n", e.mag);
         break;
       case RecordType::Angle:
-        e.angle = static_cast<float>(payload.readReal8());
+        e.angleRead = payload.readReal8();
+        e.angle = static_cast<float>(e.angleRead);
         console.trace("ANGLE (%f)\n", e.angle);
         break;
       case RecordType::PathType:

@@ -89,6 +89,23 @@ class CellGrid {
   BlockPool<GridPoint, 64> vertices_;
 };
 
+// A reference (SREF) or an array (AREF) of one cell as the stream gives it, kept for the merged
+// form beside the cell's CellRef or CellArray of the same index: its points in database units,
+// its magnification and angle (degrees, counter-clockwise) at the stream's own precision.
+struct GridPlacement {
+  GridPoint origin;
+  GridPoint column;  // an array's column point and row point; an SREF's are its origin
+  GridPoint row;
+  double mag = 1;
+  double angle = 0;
+};
+
+// The placements of one cell, each list in the order of the cell's own.
+struct CellPlacements {
+  std::vector<GridPlacement> refs;
+  std::vector<GridPlacement> arrays;
+};
+
 // Whether `unit`, the size of a database unit in user units as a stream gives it, can place
 // a scene: a number from 1e-12 to 1e12.
 inline bool isUsableUnit(double unit) {
@@ -106,6 +123,14 @@ class GridGeometry {
     return found == cells_.end() ? nullptr : &found->second;
   }
 
+  // The placements of `cell`, made empty on the first call.
+  CellPlacements& placementsOf(const Cell& cell) { return placements_[&cell]; }
+  // The placements of `cell`, or nullptr when it has none.
+  const CellPlacements* findPlacements(const Cell& cell) const {
+    const auto found = placements_.find(&cell);
+    return found == placements_.end() ? nullptr : &found->second;
+  }
+
   // The size of a database unit in user units, as the last UNITS record gives it (0 before
   // any).
   double userUnit() const { return userUnit_; }
@@ -113,5 +138,6 @@ class GridGeometry {
 
  private:
   std::unordered_map<const Cell*, CellGrid> cells_;
+  std::unordered_map<const Cell*, CellPlacements> placements_;
   double userUnit_ = 0;
 };

@@ -14,6 +14,7 @@
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/merged_mesh.h"
+#include "scene/merged_placement.h"
 #include "scene/merged_tiles.h"
 #include "scene/scene_names.h"
 
@@ -90,12 +91,32 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     } else {
       scene.write(geometry.text);
     }
+    // The placements as the stream gives them, where the reader kept them all.
+    const CellPlacements* exact = form.grid.findPlacements(cell);
+    const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
+    const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
+    std::size_t i = 0;
     for (const CellRef& ref : cell.refs()) {
-      if (isPlaced(form, ref.cellName)) writeReference(scene, ref);
+      if (isPlaced(form, ref.cellName)) {
+        if (exactRefs) {
+          writeMergedReference(scene, ref, exact->refs[i], form.units);
+        } else {
+          writeReference(scene, ref);
+        }
+      }
+      ++i;
     }
     for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+    i = 0;
     for (const CellArray& array : cell.arrays()) {
-      if (isPlaced(form, array.cellName)) writeArray(scene, array);
+      if (isPlaced(form, array.cellName)) {
+        if (exactArrays) {
+          writeMergedArray(scene, array, exact->arrays[i], form.units);
+        } else {
+          writeArray(scene, array);
+        }
+      }
+      ++i;
     }
     if (!bare) scene.write("}\n");
   }

@@ -63,14 +63,16 @@ void prepareGeometry(Cell& top, MergedForm& form);
 
 // Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
 // (writeMergedGeometry, or writeTiledGeometry for a large cell), then its references, texts
-// and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
-// a cell of one object (its mesh, one reference or one text) is declared as that object,
-// without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
-// not declared but written in place after a comment of its name ("// str_NAME\n"): its union
-// (or its one object), empty when it draws nothing. A cell that draws nothing is otherwise
-// not declared. Then adds the cell to `form.finished`. Shapes that enclose no area are left out and
-// counted in a notice on the console, as are polygons that could not be triangulated
-// (written as prisms).
+// and arrays, all in "#declare str_NAME = union {\n ... }\n": the texts as writeDeclaration
+// writes them, the references and arrays in database units as the stream gives them
+// (writeMergedReference, writeMergedArray; as writeDeclaration writes them for a cell whose
+// placements the grid does not hold). A cell of one object (its mesh, one reference or one
+// text) is declared as that object, without the union, since POV-Ray warns of a union of
+// one. The `top` cell, placed once, is not declared but written in place after a comment of
+// its name ("// str_NAME\n"): its union (or its one object), empty when it draws nothing. A
+// cell that draws nothing is otherwise not declared. Then adds the cell to `form.finished`.
+// Shapes that enclose no area are left out and counted in a notice on the console, as are
+// polygons that could not be triangulated (written as prisms).
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);
 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`

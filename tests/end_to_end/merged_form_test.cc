@@ -1,5 +1,6 @@
 // The merged form (-m) through the whole conversion: geometry where the default form puts it,
-// but exact on the grid; declarations, placements and messages; degenerate shapes and units.
+// but exact on the grid; declarations, exact placements and messages; degenerate shapes and
+// units.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -156,7 +157,7 @@ TEST_F(MergedFormTest, FiveNanometreEdgesOfSky130StayWhereTheyAre) {
   }
 }
 
-TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
+TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   GdsBuilder stream;
   stream.library();
   stream.structure("leaf").boundary(68, 20, rectangle(0, 0, 460, 2720));
@@ -164,7 +165,7 @@ TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
   stream.structure("label").label(67, {10, 10}, "A").endStructure();
   stream.structure("hollow").boundary(236, 0, rectangle(0, 0, 10, 10)).endStructure();
   stream.structure("top");
-  stream.sref("leaf", {1000, 0}, Placement().withAngle(90).withStrans(0x8000));
+  stream.sref("leaf", {1005, -35}, Placement().withAngle(90).withStrans(0x8000));
   stream.aref("leaf", 3, 2, {0, 5000}, {3000, 5000}, {0, 11000});
   stream.sref("label", {0, 0});
   stream.sref("hollow", {0, 0});  // draws nothing: left out
@@ -179,30 +180,44 @@ TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
   EXPECT_NE(merged.scene.find("#declare str_label = text{"), std::string::npos);
   EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
   EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
-  // The placements and texts, line by line as the default form writes them (a declaration of
-  // one text is the text).
-  const auto placements = [](const std::string& scene) {
-    std::vector<std::string> lines;
+  // The lines that start with one of `starts`, in order (a declaration of one text is the text).
+  const auto lines = [](const std::string& scene, std::initializer_list<const char*> starts) {
+    std::vector<std::string> found;
     std::istringstream in(scene);
     for (std::string line; std::getline(in, line);) {
-      // The default form's instance line of the top cell, which the merged form writes in place.
-      if (line.find("str_hollow") != std::string::npos || line == "object { str_top }") continue;
       if (line.rfind("#declare str_", 0) == 0 && line.find(" = text{") != std::string::npos) {
         line = line.substr(line.find(" = ") + 3);
       }
-      for (const char* start : {"object", "text{", "#declare d", "#declare col", "#declare row",
-                                "#while", "\t", "#end"}) {
+      for (const char* start : starts) {
         if (line.rfind(start, 0) == 0) {
-          lines.push_back(line);
+          found.push_back(line);
           break;
         }
       }
     }
-    return lines;
+    return found;
   };
-  const std::vector<std::string> expected = placements(plain.scene);
-  EXPECT_EQ(placements(merged.scene), expected);
-  EXPECT_GT(expected.size(), 10u);
+  // The texts as the default form writes them.
+  const std::vector<std::string> texts = lines(plain.scene, {"text{"});
+  EXPECT_EQ(lines(merged.scene, {"text{"}), texts);
+  EXPECT_EQ(texts.size(), 2u);
+  // The placements in whole nanometres at the meshes' scale: the mirror, the turn about the
+  // origin, the origin; the array's instances a whole pitch apart.
+  EXPECT_EQ(lines(merged.scene,
+                  {"object", "#declare col", "#declare row", "#while", "\t#", "\t\t", "#end"}),
+            (std::vector<std::string>{
+                "object{str_leaf scale <1,-1,1> rotate <0,0,90> translate <1005,-35,0>*0.001}",
+                "object{str_label translate <0,0,0>*0.001}",
+                "#declare colcount = 0;",
+                "#while (colcount < 3)",
+                "\t#declare rowcount = 0;",
+                "\t#while (rowcount < 2)",
+                "\t\tobject{str_leaf translate <0+1000*colcount,5000+3000*rowcount,0>*0.001}",
+                "\t\t#declare rowcount = rowcount + 1;",
+                "\t#end",
+                "\t#declare colcount = colcount + 1;",
+                "#end",
+            }));
 }
 
 TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
@@ -262,8 +277,8 @@ TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
   const ConversionRun one = convert(stream(1.0), true, top);
   ASSERT_TRUE(one.result.complete) << one.err;
   for (const char* placed :
-       {"object{str_leaf translate <1000.00,500.00,0> }", "#declare dx = 100.00;",
-        "#declare dy = 200.00;", "translate <100.00,100.00,-1236.10>",
+       {"object{str_leaf translate <1000,500,0>*1}",
+        "translate <0+100*colcount,2000+200*rowcount,0>*1}", "translate <100.00,100.00,-1236.10>",
         "location <2000.00,1500.00,-3600.00>",
         " scale <1,1,360> translate <0,0,-1736.1> scale 1}"}) {
     EXPECT_NE(one.scene.find(placed), std::string::npos) << placed << "\n" << one.scene;

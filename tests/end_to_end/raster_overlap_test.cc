@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -50,14 +51,15 @@ struct Overlap {
 };
 
 // Renders every drawn layer of every layout in `files` in the given form and checks each
-// view's overlap against `floor`; each layout must draw something.
+// view's overlap against `floor`; each layout must draw something. `options` go to the script.
 void checkOverlap(const std::vector<std::string>& files, const char* processFile,
-                  const std::string& form, double floor) {
+                  const std::string& form, double floor, const std::string& options = "") {
   TempDir dir;
   std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
                         "/tests/support/raster_overlap.py --layrender " + LAYRENDER_BINARY +
                         " --process " + processFile + " --work " + dir.path("work");
   if (!form.empty()) command += " --form=" + form;
+  if (!options.empty()) command += " " + options;
   for (const std::string& file : files) command += " " + file;
   const Shell run = shell(command, dir);
   ASSERT_EQ(run.status, 0) << "The overlap check failed (it needs POV-Ray and Debian's "
@@ -242,6 +244,96 @@ TEST(RasterOverlap, LargeStructureInBoxesPrismsAndMeshesCoversItsShapes) {
     EXPECT_NE(text.find(kind), std::string::npos) << kind;
   }
   checkOverlap({path}, kSky130.processFile, "-m", kMergedFloor);
+}
+
+// A cell whose shapes tell every turn and mirror apart, on the 5 nm grid, each edge on an odd
+// multiple of 5 nm where it can be: on met1 an L and a contact-sized square, on li1 a path with
+// a bend and a triangle. It spans 605 x 750 nm from its origin.
+void writePlacedCell(GdsBuilder& stream) {
+  stream.structure("leaf");
+  stream.boundary(68, 20, {{0, 0}, {305, 0}, {305, 95}, {95, 95}, {95, 405}, {0, 405}, {0, 0}});
+  stream.boundary(68, 20, rectangle(175, 175, 345, 345));
+  stream.path(67, 20, 90, {{45, 505}, {405, 505}, {405, 705}}, 0);
+  stream.boundary(67, 20, {{455, 0}, {605, 0}, {455, 150}, {455, 0}});
+  stream.endStructure();
+}
+
+// The point `length` units along x, then `height` along y, of a frame turned by `degrees` and
+// mirrored about x first when `mirrored`: an array's column or row point, rounded to the grid.
+Xy turned(Xy origin, double length, double height, double degrees, bool mirrored) {
+  const double a = degrees * std::acos(-1.0) / 180;
+  const double y = mirrored ? -height : height;
+  return {
+      origin.first + static_cast<std::int32_t>(std::lround(length * std::cos(a) - y * std::sin(a))),
+      origin.second +
+          static_cast<std::int32_t>(std::lround(length * std::sin(a) + y * std::cos(a)))};
+}
+
+// An array of `columns` x `rows` instances `dx` and `dy` apart in the frame of the array, as the
+// stream holds it: its column and row points turned and mirrored with the instances.
+void writeArray(GdsBuilder& stream, const char* cell, int columns, int rows, Xy origin, double dx,
+                double dy, double degrees, bool mirrored, double mag = 1) {
+  Placement placement = Placement().withStrans(mirrored ? 0x8000 : 0).withAngle(degrees);
+  if (mag != 1) placement = placement.withMag(mag);
+  stream.aref(cell, columns, rows, origin, turned(origin, columns * dx, 0, degrees, mirrored),
+              turned(origin, 0, rows * dy, degrees, mirrored), placement);
+}
+
+// Placed cells land where the layout puts them in the merged form: references at every angle
+// the stream holds (quarter turns, 37.5 and -142.5 degrees), mirrored and not, magnified by
+// exact and inexact factors, and arrays plain, mirrored, quarter-turned and at 37.5 degrees,
+// with pitches of whole, half and thirds of a database unit; a cell placed in a placed cell.
+// Every origin lies on an odd multiple of 5 nm, which the default form's 10 nm numbers move.
+TEST(RasterOverlap, MergedFormPlacesCellsWhereTheLayoutDoes) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  GdsBuilder stream;
+  stream.library();
+  writePlacedCell(stream);
+  // A placed cell that places the leaf turned and mirrored, and in an array at 37.5 degrees.
+  stream.structure("mid");
+  stream.sref("leaf", {1235, 715}, Placement().withStrans(0x8000).withAngle(90));
+  writeArray(stream, "leaf", 2, 2, {1855, 45}, 905, 1005, 37.5, false);
+  stream.boundary(68, 20, rectangle(-95, -95, 95, 95));
+  stream.endStructure();
+
+  stream.structure("top");
+  const double angles[] = {0, 90, 180, 270, 37.5, -142.5};
+  for (int mirrored = 0; mirrored < 2; ++mirrored) {
+    for (int k = 0; k < 6; ++k) {
+      stream.sref("leaf", {1235 + 2000 * k, 1235 + 2000 * mirrored},
+                  Placement().withStrans(mirrored ? 0x8000 : 0).withAngle(angles[k]));
+    }
+  }
+  // Magnified: by 2 and 3 (exact), by 0.2 (an inexact double) and by a third.
+  stream.sref("leaf", {1235, 4235}, Placement().withStrans(0).withMag(2));
+  stream.sref("leaf", {5235, 4235}, Placement().withStrans(0x8000).withMag(3).withAngle(90));
+  stream.sref("leaf", {3735, 5235}, Placement().withStrans(0).withMag(0.2).withAngle(180));
+  stream.sref("leaf", {8235, 4235},
+              Placement().withStrans(0x8000).withMag(1.0 / 3).withAngle(37.5));
+  stream.sref("leaf", {10235, 4235}, Placement().withStrans(0).withMag(1.4).withAngle(-142.5));
+  // Arrays: plain, mirrored and turned half round, quarter-turned both ways, at 37.5 degrees.
+  writeArray(stream, "leaf", 3, 2, {1235, 7235}, 705, 815, 0, false);
+  writeArray(stream, "leaf", 2, 3, {5235, 9235}, 705, 815, 180, true);
+  writeArray(stream, "leaf", 3, 2, {7235, 7235}, 705, 815, 90, false);
+  writeArray(stream, "leaf", 2, 3, {8235, 9235}, 705, 815, 270, true);
+  writeArray(stream, "leaf", 2, 2, {10235, 7235}, 905, 1005, 37.5, true);
+  // Pitches of 705.5 and 705 1/3 units, and 815.5 in rows.
+  stream.aref("leaf", 2, 1, {1235, 10235}, {2646, 10235}, {1235, 11235}, Placement());
+  stream.aref("leaf", 3, 2, {3735, 10235}, {5851, 10235}, {3735, 11866}, Placement());
+  // The placed cell, turned and mirrored, and at -142.5 degrees magnified.
+  stream.sref("mid", {1235, 13235}, Placement().withStrans(0x8000).withAngle(270));
+  stream.sref("mid", {8235, 13735}, Placement().withStrans(0).withMag(1.4).withAngle(-142.5));
+  stream.endStructure().endLibrary();
+
+  TempDir dir;
+  const std::string path = dir.path("placements.gds");
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stream.bytes().data()),
+              static_cast<std::streamsize>(stream.size()));
+  }
+  // One view of 5 nm pixels over the whole layout.
+  checkOverlap({path}, kSky130.processFile, "-m", kMergedFloor, "--max-pixels 8000000");
 }
 
 // A rectangle of the stream, in database units.
