@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -214,4 +216,80 @@ TEST(SceneSafetyTest, NumbersOutsideTheFloatRangeStillParse) {
   if (!hasPovray()) GTEST_SKIP() << "povray is not on PATH";
   TempDir dir;
   expectParsed(parseWithPovray(dir, run.scene), run.scene);
+}
+
+// Placements at the limits of the stream's numbers: points at the ends of 32-bit integers,
+// magnifications of 1e-9 and 1e9, of 0 and below, angles of many turns, arrays of no instances.
+// Both forms write a complete scene of finite numbers that POV-Ray parses.
+TEST(SceneSafetyTest, PlacementsAtTheLimitsParseInBothForms) {
+  constexpr std::int32_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t kHigh = std::numeric_limits<std::int32_t>::max();
+  const Placement mirrored = Placement().withStrans(0x8000);
+  struct Case {
+    const char* name;
+    std::function<void(GdsBuilder&)> place;
+  };
+  const Case cases[] = {
+      {"origins at the ends of 32-bit integers",
+       [&](GdsBuilder& s) {
+         s.sref("leaf", {kHigh, kHigh});
+         s.sref("leaf", {kLow, kLow}, mirrored.withAngle(90));
+         s.sref("leaf", {kLow, kHigh}, Placement().withAngle(37.5));
+       }},
+      {"arrays across the whole range",
+       [&](GdsBuilder& s) {
+         s.aref("leaf", 3, 2, {kLow, kLow}, {kHigh, kLow}, {kLow, kHigh});
+         s.aref("leaf", 7, 3, {kHigh, kLow}, {kLow, kHigh}, {kHigh, kHigh},
+                mirrored.withAngle(270));
+       }},
+      {"magnifications of 1e-9 and 1e9",
+       [&](GdsBuilder& s) {
+         s.sref("leaf", {kHigh, 0}, Placement().withMag(1e-9));
+         s.sref("leaf", {0, kLow}, mirrored.withMag(1e9).withAngle(37.5));
+         s.aref("leaf", 2, 2, {kLow, 0}, {kHigh, 0}, {kLow, 1000}, Placement().withMag(1e9));
+       }},
+      {"magnifications of 0 and below",
+       [&](GdsBuilder& s) {
+         s.sref("leaf", {1000, 0}, Placement().withMag(0));
+         s.sref("leaf", {3005, 0}, mirrored.withMag(-2).withAngle(90));
+         s.sref("leaf", {5000, 0}, Placement().withMag(-1e-9));
+         s.aref("leaf", 2, 3, {0, 5000}, {2000, 5000}, {0, 8000}, Placement().withMag(0));
+       }},
+      {"angles of many turns",
+       [&](GdsBuilder& s) {
+         s.sref("leaf", {1000, 0}, Placement().withAngle(1e15 + 37.5));
+         s.sref("leaf", {2000, 0}, mirrored.withAngle(-7e75));
+         s.aref("leaf", 2, 2, {0, 5000}, {2000, 5000}, {0, 8000}, Placement().withAngle(-3690));
+       }},
+      {"arrays of no instances",
+       [&](GdsBuilder& s) {
+         s.aref("leaf", 0, 3, {0, 0}, {0, 0}, {0, 3000});
+         s.aref("leaf", 3, 0, {0, 0}, {3000, 0}, {0, 0});
+         s.aref("leaf", -3, 2, {0, 0}, {3000, 0}, {0, 2000});
+         s.sref("leaf", {1000, 0});
+       }},
+  };
+  const bool povray = hasPovray();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GdsBuilder stream;
+    stream.library().structure("leaf").boundary(68, 0, rectangle(0, 0, 1000, 500));
+    stream.label(68, {10, 10}, "L").endStructure();
+    stream.structure("top").boundary(68, 0, rectangle(-500, -500, 0, 0));
+    c.place(stream);
+    stream.endStructure().endLibrary();
+    for (const bool merged : {false, true}) {
+      SCOPED_TRACE(merged ? "merged form" : "default form");
+      const ConversionRun run =
+          runConversion(stream.span(), labelLayers(), SceneConfig(), std::string("top"), merged);
+      ASSERT_TRUE(run.result.complete) << run.err;
+      EXPECT_TRUE(endsComplete(run.scene, merged));
+      EXPECT_EQ(run.scene.find("inf"), std::string::npos) << run.scene;
+      EXPECT_EQ(run.scene.find("nan"), std::string::npos) << run.scene;
+      if (!povray) continue;
+      TempDir dir;
+      expectParsed(parseWithPovray(dir, run.scene), run.scene);
+    }
+  }
+  if (!povray) GTEST_SKIP() << "povray is not on PATH";
 }
