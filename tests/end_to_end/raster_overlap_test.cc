@@ -1,8 +1,10 @@
 // The geometry of the scenes of the real open-PDK layouts, seen from straight above: every
-// drawn layer of every layout, rendered alone by POV-Ray, covers the pixels of the layout's own
-// merged shapes as an independent reader (gdspy) gives them (tests/support/raster_overlap.py);
-// and a sky130 shape on the 5 nm grid keeps its edges in the merged form (-m), where the
-// default form's 0.01 um numbers move them.
+// drawn layer of every layout (the hierarchical ones flattened), rendered alone by POV-Ray,
+// covers the pixels of the layout's own merged shapes as an independent reader (gdspy) gives
+// them (tests/support/raster_overlap.py); so do the cells that a generated hierarchy places
+// at every angle, mirror, magnification and array form in the merged form (-m); and a sky130
+// shape on the 5 nm grid keeps its edges in the merged form, where the default form's 0.01 um
+// numbers move them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
