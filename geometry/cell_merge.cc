@@ -28,6 +28,7 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
     to.ringStart = std::move(from.ringStart);
     to.polygonStart = std::move(from.polygonStart);
     to.ownRings = std::move(from.ownRings);
+    to.cutPieces = std::move(from.cutPieces);
     to.ownShapes += from.ownShapes;
     return;
   }
@@ -35,6 +36,7 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
   const std::size_t ringBase = to.ringStart.size() - 1;
   const std::size_t polygonBase = to.polygonCount();
   for (const std::size_t p : from.ownRings) to.ownRings.push_back(polygonBase + p);
+  for (const std::size_t p : from.cutPieces) to.cutPieces.push_back(polygonBase + p);
   to.ownShapes += from.ownShapes;
   to.points.insert(to.points.end(), from.points.begin(), from.points.end());
   for (std::size_t r = 1; r < from.ringStart.size(); ++r) {

@@ -8,6 +8,7 @@
 
 #include "geometry/collinear.h"
 #include "geometry/hole_index.h"
+#include "geometry/strip_cut.h"
 
 namespace {
 
@@ -15,53 +16,8 @@ namespace {
 // triangulate a polygon grows faster than the square of either.
 constexpr std::size_t kMostPolygonPoints = 256;
 constexpr std::size_t kMostPolygonHoles = 32;
-// Positions tried for a cut, from the middle corner outward.
-constexpr std::size_t kCutTries = 64;
-
-// A coordinate of a point: x, or y when `alongY`.
-ClipperLib::cInt along(const IntPoint& p, bool alongY) {
-  return alongY ? p.Y : p.X;
-}
-
-// Whether the line x = c (y = c when `alongY`) meets each edge of `rings` that crosses it
-// at a point of the grid, so that a cut there moves no edge.
-bool cutsOnGrid(const Paths& rings, ClipperLib::cInt c, bool alongY) {
-  for (const Path& ring : rings) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      const IntPoint& a = ring[i];
-      const IntPoint& b = ring[(i + 1) % ring.size()];
-      const ClipperLib::cInt a0 = along(a, alongY), b0 = along(b, alongY);
-      if (std::min(a0, b0) >= c || std::max(a0, b0) <= c) continue;
-      const Wide rise = static_cast<Wide>(along(b, !alongY) - along(a, !alongY));
-      if (rise != 0 && (static_cast<Wide>(c - a0) * rise) % static_cast<Wide>(b0 - a0) != 0) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-// Where to cut the polygon across x (y when `alongY`): a corner's coordinate near the middle
-// strictly inside its box, at which the cut meets every edge on the grid.
-bool findCut(const Paths& rings, bool alongY, ClipperLib::cInt& at) {
-  std::vector<ClipperLib::cInt> values;
-  for (const Path& ring : rings) {
-    for (const IntPoint& p : ring) values.push_back(along(p, alongY));
-  }
-  std::sort(values.begin(), values.end());
-  const ClipperLib::cInt low = values.front(), high = values.back();
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  const std::size_t middle = values.size() / 2;
-  for (std::size_t k = 0; k < kCutTries && k <= values.size(); ++k) {
-    const std::size_t i = k % 2 == 0 ? middle + k / 2 : middle - (k + 1) / 2;
-    if (i >= values.size() || values[i] <= low || values[i] >= high) continue;
-    if (cutsOnGrid(rings, values[i], alongY)) {
-      at = values[i];
-      return true;
-    }
-  }
-  return false;
-}
+// A polygon is cut into strips of about this many corners each.
+constexpr std::size_t kStripPoints = 192;
 
 // The union of `subjects`, strictly simple or not: Clipper makes a union strictly simple in
 // time that grows with the square of each ring's points, so that large unions are made
@@ -76,9 +32,9 @@ void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solut
 }
 
 // Appends a polygon (its outer ring, then its holes; strictly simple when `strict`) to
-// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut in two across
-// its longer side, where a cut on the grid can be found, and so on; a piece that is not
-// strictly simple is made so before it is appended.
+// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut into strips
+// across its longer side, where lines on the grid can be found, and each strip's pieces so
+// again; a piece that is not strictly simple is made so before it is appended.
 void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, int cuts) {
   std::size_t points = 0;
   for (const Path& ring : polygon) points += ring.size();
@@ -88,28 +44,53 @@ void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, i
   if (large && cuts > 0) {
     const RingBox box = boxOf(polygon[0]);
     const bool wide = box.right - box.left >= box.top - box.bottom;
-    ClipperLib::cInt at = 0;
+    // Strips of half the polygon at most, so that one of few points and many holes is cut.
+    const std::size_t stripPoints = std::min(kStripPoints, (points + 1) / 2);
     bool alongY = !wide;
-    if (findCut(polygon, alongY, at) || findCut(polygon, alongY = wide, at)) {
+    std::vector<ClipperLib::cInt> lines = stripCuts(polygon, alongY, stripPoints);
+    if (lines.empty()) lines = stripCuts(polygon, alongY = wide, stripPoints);
+    if (!lines.empty()) {
+      // Cut across x alone: Clipper leaves rings joined along a horizontal edge of the window
+      // where the polygon has an edge on it too, so that cuts across y are made on the
+      // polygon turned a quarter turn (and its pieces turned back), and the window reaches a
+      // step beyond the polygon above and below.
+      if (alongY) {
+        for (Path& ring : polygon) {
+          for (IntPoint& p : ring) p = IntPoint(p.Y, -p.X);
+        }
+      }
+      const RingBox turnedBox = boxOf(polygon[0]);
+      std::vector<Paths> strips;
+      cutIntoStrips(polygon, false, lines, strips);
       ClipperLib::Clipper clipper;
       Paths piece;
-      for (int side = 0; side < 2; ++side) {
-        RingBox half = box;
-        ClipperLib::cInt& edge =
-            alongY ? (side == 0 ? half.top : half.bottom) : (side == 0 ? half.right : half.left);
-        edge = at;
-        const Path window{{half.left, half.bottom},
-                          {half.right, half.bottom},
-                          {half.right, half.top},
-                          {half.left, half.top}};
+      for (std::size_t k = 0; k < strips.size(); ++k) {
+        if (strips[k].empty()) continue;
+        std::size_t stripCorners = 0;
+        for (const Path& ring : strips[k]) stripCorners += ring.size();
+        const bool simple = stripCorners <= kStrictPoints;
+        RingBox window = turnedBox;
+        --window.bottom;
+        ++window.top;
+        if (k > 0) window.left = lines[k - 1];
+        if (k < lines.size()) window.right = lines[k];
         clipper.Clear();
-        clipper.StrictlySimple(false);
-        clipper.AddPaths(polygon, ClipperLib::ptSubject, true);
-        clipper.AddPath(window, ClipperLib::ptClip, true);
+        clipper.StrictlySimple(simple);
+        clipper.AddPaths(strips[k], ClipperLib::ptSubject, true);
+        clipper.AddPath({{window.left, window.bottom},
+                         {window.right, window.bottom},
+                         {window.right, window.top},
+                         {window.left, window.top}},
+                        ClipperLib::ptClip, true);
         piece.clear();
         clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
                         ClipperLib::pftNonZero);
-        collect(piece, layer, false, true, cuts - 1);
+        if (alongY) {
+          for (Path& ring : piece) {
+            for (IntPoint& p : ring) p = IntPoint(-p.Y, p.X);
+          }
+        }
+        collect(piece, layer, simple, true, cuts - 1);
       }
       return;
     }
@@ -118,9 +99,10 @@ void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, i
     ClipperLib::Clipper clipper;
     Paths simple;
     uniteOnce(clipper, polygon, simple, true);
-    collect(simple, layer, true, false, 0);
+    collect(simple, layer, true, cut, 0);
     return;
   }
+  if (cut) layer.cutPieces.push_back(layer.polygonCount());
   for (const Path& ring : polygon) appendRing(layer, ring);
   layer.endPolygon();
 }
@@ -154,6 +136,7 @@ void collect(Paths& rings, LayerOutline& layer, bool strict, bool cut, int cuts)
       appendPolygon(polygon, layer, strict, cut, cuts);
       continue;
     }
+    if (cut) layer.cutPieces.push_back(layer.polygonCount());
     appendRing(layer, rings[o]);
     for (const std::size_t h : holesOf[o]) appendRing(layer, rings[h]);
     layer.endPolygon();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,6 +147,55 @@ TEST(LayerUnionTest, LargeUnionsKeepTheirArea) {
       if (c.kind == HostileKind::kRing) continue;
       EXPECT_TRUE(triangulator.triangulate(polygon, triangles)) << "polygon " << p;
       EXPECT_LE(polygon.points.size(), 1024u);
+      if (std::binary_search(layer.cutPieces.begin(), layer.cutPieces.end(), p)) {
+        EXPECT_TRUE(triangulator.triangulate(polygon, triangles, true)) << "piece " << p;
+      }
+    }
+  }
+}
+
+// Polygons cut into strips: random rectangles (pieces whose notches reach a line from both
+// sides, holes with edges on the lines), diamonds of 45-degree edges, and teeth whose slanted
+// edges no line may cross off the grid. The pieces are valid rings of exactly the union's area.
+TEST(LayerUnionTest, StripsOfACutPolygonCoverItExactly) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::int32_t> at(0, 30000);
+  std::uniform_int_distribution<std::int32_t> size(10, 1500);
+  const std::vector<std::function<std::vector<GridPoint>(std::int32_t)>> kinds = {
+      [&](std::int32_t) {
+        const std::int32_t x = at(random), y = at(random);
+        return box(x, y, x + size(random), y + size(random));
+      },
+      [](std::int32_t i) {
+        const std::int32_t x = 70 * i, y = 30 * (i % 3);
+        return std::vector<GridPoint>{{x, y - 100}, {x + 100, y}, {x, y + 100}, {x - 100, y}};
+      },
+      [](std::int32_t i) {
+        const std::int32_t x = 40 * i;
+        return std::vector<GridPoint>{
+            {x, 0}, {x + 60, 0}, {x + 60, 500 + 7 * (i % 5)}, {x + 30, 600}, {x, 500}};
+      },
+  };
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    SCOPED_TRACE(k);
+    CellGrid grid;
+    std::vector<ClipperLib::Path> outlines;
+    for (std::int32_t i = 0; i < 1500; ++i) {
+      const std::vector<GridPoint> shape = kinds[k](i);
+      addBoundary(grid, shape);
+      outlines.push_back(pathOf(shape));
+    }
+    const CellOutline outline = mergeCell(grid);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    const LayerOutline& layer = outline.layers[0];
+    EXPECT_FALSE(layer.cutPieces.empty());
+    EXPECT_EQ(areaOf(layer), unionArea(outlines));
+    expectHolesInside(layer);
+    expectValid(outline);
+    Triangulator triangulator;
+    for (const std::size_t p : layer.cutPieces) {
+      std::vector<Triangle> triangles;
+      EXPECT_TRUE(triangulator.triangulate(layer.polygon(p), triangles, true)) << "piece " << p;
     }
   }
 }
