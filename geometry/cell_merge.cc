@@ -133,8 +133,10 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
     // A large union is made strictly simple polygon by polygon, after the cuts.
     const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kStrictPoints;
     try {
-      unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
-      collect(s.solution, out, strict);
+      if (strict || !uniteInStrips(s.subjects, out)) {
+        unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
+        collect(s.solution, out, strict);
+      }
     } catch (const std::exception&) {
       out.failed += static_cast<std::int32_t>(shapes.size());
     }

@@ -31,6 +31,78 @@ void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solut
   clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 }
 
+// The box of all of `rings`' points.
+RingBox boxOfAll(const Paths& rings) {
+  RingBox box = boxOf(rings[0]);
+  for (const Path& ring : rings) {
+    const RingBox b = boxOf(ring);
+    box.left = std::min(box.left, b.left);
+    box.right = std::max(box.right, b.right);
+    box.bottom = std::min(box.bottom, b.bottom);
+    box.top = std::max(box.top, b.top);
+  }
+  return box;
+}
+
+// The lines (from stripCuts) to cut `rings` at: across their longer side where lines can be
+// drawn there, else across the other; `alongY` tells which.
+std::vector<ClipperLib::cInt> linesFor(const Paths& rings, const RingBox& box,
+                                       std::size_t stripPoints, bool& alongY) {
+  const bool wide = box.right - box.left >= box.top - box.bottom;
+  alongY = !wide;
+  std::vector<ClipperLib::cInt> lines = stripCuts(rings, alongY, stripPoints);
+  if (lines.empty()) lines = stripCuts(rings, alongY = wide, stripPoints);
+  return lines;
+}
+
+// Appends the parts of the region that `rings` fill by the non-zero rule between `lines`,
+// each strip's polygons as pieces of a cut (see collect), cut again up to `cuts` deep. The
+// rings are cut across x alone: Clipper leaves rings joined along a horizontal edge of the
+// window where the polygon has an edge on it too, so that cuts across y are made on the rings
+// turned a quarter turn (and the pieces turned back), and the window reaches a step beyond
+// the rings above and below.
+void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>& lines,
+                  LayerOutline& layer, int cuts) {
+  if (alongY) {
+    for (Path& ring : rings) {
+      for (IntPoint& p : ring) p = IntPoint(p.Y, -p.X);
+    }
+  }
+  const RingBox box = boxOfAll(rings);
+  std::vector<Paths> strips;
+  cutIntoStrips(rings, false, lines, strips);
+  ClipperLib::Clipper clipper;
+  Paths piece;
+  for (std::size_t k = 0; k < strips.size(); ++k) {
+    if (strips[k].empty()) continue;
+    std::size_t stripCorners = 0;
+    for (const Path& ring : strips[k]) stripCorners += ring.size();
+    const bool simple = stripCorners <= kStrictPoints;
+    RingBox window = box;
+    --window.bottom;
+    ++window.top;
+    if (k > 0) window.left = lines[k - 1];
+    if (k < lines.size()) window.right = lines[k];
+    clipper.Clear();
+    clipper.StrictlySimple(simple);
+    clipper.AddPaths(strips[k], ClipperLib::ptSubject, true);
+    clipper.AddPath({{window.left, window.bottom},
+                     {window.right, window.bottom},
+                     {window.right, window.top},
+                     {window.left, window.top}},
+                    ClipperLib::ptClip, true);
+    piece.clear();
+    clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    if (alongY) {
+      for (Path& ring : piece) {
+        for (IntPoint& p : ring) p = IntPoint(-p.Y, p.X);
+      }
+    }
+    collect(piece, layer, simple, true, cuts - 1);
+  }
+}
+
 // Appends a polygon (its outer ring, then its holes; strictly simple when `strict`) to
 // `layer`. One of too many points or holes (or, once `cut`, any holes) is cut into strips
 // across its longer side, where lines on the grid can be found, and each strip's pieces so
@@ -42,56 +114,12 @@ void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, i
   const bool large =
       points > kMostPolygonPoints || holes > (cut ? std::size_t{0} : kMostPolygonHoles);
   if (large && cuts > 0) {
-    const RingBox box = boxOf(polygon[0]);
-    const bool wide = box.right - box.left >= box.top - box.bottom;
     // Strips of half the polygon at most, so that one of few points and many holes is cut.
-    const std::size_t stripPoints = std::min(kStripPoints, (points + 1) / 2);
-    bool alongY = !wide;
-    std::vector<ClipperLib::cInt> lines = stripCuts(polygon, alongY, stripPoints);
-    if (lines.empty()) lines = stripCuts(polygon, alongY = wide, stripPoints);
+    bool alongY = false;
+    const std::vector<ClipperLib::cInt> lines =
+        linesFor(polygon, boxOf(polygon[0]), std::min(kStripPoints, (points + 1) / 2), alongY);
     if (!lines.empty()) {
-      // Cut across x alone: Clipper leaves rings joined along a horizontal edge of the window
-      // where the polygon has an edge on it too, so that cuts across y are made on the
-      // polygon turned a quarter turn (and its pieces turned back), and the window reaches a
-      // step beyond the polygon above and below.
-      if (alongY) {
-        for (Path& ring : polygon) {
-          for (IntPoint& p : ring) p = IntPoint(p.Y, -p.X);
-        }
-      }
-      const RingBox turnedBox = boxOf(polygon[0]);
-      std::vector<Paths> strips;
-      cutIntoStrips(polygon, false, lines, strips);
-      ClipperLib::Clipper clipper;
-      Paths piece;
-      for (std::size_t k = 0; k < strips.size(); ++k) {
-        if (strips[k].empty()) continue;
-        std::size_t stripCorners = 0;
-        for (const Path& ring : strips[k]) stripCorners += ring.size();
-        const bool simple = stripCorners <= kStrictPoints;
-        RingBox window = turnedBox;
-        --window.bottom;
-        ++window.top;
-        if (k > 0) window.left = lines[k - 1];
-        if (k < lines.size()) window.right = lines[k];
-        clipper.Clear();
-        clipper.StrictlySimple(simple);
-        clipper.AddPaths(strips[k], ClipperLib::ptSubject, true);
-        clipper.AddPath({{window.left, window.bottom},
-                         {window.right, window.bottom},
-                         {window.right, window.top},
-                         {window.left, window.top}},
-                        ClipperLib::ptClip, true);
-        piece.clear();
-        clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
-        if (alongY) {
-          for (Path& ring : piece) {
-            for (IntPoint& p : ring) p = IntPoint(-p.Y, p.X);
-          }
-        }
-        collect(piece, layer, simple, true, cuts - 1);
-      }
+      appendStrips(polygon, alongY, lines, layer, cuts);
       return;
     }
   }
@@ -177,4 +205,21 @@ void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
     level = std::move(next);
   }
   solution = std::move(level[0]);
+}
+
+bool uniteInStrips(Paths& subjects, LayerOutline& layer) {
+  for (const Path& ring : subjects) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const IntPoint& a = ring[i];
+      const IntPoint& b = ring[(i + 1) % ring.size()];
+      if (a.X != b.X && a.Y != b.Y) return false;
+    }
+  }
+  if (subjects.empty()) return false;
+  bool alongY = false;
+  const std::vector<ClipperLib::cInt> lines =
+      linesFor(subjects, boxOfAll(subjects), kStripPoints, alongY);
+  if (lines.empty()) return false;
+  appendStrips(subjects, alongY, lines, layer, kMostCuts);
+  return true;
 }

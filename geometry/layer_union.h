@@ -25,6 +25,15 @@ constexpr std::size_t kBatchShapes = 256;
 void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
            const std::vector<std::size_t>& shapeEnds, Paths& solution, bool strict);
 
+// Appends the union of `subjects` (shapes of Manhattan edges alone) cut into strips, the
+// shapes cut first and each strip united by itself (see collect), when it is a large union:
+// Clipper's time on one union of many shapes grows faster than their points, and the
+// strips' unions are its pieces already. Each strip's union is exactly the whole union's part
+// in it: the cuts and the crossings of such edges are all on the grid. False, with `layer`
+// as it was, when the shapes have other edges or no line can be drawn; `subjects` is then
+// as it was, else turned.
+bool uniteInStrips(Paths& subjects, LayerOutline& layer);
+
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
 // Clipper's order. A hole belongs to the smallest outer ring that holds it. A polygon of too
 // many points or holes is cut in pieces (up to `cuts` deep; see appendPolygon), and a union

@@ -200,4 +200,41 @@ TEST(LayerUnionTest, StripsOfACutPolygonCoverItExactly) {
   }
 }
 
+// A large union of Manhattan shapes is made strip by strip, exactly; one with another edge, or
+// of shapes that no line divides, is left to the whole union.
+TEST(LayerUnionTest, UnionsInStripsAreTheWholeUnion) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::int32_t> at(0, 40000);
+  std::uniform_int_distribution<std::int32_t> size(10, 2000);
+  ClipperLib::Paths shapes;
+  for (int i = 0; i < 2000; ++i) {
+    const std::int32_t x = at(random), y = at(random);
+    shapes.push_back(pathOf(box(x, y, x + size(random), y + size(random))));
+  }
+  for (std::int32_t i = 0; i < 500; ++i) {
+    shapes.push_back(pathOf(box(50000 + 100 * i, 100 * i, 50250 + 100 * i, 250 + 100 * i)));
+  }
+  ClipperLib::Paths subjects = shapes;
+  LayerOutline layer;
+  ASSERT_TRUE(uniteInStrips(subjects, layer));
+  EXPECT_EQ(areaOf(layer), unionArea(shapes));
+  EXPECT_EQ(layer.cutPieces.size(), layer.polygonCount());
+  expectHolesInside(layer);
+  CellOutline outline;
+  outline.layers.push_back(layer);
+  expectValid(outline);
+
+  const std::vector<ClipperLib::Paths> left = {
+      {pathOf(box(0, 0, 100, 100)), {{0, 0}, {300, 0}, {300, 300}, {200, 300}}},
+      {pathOf(box(0, 0, 100, 100)), pathOf(box(0, 0, 100, 100))},
+  };
+  for (const ClipperLib::Paths& rings : left) {
+    ClipperLib::Paths kept = rings;
+    LayerOutline none;
+    EXPECT_FALSE(uniteInStrips(kept, none));
+    EXPECT_EQ(kept, rings);
+    EXPECT_EQ(none.polygonCount(), 0u);
+  }
+}
+
 }  // namespace
