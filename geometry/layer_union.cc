@@ -44,6 +44,49 @@ RingBox boxOfAll(const Paths& rings) {
   return box;
 }
 
+// The box of polygon `p` of `layer` when it is a rectangle of one ring.
+bool rectangleOf(const LayerOutline& layer, std::size_t p, RingBox& box) {
+  const PolygonView polygon = layer.polygon(p);
+  if (polygon.ringCount() != 1 || polygon.points.size() != 4) return false;
+  const std::span<const OutlinePoint> q = polygon.points;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const OutlinePoint& a = q[i];
+    const OutlinePoint& b = q[(i + 1) % 4];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  box = {std::min({q[0].x, q[1].x, q[2].x}), std::min({q[0].y, q[1].y, q[2].y}),
+         std::max({q[0].x, q[1].x, q[2].x}), std::max({q[0].y, q[1].y, q[2].y})};
+  return true;
+}
+
+// Joins the last two polygons of `layer`, pieces of a cut, into one when they are rectangles
+// that share a whole side.
+bool joinLastRectangles(LayerOutline& layer) {
+  const std::size_t count = layer.polygonCount();
+  RingBox a{}, b{};
+  if (count < 2 || !rectangleOf(layer, count - 2, a) || !rectangleOf(layer, count - 1, b)) {
+    return false;
+  }
+  const bool rows =
+      a.bottom == b.bottom && a.top == b.top && (a.right == b.left || b.right == a.left);
+  const bool columns =
+      a.left == b.left && a.right == b.right && (a.top == b.bottom || b.top == a.bottom);
+  if (!rows && !columns) return false;
+  // The first rectangle's corners moved out to the pair's box, in their order.
+  const RingBox both{std::min(a.left, b.left), std::min(a.bottom, b.bottom),
+                     std::max(a.right, b.right), std::max(a.top, b.top)};
+  layer.points.resize(layer.points.size() - 4);
+  layer.ringStart.pop_back();
+  layer.polygonStart.pop_back();
+  if (!layer.cutPieces.empty() && layer.cutPieces.back() == count - 1) layer.cutPieces.pop_back();
+  for (std::size_t i = layer.points.size() - 4; i < layer.points.size(); ++i) {
+    OutlinePoint& p = layer.points[i];
+    p.x = p.x == a.left ? both.left : both.right;
+    p.y = p.y == a.bottom ? both.bottom : both.top;
+  }
+  return true;
+}
+
 // The lines (from stripCuts) to cut `rings` at: across their longer side where lines can be
 // drawn there, else across the other; `alongY` tells which.
 std::vector<ClipperLib::cInt> linesFor(const Paths& rings, const RingBox& box,
@@ -73,6 +116,7 @@ void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>
   cutIntoStrips(rings, false, lines, strips);
   ClipperLib::Clipper clipper;
   Paths piece;
+  std::size_t alone = SIZE_MAX;  // the previous strip's polygon when it was its only one
   for (std::size_t k = 0; k < strips.size(); ++k) {
     if (strips[k].empty()) continue;
     std::size_t stripCorners = 0;
@@ -99,7 +143,15 @@ void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>
         for (IntPoint& p : ring) p = IntPoint(-p.Y, p.X);
       }
     }
+    const std::size_t before = layer.polygonCount();
     collect(piece, layer, simple, true, cuts - 1);
+    // A strip whose one piece is a rectangle that continues the previous strip's one
+    // rectangle extends it (a chain of shapes stays one box, not one a strip).
+    if (layer.polygonCount() != before + 1) {
+      alone = SIZE_MAX;
+    } else if (alone == SIZE_MAX || alone + 1 != before || !joinLastRectangles(layer)) {
+      alone = before;
+    }
   }
 }
 

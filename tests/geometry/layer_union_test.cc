@@ -224,6 +224,17 @@ TEST(LayerUnionTest, UnionsInStripsAreTheWholeUnion) {
   outline.layers.push_back(layer);
   expectValid(outline);
 
+  // A chain whose strips are each one rectangle stays one rectangle.
+  ClipperLib::Paths chain;
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    chain.push_back(pathOf(box(100 * i, 0, 100 * i + 250, 140)));
+  }
+  LayerOutline row;
+  ASSERT_TRUE(uniteInStrips(chain, row));
+  ASSERT_EQ(row.polygonCount(), 1u);
+  EXPECT_EQ(row.polygon(0).points.size(), 4u);
+  EXPECT_EQ(areaOf(row), 100150.0 * 140);
+
   const std::vector<ClipperLib::Paths> left = {
       {pathOf(box(0, 0, 100, 100)), {{0, 0}, {300, 0}, {300, 300}, {200, 300}}},
       {pathOf(box(0, 0, 100, 100)), pathOf(box(0, 0, 100, 100))},
