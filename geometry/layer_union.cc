@@ -268,9 +268,18 @@ bool uniteInStrips(Paths& subjects, LayerOutline& layer) {
     }
   }
   if (subjects.empty()) return false;
+  // Shapes whose corners all lie on their box's sides (a pile on one spot) leave no line to
+  // draw: found without sorting their corners.
+  const RingBox box = boxOfAll(subjects);
+  bool inside = false;
+  for (const Path& ring : subjects) {
+    for (const IntPoint& p : ring) {
+      inside = inside || (p.X > box.left && p.X < box.right) || (p.Y > box.bottom && p.Y < box.top);
+    }
+  }
+  if (!inside) return false;
   bool alongY = false;
-  const std::vector<ClipperLib::cInt> lines =
-      linesFor(subjects, boxOfAll(subjects), kStripPoints, alongY);
+  const std::vector<ClipperLib::cInt> lines = linesFor(subjects, box, kStripPoints, alongY);
   if (lines.empty()) return false;
   appendStrips(subjects, alongY, lines, layer, kMostCuts);
   return true;
