@@ -7,7 +7,7 @@
 #include "geometry/clipper_paths.h"
 #include "geometry/outline.h"
 
-// How deep a polygon is cut at most (each cut halves its points about).
+// How deep a polygon is cut at most (each level cuts it in strips across one side).
 constexpr int kMostCuts = 40;
 
 // A cluster of more points than this is united without Clipper's strictly simple pass, which
