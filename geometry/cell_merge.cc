@@ -28,6 +28,7 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
     to.ringStart = std::move(from.ringStart);
     to.polygonStart = std::move(from.polygonStart);
     to.ownRings = std::move(from.ownRings);
+    to.cutPieces = std::move(from.cutPieces);
     to.ownShapes += from.ownShapes;
     return;
   }
@@ -35,6 +36,7 @@ void appendOutline(LayerOutline& to, LayerOutline& from) {
   const std::size_t ringBase = to.ringStart.size() - 1;
   const std::size_t polygonBase = to.polygonCount();
   for (const std::size_t p : from.ownRings) to.ownRings.push_back(polygonBase + p);
+  for (const std::size_t p : from.cutPieces) to.cutPieces.push_back(polygonBase + p);
   to.ownShapes += from.ownShapes;
   to.points.insert(to.points.end(), from.points.begin(), from.points.end());
   for (std::size_t r = 1; r < from.ringStart.size(); ++r) {
@@ -131,8 +133,10 @@ void ClusterMerger::merge(const LayerClusters& clusters, std::size_t first, std:
     // A large union is made strictly simple polygon by polygon, after the cuts.
     const bool strict = shapes.size() <= kBatchShapes && cluster.points <= kStrictPoints;
     try {
-      unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
-      collect(s.solution, out, strict);
+      if (strict || !uniteInStrips(s.subjects, out)) {
+        unite(s.clipper, s.subjects, s.shapeEnds, s.solution, strict);
+        collect(s.solution, out, strict);
+      }
     } catch (const std::exception&) {
       out.failed += static_cast<std::int32_t>(shapes.size());
     }

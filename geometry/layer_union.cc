@@ -8,6 +8,7 @@
 
 #include "geometry/collinear.h"
 #include "geometry/hole_index.h"
+#include "geometry/strip_cut.h"
 
 namespace {
 
@@ -15,53 +16,8 @@ namespace {
 // triangulate a polygon grows faster than the square of either.
 constexpr std::size_t kMostPolygonPoints = 256;
 constexpr std::size_t kMostPolygonHoles = 32;
-// Positions tried for a cut, from the middle corner outward.
-constexpr std::size_t kCutTries = 64;
-
-// A coordinate of a point: x, or y when `alongY`.
-ClipperLib::cInt along(const IntPoint& p, bool alongY) {
-  return alongY ? p.Y : p.X;
-}
-
-// Whether the line x = c (y = c when `alongY`) meets each edge of `rings` that crosses it
-// at a point of the grid, so that a cut there moves no edge.
-bool cutsOnGrid(const Paths& rings, ClipperLib::cInt c, bool alongY) {
-  for (const Path& ring : rings) {
-    for (std::size_t i = 0; i < ring.size(); ++i) {
-      const IntPoint& a = ring[i];
-      const IntPoint& b = ring[(i + 1) % ring.size()];
-      const ClipperLib::cInt a0 = along(a, alongY), b0 = along(b, alongY);
-      if (std::min(a0, b0) >= c || std::max(a0, b0) <= c) continue;
-      const Wide rise = static_cast<Wide>(along(b, !alongY) - along(a, !alongY));
-      if (rise != 0 && (static_cast<Wide>(c - a0) * rise) % static_cast<Wide>(b0 - a0) != 0) {
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
-// Where to cut the polygon across x (y when `alongY`): a corner's coordinate near the middle
-// strictly inside its box, at which the cut meets every edge on the grid.
-bool findCut(const Paths& rings, bool alongY, ClipperLib::cInt& at) {
-  std::vector<ClipperLib::cInt> values;
-  for (const Path& ring : rings) {
-    for (const IntPoint& p : ring) values.push_back(along(p, alongY));
-  }
-  std::sort(values.begin(), values.end());
-  const ClipperLib::cInt low = values.front(), high = values.back();
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  const std::size_t middle = values.size() / 2;
-  for (std::size_t k = 0; k < kCutTries && k <= values.size(); ++k) {
-    const std::size_t i = k % 2 == 0 ? middle + k / 2 : middle - (k + 1) / 2;
-    if (i >= values.size() || values[i] <= low || values[i] >= high) continue;
-    if (cutsOnGrid(rings, values[i], alongY)) {
-      at = values[i];
-      return true;
-    }
-  }
-  return false;
-}
+// A polygon is cut into strips of about this many corners each.
+constexpr std::size_t kStripPoints = 192;
 
 // The union of `subjects`, strictly simple or not: Clipper makes a union strictly simple in
 // time that grows with the square of each ring's points, so that large unions are made
@@ -75,10 +31,134 @@ void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solut
   clipper.Execute(ClipperLib::ctUnion, solution, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
 }
 
+// The box of all of `rings`' points.
+RingBox boxOfAll(const Paths& rings) {
+  RingBox box = boxOf(rings[0]);
+  for (const Path& ring : rings) {
+    const RingBox b = boxOf(ring);
+    box.left = std::min(box.left, b.left);
+    box.right = std::max(box.right, b.right);
+    box.bottom = std::min(box.bottom, b.bottom);
+    box.top = std::max(box.top, b.top);
+  }
+  return box;
+}
+
+// The box of polygon `p` of `layer` when it is a rectangle of one ring.
+bool rectangleOf(const LayerOutline& layer, std::size_t p, RingBox& box) {
+  const PolygonView polygon = layer.polygon(p);
+  if (polygon.ringCount() != 1 || polygon.points.size() != 4) return false;
+  const std::span<const OutlinePoint> q = polygon.points;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const OutlinePoint& a = q[i];
+    const OutlinePoint& b = q[(i + 1) % 4];
+    if (a.x != b.x && a.y != b.y) return false;
+  }
+  box = {std::min({q[0].x, q[1].x, q[2].x}), std::min({q[0].y, q[1].y, q[2].y}),
+         std::max({q[0].x, q[1].x, q[2].x}), std::max({q[0].y, q[1].y, q[2].y})};
+  return true;
+}
+
+// Joins the last two polygons of `layer`, pieces of a cut, into one when they are rectangles
+// that share a whole side.
+bool joinLastRectangles(LayerOutline& layer) {
+  const std::size_t count = layer.polygonCount();
+  RingBox a{}, b{};
+  if (count < 2 || !rectangleOf(layer, count - 2, a) || !rectangleOf(layer, count - 1, b)) {
+    return false;
+  }
+  const bool rows =
+      a.bottom == b.bottom && a.top == b.top && (a.right == b.left || b.right == a.left);
+  const bool columns =
+      a.left == b.left && a.right == b.right && (a.top == b.bottom || b.top == a.bottom);
+  if (!rows && !columns) return false;
+  // The first rectangle's corners moved out to the pair's box, in their order.
+  const RingBox both{std::min(a.left, b.left), std::min(a.bottom, b.bottom),
+                     std::max(a.right, b.right), std::max(a.top, b.top)};
+  layer.points.resize(layer.points.size() - 4);
+  layer.ringStart.pop_back();
+  layer.polygonStart.pop_back();
+  if (!layer.cutPieces.empty() && layer.cutPieces.back() == count - 1) layer.cutPieces.pop_back();
+  for (std::size_t i = layer.points.size() - 4; i < layer.points.size(); ++i) {
+    OutlinePoint& p = layer.points[i];
+    p.x = p.x == a.left ? both.left : both.right;
+    p.y = p.y == a.bottom ? both.bottom : both.top;
+  }
+  return true;
+}
+
+// The lines (from stripCuts) to cut `rings` at: across their longer side where lines can be
+// drawn there, else across the other; `alongY` tells which.
+std::vector<ClipperLib::cInt> linesFor(const Paths& rings, const RingBox& box,
+                                       std::size_t stripPoints, bool& alongY) {
+  const bool wide = box.right - box.left >= box.top - box.bottom;
+  alongY = !wide;
+  std::vector<ClipperLib::cInt> lines = stripCuts(rings, alongY, stripPoints);
+  if (lines.empty()) lines = stripCuts(rings, alongY = wide, stripPoints);
+  return lines;
+}
+
+// Appends the parts of the region that `rings` fill by the non-zero rule between `lines`,
+// each strip's polygons as pieces of a cut (see collect), cut again up to `cuts` deep. The
+// rings are cut across x alone: Clipper leaves rings joined along a horizontal edge of the
+// window where the polygon has an edge on it too, so that cuts across y are made on the rings
+// turned a quarter turn (and the pieces turned back), and the window reaches a step beyond
+// the rings above and below.
+void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>& lines,
+                  LayerOutline& layer, int cuts) {
+  if (alongY) {
+    for (Path& ring : rings) {
+      for (IntPoint& p : ring) p = IntPoint(p.Y, -p.X);
+    }
+  }
+  const RingBox box = boxOfAll(rings);
+  std::vector<Paths> strips;
+  cutIntoStrips(rings, false, lines, strips);
+  ClipperLib::Clipper clipper;
+  Paths piece;
+  std::size_t alone = SIZE_MAX;  // the previous strip's polygon when it was its only one
+  for (std::size_t k = 0; k < strips.size(); ++k) {
+    if (strips[k].empty()) continue;
+    std::size_t stripCorners = 0;
+    for (const Path& ring : strips[k]) stripCorners += ring.size();
+    const bool simple = stripCorners <= kStrictPoints;
+    RingBox window = box;
+    --window.bottom;
+    ++window.top;
+    if (k > 0) window.left = lines[k - 1];
+    if (k < lines.size()) window.right = lines[k];
+    clipper.Clear();
+    clipper.StrictlySimple(simple);
+    clipper.AddPaths(strips[k], ClipperLib::ptSubject, true);
+    clipper.AddPath({{window.left, window.bottom},
+                     {window.right, window.bottom},
+                     {window.right, window.top},
+                     {window.left, window.top}},
+                    ClipperLib::ptClip, true);
+    piece.clear();
+    clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
+                    ClipperLib::pftNonZero);
+    if (alongY) {
+      for (Path& ring : piece) {
+        for (IntPoint& p : ring) p = IntPoint(-p.Y, p.X);
+      }
+    }
+    const std::size_t before = layer.polygonCount();
+    collect(piece, layer, simple, true, cuts - 1);
+    // A strip whose one piece is a rectangle that continues the previous strip's one
+    // rectangle extends it (a chain of shapes stays one box, not one a strip).
+    if (layer.polygonCount() != before + 1) {
+      alone = SIZE_MAX;
+    } else if (alone == SIZE_MAX || alone + 1 != before || !joinLastRectangles(layer)) {
+      alone = before;
+    }
+  }
+}
+
 // Appends a polygon (its outer ring, then its holes; strictly simple when `strict`) to
-// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut in two across
-// its longer side, where a cut on the grid can be found, and so on; a piece that is not
-// strictly simple is made so before it is appended.
+// `layer`. One of too many points or holes (or, once `cut`, any holes) is cut into strips
+// across its longer side, where lines on the grid can be found, and each strip's pieces so
+// again; a piece that is not strictly simple is made so before it is appended.
 void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, int cuts) {
   std::size_t points = 0;
   for (const Path& ring : polygon) points += ring.size();
@@ -86,31 +166,12 @@ void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, i
   const bool large =
       points > kMostPolygonPoints || holes > (cut ? std::size_t{0} : kMostPolygonHoles);
   if (large && cuts > 0) {
-    const RingBox box = boxOf(polygon[0]);
-    const bool wide = box.right - box.left >= box.top - box.bottom;
-    ClipperLib::cInt at = 0;
-    bool alongY = !wide;
-    if (findCut(polygon, alongY, at) || findCut(polygon, alongY = wide, at)) {
-      ClipperLib::Clipper clipper;
-      Paths piece;
-      for (int side = 0; side < 2; ++side) {
-        RingBox half = box;
-        ClipperLib::cInt& edge =
-            alongY ? (side == 0 ? half.top : half.bottom) : (side == 0 ? half.right : half.left);
-        edge = at;
-        const Path window{{half.left, half.bottom},
-                          {half.right, half.bottom},
-                          {half.right, half.top},
-                          {half.left, half.top}};
-        clipper.Clear();
-        clipper.StrictlySimple(false);
-        clipper.AddPaths(polygon, ClipperLib::ptSubject, true);
-        clipper.AddPath(window, ClipperLib::ptClip, true);
-        piece.clear();
-        clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
-                        ClipperLib::pftNonZero);
-        collect(piece, layer, false, true, cuts - 1);
-      }
+    // Strips of half the polygon at most, so that one of few points and many holes is cut.
+    bool alongY = false;
+    const std::vector<ClipperLib::cInt> lines =
+        linesFor(polygon, boxOf(polygon[0]), std::min(kStripPoints, (points + 1) / 2), alongY);
+    if (!lines.empty()) {
+      appendStrips(polygon, alongY, lines, layer, cuts);
       return;
     }
   }
@@ -118,9 +179,10 @@ void appendPolygon(Paths& polygon, LayerOutline& layer, bool strict, bool cut, i
     ClipperLib::Clipper clipper;
     Paths simple;
     uniteOnce(clipper, polygon, simple, true);
-    collect(simple, layer, true, false, 0);
+    collect(simple, layer, true, cut, 0);
     return;
   }
+  if (cut) layer.cutPieces.push_back(layer.polygonCount());
   for (const Path& ring : polygon) appendRing(layer, ring);
   layer.endPolygon();
 }
@@ -154,6 +216,7 @@ void collect(Paths& rings, LayerOutline& layer, bool strict, bool cut, int cuts)
       appendPolygon(polygon, layer, strict, cut, cuts);
       continue;
     }
+    if (cut) layer.cutPieces.push_back(layer.polygonCount());
     appendRing(layer, rings[o]);
     for (const std::size_t h : holesOf[o]) appendRing(layer, rings[h]);
     layer.endPolygon();
@@ -194,4 +257,30 @@ void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
     level = std::move(next);
   }
   solution = std::move(level[0]);
+}
+
+bool uniteInStrips(Paths& subjects, LayerOutline& layer) {
+  for (const Path& ring : subjects) {
+    for (std::size_t i = 0; i < ring.size(); ++i) {
+      const IntPoint& a = ring[i];
+      const IntPoint& b = ring[(i + 1) % ring.size()];
+      if (a.X != b.X && a.Y != b.Y) return false;
+    }
+  }
+  if (subjects.empty()) return false;
+  // Shapes whose corners all lie on their box's sides (a pile on one spot) leave no line to
+  // draw: found without sorting their corners.
+  const RingBox box = boxOfAll(subjects);
+  bool inside = false;
+  for (const Path& ring : subjects) {
+    for (const IntPoint& p : ring) {
+      inside = inside || (p.X > box.left && p.X < box.right) || (p.Y > box.bottom && p.Y < box.top);
+    }
+  }
+  if (!inside) return false;
+  bool alongY = false;
+  const std::vector<ClipperLib::cInt> lines = linesFor(subjects, box, kStripPoints, alongY);
+  if (lines.empty()) return false;
+  appendStrips(subjects, alongY, lines, layer, kMostCuts);
+  return true;
 }

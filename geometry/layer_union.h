@@ -7,7 +7,7 @@
 #include "geometry/clipper_paths.h"
 #include "geometry/outline.h"
 
-// How deep a polygon is cut at most (each cut halves its points about).
+// How deep a polygon is cut at most (each level cuts it in strips across one side).
 constexpr int kMostCuts = 40;
 
 // A cluster of more points than this is united without Clipper's strictly simple pass, which
@@ -24,6 +24,15 @@ constexpr std::size_t kBatchShapes = 256;
 // end): strictly simple when `strict`, else in batches (see kBatchShapes).
 void unite(ClipperLib::Clipper& clipper, const Paths& subjects,
            const std::vector<std::size_t>& shapeEnds, Paths& solution, bool strict);
+
+// Appends the union of `subjects` (shapes of Manhattan edges alone) cut into strips, the
+// shapes cut first and each strip united by itself (see collect), when it is a large union:
+// Clipper's time on one union of many shapes grows faster than their points, and the
+// strips' unions are its pieces already. Each strip's union is exactly the whole union's part
+// in it: the cuts and the crossings of such edges are all on the grid. False, with `layer`
+// as it was, when the shapes have other edges or no line can be drawn; `subjects` is then
+// as it was, else turned.
+bool uniteInStrips(Paths& subjects, LayerOutline& layer);
 
 // The polygons of the union in Clipper's order of their outer rings, each with its holes in
 // Clipper's order. A hole belongs to the smallest outer ring that holds it. A polygon of too

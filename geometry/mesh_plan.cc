@@ -24,6 +24,7 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
       plan.pieces.push_back(piece);
     }
     for (const std::size_t p : outline.layers[l].ownRings) plan.pieces[first + p].ownRing = true;
+    for (const std::size_t p : outline.layers[l].cutPieces) plan.pieces[first + p].cutPiece = true;
     plan.ownRingCount += outline.layers[l].ownRings.size();
   }
   const std::size_t chunks = (plan.pieces.size() + kPlanChunk - 1) / kPlanChunk;
@@ -38,7 +39,8 @@ MeshPlan planMesh(const CellOutline& outline, unsigned workers) {
           MeshPlan::Piece& piece = plan.pieces[i];
           const std::size_t before = triangles.size();
           if (!piece.ownRing) {
-            triangulator.triangulate(outline.layers[piece.layer].polygon(piece.polygon), triangles);
+            triangulator.triangulate(outline.layers[piece.layer].polygon(piece.polygon), triangles,
+                                     piece.cutPiece);
           }
           piece.firstTriangle = before;  // within the chunk until the chunks are joined
           piece.triangleCount = triangles.size() - before;

@@ -17,6 +17,7 @@ struct MeshPlan {
     std::size_t firstTriangle = 0;
     std::size_t triangleCount = 0;  // 0: not triangulated, written as a prism
     bool ownRing = false;           // drawn by itself (LayerOutline::ownRings): a prism
+    bool cutPiece = false;          // a piece of a cut (LayerOutline::cutPieces)
   };
   std::vector<Piece> pieces;  // every polygon, layer by layer
   std::vector<Triangle> triangles;

@@ -50,7 +50,9 @@ struct LayerOutline {
   std::vector<std::size_t> ringStart{0};     // ring r: points [ringStart[r], ringStart[r + 1])
   std::vector<std::size_t> polygonStart{0};  // polygon p: rings [polygonStart[p], ...[p + 1])
   std::vector<std::size_t> ownRings;         // polygons drawn by themselves, rising
-  std::int32_t ownShapes = 0;                // shapes drawn so (boundaries and paths)
+  // Polygons that are pieces of a larger one cut in strips (simple, mostly monotone), rising.
+  std::vector<std::size_t> cutPieces;
+  std::int32_t ownShapes = 0;  // shapes drawn so (boundaries and paths)
 
   std::size_t polygonCount() const { return polygonStart.size() - 1; }
   PolygonView polygon(std::size_t p) const {

@@ -109,13 +109,19 @@ Triangulator::~Triangulator() {
   if (context_) GEOS_finish_r(handleOf(context_));
 }
 
-bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles) {
+bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>& triangles,
+                               bool cutPiece) {
   if (polygon.ringCount() == 0 || polygon.points.size() < 3) return false;
   if (polygon.ringCount() == 1 && polygon.points.size() <= kMostFanCorners) {
     if (isConvex(polygon.points)) {
       const auto n = static_cast<std::uint32_t>(polygon.points.size());
       for (std::uint32_t k = 1; k + 1 < n; ++k) triangles.push_back({0, k, k + 1});
       return true;
+    }
+  }
+  if (cutPiece && polygon.ringCount() == 1 && polygon.points.size() < (std::size_t{1} << 31)) {
+    for (const bool alongY : {false, true}) {
+      if (triangulateMonotone(polygon.points, alongY, triangles)) return true;
     }
   }
   if (polygon.points.size() > kMostGeosPoints || polygon.ringCount() - 1 > kMostGeosHoles) {
@@ -130,6 +136,99 @@ bool Triangulator::triangulate(const PolygonView& polygon, std::vector<Triangle>
     if (polygon.ringCount() == 1) break;
   }
   return false;
+}
+
+bool Triangulator::triangulateMonotone(std::span<const OutlinePoint> ring, bool alongY,
+                                       std::vector<Triangle>& triangles) {
+  const auto n = static_cast<std::uint32_t>(ring.size());
+  // The corners in the sweep's order: along the axis, then across it. In that order's
+  // coordinates (x and y swapped along y) a counter-clockwise ring turns the other way.
+  const auto key = [&](std::uint32_t i) {
+    const OutlinePoint& p = ring[i];
+    return alongY ? OutlinePoint{p.y, p.x} : p;
+  };
+  const auto before = [&](std::uint32_t i, std::uint32_t j) {
+    const OutlinePoint a = key(i), b = key(j);
+    return a.x != b.x ? a.x < b.x : a.y < b.y;
+  };
+  const auto next = [n](std::uint32_t i) { return i + 1 == n ? 0 : i + 1; };
+  const auto previous = [n](std::uint32_t i) { return i == 0 ? n - 1 : i - 1; };
+  std::uint32_t first = 0, last = 0;
+  for (std::uint32_t i = 1; i < n; ++i) {
+    if (before(i, first)) first = i;
+    if (before(last, i)) last = i;
+  }
+  // Monotone: the corners rise from the first to the last both ways round.
+  for (std::uint32_t i = first; i != last; i = next(i)) {
+    if (!before(i, next(i))) return false;
+  }
+  for (std::uint32_t i = first; i != last; i = previous(i)) {
+    if (!before(i, previous(i))) return false;
+  }
+  // The two chains merged in order; the forward chain's corners are marked by the top bit.
+  constexpr std::uint32_t kForward = 0x80000000u;
+  order_.clear();
+  order_.push_back(first);
+  std::uint32_t f = next(first), b = previous(first);
+  while (f != last || b != last) {
+    if (b == last || (f != last && before(f, b))) {
+      order_.push_back(f | kForward);
+      f = next(f);
+    } else {
+      order_.push_back(b);
+      b = previous(b);
+    }
+  }
+  order_.push_back(last);
+  // The forward chain runs below the interior (in the sweep's coordinates) when the ring
+  // turns left there.
+  const Wide forwardSide = alongY ? -1 : 1;
+  const std::size_t start = triangles.size();
+  Wide covered = 0;
+  bool flat = false;
+  const auto add = [&](std::uint32_t a, std::uint32_t c, std::uint32_t d) {
+    a &= ~kForward;
+    c &= ~kForward;
+    d &= ~kForward;
+    const Wide turn = cross(ring[a], ring[c], ring[d]);
+    if (turn == 0) flat = true;
+    if (turn < 0) std::swap(c, d);
+    covered += absolute(turn);
+    triangles.push_back({a, c, d});
+  };
+  stack_.assign({order_[0], order_[1]});
+  for (std::size_t j = 2; j + 1 < order_.size(); ++j) {
+    const std::uint32_t u = order_[j];
+    if ((u & kForward) != (stack_.back() & kForward)) {
+      for (std::size_t i = 0; i + 1 < stack_.size(); ++i) add(u, stack_[i], stack_[i + 1]);
+      const std::uint32_t top = stack_.back();
+      stack_.assign({top, u});
+      continue;
+    }
+    const Wide side = (u & kForward) ? forwardSide : -forwardSide;
+    std::uint32_t popped = stack_.back();
+    stack_.pop_back();
+    while (!stack_.empty()) {
+      const std::uint32_t top = stack_.back();
+      const OutlinePoint t = key(top & ~kForward), p = key(popped & ~kForward),
+                         q = key(u & ~kForward);
+      if (cross(t, p, q) * side <= 0) break;  // the diagonal u-top would leave the ring
+      add(u, popped, top);
+      popped = top;
+      stack_.pop_back();
+    }
+    stack_.push_back(popped);
+    stack_.push_back(u);
+  }
+  for (std::size_t i = 0; i + 1 < stack_.size(); ++i) add(order_.back(), stack_[i], stack_[i + 1]);
+  // Every triangle must enclose area, and together they must cover the ring exactly.
+  Wide area = 0;
+  for (std::uint32_t i = 0; i < n; ++i) area += cross(ring[0], ring[i], ring[next(i)]);
+  if (flat || triangles.size() - start != n - 2 || covered != absolute(area)) {
+    triangles.resize(start);
+    return false;
+  }
+  return true;
 }
 
 bool Triangulator::triangulateWithGeos(const PolygonView& polygon, int quarters,

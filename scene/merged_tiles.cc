@@ -90,6 +90,9 @@ GeometryCounts writeSolidTile(SceneSink& scene, const LayerOutline& layer, CellO
       if (std::binary_search(layer.ownRings.begin(), layer.ownRings.end(), p)) {
         large.ownRings.push_back(large.polygonCount());
       }
+      if (std::binary_search(layer.cutPieces.begin(), layer.cutPieces.end(), p)) {
+        large.cutPieces.push_back(large.polygonCount());
+      }
       for (std::size_t r = 0; r < polygon.ringCount(); ++r) large.addRing(polygon.ring(r));
       large.endPolygon();
       continue;

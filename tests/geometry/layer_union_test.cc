@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -146,7 +147,104 @@ TEST(LayerUnionTest, LargeUnionsKeepTheirArea) {
       if (c.kind == HostileKind::kRing) continue;
       EXPECT_TRUE(triangulator.triangulate(polygon, triangles)) << "polygon " << p;
       EXPECT_LE(polygon.points.size(), 1024u);
+      if (std::binary_search(layer.cutPieces.begin(), layer.cutPieces.end(), p)) {
+        EXPECT_TRUE(triangulator.triangulate(polygon, triangles, true)) << "piece " << p;
+      }
     }
+  }
+}
+
+// Polygons cut into strips: random rectangles (pieces whose notches reach a line from both
+// sides, holes with edges on the lines), diamonds of 45-degree edges, and teeth whose slanted
+// edges no line may cross off the grid. The pieces are valid rings of exactly the union's area.
+TEST(LayerUnionTest, StripsOfACutPolygonCoverItExactly) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<std::int32_t> at(0, 30000);
+  std::uniform_int_distribution<std::int32_t> size(10, 1500);
+  const std::vector<std::function<std::vector<GridPoint>(std::int32_t)>> kinds = {
+      [&](std::int32_t) {
+        const std::int32_t x = at(random), y = at(random);
+        return box(x, y, x + size(random), y + size(random));
+      },
+      [](std::int32_t i) {
+        const std::int32_t x = 70 * i, y = 30 * (i % 3);
+        return std::vector<GridPoint>{{x, y - 100}, {x + 100, y}, {x, y + 100}, {x - 100, y}};
+      },
+      [](std::int32_t i) {
+        const std::int32_t x = 40 * i;
+        return std::vector<GridPoint>{
+            {x, 0}, {x + 60, 0}, {x + 60, 500 + 7 * (i % 5)}, {x + 30, 600}, {x, 500}};
+      },
+  };
+  for (std::size_t k = 0; k < kinds.size(); ++k) {
+    SCOPED_TRACE(k);
+    CellGrid grid;
+    std::vector<ClipperLib::Path> outlines;
+    for (std::int32_t i = 0; i < 1500; ++i) {
+      const std::vector<GridPoint> shape = kinds[k](i);
+      addBoundary(grid, shape);
+      outlines.push_back(pathOf(shape));
+    }
+    const CellOutline outline = mergeCell(grid);
+    ASSERT_EQ(outline.layers.size(), 1u);
+    const LayerOutline& layer = outline.layers[0];
+    EXPECT_FALSE(layer.cutPieces.empty());
+    EXPECT_EQ(areaOf(layer), unionArea(outlines));
+    expectHolesInside(layer);
+    expectValid(outline);
+    Triangulator triangulator;
+    for (const std::size_t p : layer.cutPieces) {
+      std::vector<Triangle> triangles;
+      EXPECT_TRUE(triangulator.triangulate(layer.polygon(p), triangles, true)) << "piece " << p;
+    }
+  }
+}
+
+// A large union of Manhattan shapes is made strip by strip, exactly; one with another edge, or
+// of shapes that no line divides, is left to the whole union.
+TEST(LayerUnionTest, UnionsInStripsAreTheWholeUnion) {
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::int32_t> at(0, 40000);
+  std::uniform_int_distribution<std::int32_t> size(10, 2000);
+  ClipperLib::Paths shapes;
+  for (int i = 0; i < 2000; ++i) {
+    const std::int32_t x = at(random), y = at(random);
+    shapes.push_back(pathOf(box(x, y, x + size(random), y + size(random))));
+  }
+  for (std::int32_t i = 0; i < 500; ++i) {
+    shapes.push_back(pathOf(box(50000 + 100 * i, 100 * i, 50250 + 100 * i, 250 + 100 * i)));
+  }
+  ClipperLib::Paths subjects = shapes;
+  LayerOutline layer;
+  ASSERT_TRUE(uniteInStrips(subjects, layer));
+  EXPECT_EQ(areaOf(layer), unionArea(shapes));
+  EXPECT_EQ(layer.cutPieces.size(), layer.polygonCount());
+  expectHolesInside(layer);
+  CellOutline outline;
+  outline.layers.push_back(layer);
+  expectValid(outline);
+
+  // A chain whose strips are each one rectangle stays one rectangle.
+  ClipperLib::Paths chain;
+  for (std::int32_t i = 0; i < 1000; ++i) {
+    chain.push_back(pathOf(box(100 * i, 0, 100 * i + 250, 140)));
+  }
+  LayerOutline row;
+  ASSERT_TRUE(uniteInStrips(chain, row));
+  ASSERT_EQ(row.polygonCount(), 1u);
+  EXPECT_EQ(row.polygon(0).points.size(), 4u);
+  EXPECT_EQ(areaOf(row), 100150.0 * 140);
+
+  const std::vector<ClipperLib::Paths> left = {
+      {pathOf(box(0, 0, 100, 100)), {{0, 0}, {300, 0}, {300, 300}, {200, 300}}},
+      {pathOf(box(0, 0, 100, 100)), pathOf(box(0, 0, 100, 100))},
+  };
+  for (const ClipperLib::Paths& rings : left) {
+    ClipperLib::Paths kept = rings;
+    LayerOutline none;
+    EXPECT_FALSE(uniteInStrips(kept, none));
+    EXPECT_EQ(kept, rings);
+    EXPECT_EQ(none.polygonCount(), 0u);
   }
 }
 

@@ -56,6 +56,7 @@ TEST(TriangulationTest, TrianglesCoverEachPolygonExactly) {
   struct Case {
     const char* name;
     std::vector<Ring> rings;
+    bool cutPieceOnly = false;  // too large for GEOS
   };
   Ring staircase;
   for (std::int64_t i = 0; i < 9; ++i) {
@@ -70,6 +71,21 @@ TEST(TriangulationTest, TrianglesCoverEachPolygonExactly) {
     comb.insert(comb.end(), {{x, 300}, {x, 100}, {x - 100, 100}, {x - 100, 300}});
   }
   comb.push_back({0, 300});
+  // Teeth pointing left from a spine: monotone along y alone.
+  Ring sideComb{{0, 0}, {300, 0}, {300, 700}, {0, 700}};
+  for (const std::int64_t y : {600, 400, 200}) {
+    sideComb.insert(sideComb.end(), {{0, y}, {200, y}, {200, y - 100}, {0, y - 100}});
+  }
+  // A staircase of more points than GEOS is given: only the sweep of a cut piece covers it.
+  Ring longStaircase;
+  for (std::int64_t i = 0; i < 700; ++i) {
+    longStaircase.push_back({100 * i + 100, 100 * i});
+    longStaircase.push_back({100 * i + 100, 100 * i + 100});
+  }
+  for (std::int64_t i = 700; i-- > 0;) {
+    longStaircase.push_back({100 * i, 100 * i + 200});
+    longStaircase.push_back({100 * i, 100 * i + 100});
+  }
   const std::vector<Case> cases = {
       {"triangle", {{{0, 0}, {10, 0}, {0, 10}}}},
       {"rectangle", {{{0, 0}, {2000000000, 0}, {2000000000, 5}, {0, 5}}}},
@@ -78,6 +94,27 @@ TEST(TriangulationTest, TrianglesCoverEachPolygonExactly) {
       {"L", {{{0, 0}, {200, 0}, {200, 100}, {100, 100}, {100, 300}, {0, 300}}}},
       {"staircase", {staircase}},
       {"comb", {comb}},
+      {"comb on its side", {sideComb}},
+      {"long staircase", {longStaircase}, true},
+      // Corners of both chains at one x, in line with each other.
+      {"Z",
+       {{{0, 0}, {100, 0}, {100, 100}, {200, 100}, {200, 300}, {100, 300}, {100, 200}, {0, 200}}}},
+      {"U on one line",
+       {{{0, 0}, {300, 0}, {300, 200}, {200, 200}, {200, 100}, {100, 100}, {100, 200}, {0, 200}}}},
+      // Monotone along neither axis.
+      {"spiral",
+       {{{0, 0},
+         {500, 0},
+         {500, 500},
+         {100, 500},
+         {100, 200},
+         {300, 200},
+         {300, 300},
+         {200, 300},
+         {200, 400},
+         {400, 400},
+         {400, 100},
+         {0, 100}}}},
       {"hole",
        {{{0, 0}, {300, 0}, {300, 300}, {0, 300}},
         {{100, 100}, {100, 200}, {200, 200}, {200, 100}}}},
@@ -117,46 +154,53 @@ TEST(TriangulationTest, TrianglesCoverEachPolygonExactly) {
        {{{0, 0}, {400, 0}, {400, 400}, {200, 400}, {200, 200}, {0, 200}},
         {{50, 50}, {50, 150}, {350, 150}, {350, 50}}}},
   };
+  // Each case as any polygon and as a piece of a cut (swept when monotone).
   Triangulator triangulator;
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Polygon polygon(c.rings);
-    std::vector<Triangle> triangles{{7, 7, 7}};  // kept: the triangles are appended
-    ASSERT_TRUE(triangulator.triangulate(polygon.view(), triangles));
-    ASSERT_FALSE(triangles.empty());
-    EXPECT_EQ(triangles[0], (Triangle{7, 7, 7}));
-    triangles.erase(triangles.begin());
-    const std::size_t points = polygon.view().points.size();
-    // Without new points a polygon of n points and h holes has n + 2h - 2 triangles.
-    EXPECT_EQ(triangles.size(), points + 2 * (c.rings.size() - 1) - 2);
-    double covered = 0;
-    const auto& all = polygon.view().points;
-    for (const Triangle& t : triangles) {
-      ASSERT_LT(t[0], points);
-      ASSERT_LT(t[1], points);
-      ASSERT_LT(t[2], points);
-      const double area = std::abs(cross(all[t[0]], all[t[1]], all[t[2]])) / 2;
-      EXPECT_GT(area, 0);
-      covered += area;
-      // Each triangle lies in the polygon: its centre is inside the outer ring and no hole.
-      const double x = (static_cast<double>(all[t[0]].x) + static_cast<double>(all[t[1]].x) +
-                        static_cast<double>(all[t[2]].x)) /
-                       3;
-      const double y = (static_cast<double>(all[t[0]].y) + static_cast<double>(all[t[1]].y) +
-                        static_cast<double>(all[t[2]].y)) /
-                       3;
-      EXPECT_TRUE(inside(c.rings[0], x, y));
-      for (std::size_t h = 1; h < c.rings.size(); ++h) EXPECT_FALSE(inside(c.rings[h], x, y));
-    }
-    double area = 0;
-    for (std::size_t r = 0; r < c.rings.size(); ++r) {
-      double ring = 0;
-      for (std::size_t i = 1; i + 1 < c.rings[r].size(); ++i) {
-        ring += cross(c.rings[r][0], c.rings[r][i], c.rings[r][i + 1]) / 2;
+    for (const bool cutPiece : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (cutPiece ? ", a cut piece" : ""));
+      const Polygon polygon(c.rings);
+      std::vector<Triangle> triangles{{7, 7, 7}};  // kept: the triangles are appended
+      if (c.cutPieceOnly && !cutPiece) {
+        EXPECT_FALSE(triangulator.triangulate(polygon.view(), triangles));
+        continue;
       }
-      area += r == 0 ? std::abs(ring) : -std::abs(ring);
+      ASSERT_TRUE(triangulator.triangulate(polygon.view(), triangles, cutPiece));
+      ASSERT_FALSE(triangles.empty());
+      EXPECT_EQ(triangles[0], (Triangle{7, 7, 7}));
+      triangles.erase(triangles.begin());
+      const std::size_t points = polygon.view().points.size();
+      // Without new points a polygon of n points and h holes has n + 2h - 2 triangles.
+      EXPECT_EQ(triangles.size(), points + 2 * (c.rings.size() - 1) - 2);
+      double covered = 0;
+      const auto& all = polygon.view().points;
+      for (const Triangle& t : triangles) {
+        ASSERT_LT(t[0], points);
+        ASSERT_LT(t[1], points);
+        ASSERT_LT(t[2], points);
+        const double area = std::abs(cross(all[t[0]], all[t[1]], all[t[2]])) / 2;
+        EXPECT_GT(area, 0);
+        covered += area;
+        // Each triangle lies in the polygon: its centre is inside the outer ring and no hole.
+        const double x = (static_cast<double>(all[t[0]].x) + static_cast<double>(all[t[1]].x) +
+                          static_cast<double>(all[t[2]].x)) /
+                         3;
+        const double y = (static_cast<double>(all[t[0]].y) + static_cast<double>(all[t[1]].y) +
+                          static_cast<double>(all[t[2]].y)) /
+                         3;
+        EXPECT_TRUE(inside(c.rings[0], x, y));
+        for (std::size_t h = 1; h < c.rings.size(); ++h) EXPECT_FALSE(inside(c.rings[h], x, y));
+      }
+      double area = 0;
+      for (std::size_t r = 0; r < c.rings.size(); ++r) {
+        double ring = 0;
+        for (std::size_t i = 1; i + 1 < c.rings[r].size(); ++i) {
+          ring += cross(c.rings[r][0], c.rings[r][i], c.rings[r][i + 1]) / 2;
+        }
+        area += r == 0 ? std::abs(ring) : -std::abs(ring);
+      }
+      EXPECT_DOUBLE_EQ(covered, area);
     }
-    EXPECT_DOUBLE_EQ(covered, area);
   }
 }
 
