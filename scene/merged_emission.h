@@ -11,6 +11,7 @@
 #include "base/console.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
+#include "scene/label_mesh.h"
 #include "scene/memory_estimate.h"
 #include "scene/merged_mesh.h"
 #include "scene/scene_sink.h"
@@ -31,6 +32,8 @@ struct MergedForm {
   const GridGeometry& grid;
   GeometryUnits units;
   const std::optional<std::string>& font;
+  // The font of the labels when they are drawn in the meshes; without it they are text objects.
+  const LabelFont* labelFont = nullptr;
   Console& console;
   unsigned workers = 0;  // see writeMergedGeometry
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -15,6 +16,7 @@
 #include "gds/gds_builder.h"
 #include "gds/record_type.h"
 #include "scene/emission.h"
+#include "scene/label_mesh.h"
 #include "scene/merged_emission.h"
 #include "tests/support/conversion_run.h"
 
@@ -134,7 +136,9 @@ TEST_F(MergedFormTest, FiveNanometreEdgesOfSky130StayWhereTheyAre) {
   REQUIRE_LAYOUTS();
   const std::vector<std::byte> cell = layoutBytes("sky130/sky130_fd_sc_hd__inv_1.gds");
   ASSERT_FALSE(cell.empty());
-  const ConversionRun merged = runConversion(cell, layers_, SceneConfig(), std::nullopt, true);
+  // The shapes alone: labels are not on the grid.
+  const ConversionRun merged =
+      runConversion(cell, sky130LayersWithoutLabels(), SceneConfig(), std::nullopt, true);
   ASSERT_TRUE(merged.result.complete) << merged.err;
   std::set<long> oddFive;  // x in nm, an odd multiple of 5
   for (const auto& v : meshVertices(merged.scene)) {
@@ -176,22 +180,20 @@ TEST_F(MergedFormTest, DeclarationsAndPlacementsAsInTheDefaultForm) {
   ASSERT_TRUE(merged.result.complete) << merged.err;
   // A cell of one object is that object; one that draws nothing is not declared.
   EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
-  EXPECT_NE(merged.scene.find("#declare str_label = text{"), std::string::npos);
+  // A text is drawn in its structure's mesh.
+  EXPECT_NE(merged.scene.find("#declare str_label = mesh2{"), std::string::npos);
+  EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
   EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
   EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
-  // The placements and texts, line by line as the default form writes them (a declaration of
-  // one text is the text).
+  // The placements, line by line as the default form writes them.
   const auto placements = [](const std::string& scene) {
     std::vector<std::string> lines;
     std::istringstream in(scene);
     for (std::string line; std::getline(in, line);) {
       // The default form's instance line of the top cell, which the merged form writes in place.
       if (line.find("str_hollow") != std::string::npos || line == "object { str_top }") continue;
-      if (line.rfind("#declare str_", 0) == 0 && line.find(" = text{") != std::string::npos) {
-        line = line.substr(line.find(" = ") + 3);
-      }
-      for (const char* start : {"object", "text{", "#declare d", "#declare col", "#declare row",
-                                "#while", "\t", "#end"}) {
+      for (const char* start :
+           {"object", "#declare d", "#declare col", "#declare row", "#while", "\t", "#end"}) {
         if (line.rfind(start, 0) == 0) {
           lines.push_back(line);
           break;
@@ -263,9 +265,10 @@ TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
   ASSERT_TRUE(one.result.complete) << one.err;
   for (const char* placed :
        {"object{str_leaf translate <1000.00,500.00,0> }", "#declare dx = 100.00;",
-        "#declare dy = 200.00;", "translate <100.00,100.00,-1236.10>",
-        "location <2000.00,1500.00,-3600.00>",
-        " scale <1,1,360> translate <0,0,-1736.1> scale 1}"}) {
+        "#declare dy = 200.00;", "location <2000.00,1500.00,-3600.00>",
+        " scale <1,1,360> translate <0,0,-1736.1> scale 1}",
+        // The label in the top's mesh: its top at minus its height, its base 0.2 below.
+        ",-1236.1>,<", ",-1235.9>\n"}) {
     EXPECT_NE(one.scene.find(placed), std::string::npos) << placed << "\n" << one.scene;
   }
   const std::string notice =
@@ -330,7 +333,10 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     if (run < 2) {
       emitMergedCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}, {}};
+      const std::optional<std::string> path = findLabelFont(noFont);
+      const std::unique_ptr<LabelFont> font = path ? LabelFont::open(*path) : nullptr;
+      MergedForm form{
+          library, grid, {grid.userUnit(), 0}, noFont, font.get(), console, 1, {}, {}, {}, {}, {}};
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }
@@ -341,9 +347,10 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
   EXPECT_EQ(scenes[2], scenes[0]);
 }
 
-// POV-Ray copies a cell's texts for every placement. A scene that makes a million copies or
-// more says so: a cell of two labels placed by arrays and references 500,000 times, with a
-// label of the top cell, against the same one placement fewer.
+// POV-Ray copies a text object for every placement of its cell. When the font cannot be read
+// and the texts are such objects, a scene that makes a million copies or more says so: a cell
+// of two labels placed by arrays and references 500,000 times, with a label of the top cell,
+// against the same one placement fewer. Texts in the meshes cost nothing per copy.
 TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
   const auto chip = [](int rows) {
     GdsBuilder stream;
@@ -362,19 +369,36 @@ TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
   };
   // 499 rows of 1000 pins, the lone pin and the top's label: 2 * 499,000 + 2 + 1 copies; then 500
   // rows.
-  const ConversionRun under = convert(chip(499), true, std::string("top"));
+  CapturedConsole console;
+  const SceneConfig noFont =
+      SceneConfig::fromText("GlobalStart\nFont: no-such-font.ttf\nGlobalEnd\n", console);
+  const auto fallback = [&](int rows) {
+    return runConversion(chip(rows).span(), layers_, noFont, std::string("top"), true);
+  };
+  const ConversionRun under = fallback(499);
   ASSERT_TRUE(under.result.complete) << under.err;
   EXPECT_EQ(under.out.find("copy texts"), std::string::npos);
-  const ConversionRun over = convert(chip(500), true, std::string("top"));
+  EXPECT_NE(under.out.find("Notice: The font no-such-font.ttf of the labels cannot be found or "
+                           "read; the labels are written as text objects.\n"),
+            std::string::npos)
+      << under.out;
+  EXPECT_NE(under.scene.find("text{ttf \"no-such-font.ttf\" \"A\""), std::string::npos);
+  const ConversionRun over = fallback(500);
   ASSERT_TRUE(over.result.complete) << over.err;
   EXPECT_NE(over.out.find("Notice: The placements copy texts 1000003 times, and POV-Ray holds "
                           "each copy by itself (some kilobytes each); for a view this large, "
                           "hide the label layers (Show: 0).\n"),
             std::string::npos)
       << over.out;
-  // The default form says nothing of it.
+  // The default form says nothing of it, nor does the merged form with texts in its meshes.
   EXPECT_EQ(convert(chip(500), false, std::string("top")).out.find("copy texts"),
             std::string::npos);
+  if (findLabelFont(std::nullopt)) {
+    const ConversionRun meshes = convert(chip(500), true, std::string("top"));
+    EXPECT_EQ(meshes.out.find("copy texts"), std::string::npos);
+    EXPECT_EQ(meshes.out.find("Notice: The font"), std::string::npos);
+    EXPECT_EQ(meshes.scene.find("text{"), std::string::npos);
+  }
 }
 
 }  // namespace
