@@ -151,6 +151,52 @@ TEST_P(LabelRender, MeshCoversPovrayTextObject) {
       << " in POV-Ray's text";
 }
 
+// Labels of every byte value, NUL bytes, thousands of characters, no characters and
+// magnifications of no size, negative or huge make a scene POV-Ray reads without a complaint,
+// its labels all in the mesh.
+TEST(LabelScene, HostileLabelsMakeAValidScene) {
+  TempDir dir;
+  if (!findLabelFont(std::nullopt) || shell("povray --version", dir).status != 0) {
+    GTEST_SKIP() << "POV-Ray and its crystal.ttf are not installed";
+  }
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += static_cast<char>(' ' + i % 95);
+  GdsBuilder stream;
+  stream.library().structure("top");
+  stream.boundary(68, 20, rectangle(0, 0, 4000, 3000));
+  stream.label(68, {10, 10}, every, Placement().withAngle(37.5), 5);
+  stream.label(68, {20, 10}, std::string("A\0B\0", 4));
+  stream.label(68, {30, 10}, many, Placement().withMag(0.01));
+  stream.label(68, {40, 10}, "");
+  stream.label(68, {40, 10}, "\"\\\"");
+  for (const double mag : {0.0, -2.0, 1e9, 1e30, 1e-9}) {
+    stream.label(68, {50, 10}, "MAG", Placement().withMag(mag).withStrans(0x8000), 10);
+  }
+  stream.endStructure().endLibrary();
+  const ConversionRun merged =
+      runConversion(stream.span(), sky130Layers(), SceneConfig(), std::nullopt, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
+  EXPECT_NE(merged.out.find("Notice: Structure top: 1 label lies too far out to be drawn; it is "
+                            "left out.\n"),
+            std::string::npos)
+      << merged.out;
+  const std::string scene = dir.write("hostile.pov", merged.scene);
+  const Shell run = shell("povray +I" + scene + " +O" + dir.path("hostile.png") +
+                              " -D -P -V +W32 +H24 +WT1 +L/usr/share/povray-3.7/include",
+                          dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  // POV-Ray's own "Possible Parse Error" of the preamble's gamma aside, no error.
+  const std::string said = run.out + run.err;
+  for (std::size_t at = said.find("Parse Error"); at != std::string::npos;
+       at = said.find("Parse Error", at + 1)) {
+    EXPECT_EQ(said.compare(at < 9 ? 0 : at - 9, 9, "Possible "), 0) << said;
+  }
+  EXPECT_EQ(said.find("Fatal error"), std::string::npos) << said;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Labels, LabelRender,
     testing::Values(LabelCase{"VPWR", 0, 0, 1, 0, false}, LabelCase{"VPWR", 1, 0, 1, 0, false},
