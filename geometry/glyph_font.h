@@ -19,7 +19,7 @@
 inline constexpr std::int64_t kGlyphSteps = 16;
 // Curves are flattened so that no point of a curve lies farther than this from its chords, in
 // parts of the font's em.
-inline constexpr double kGlyphTolerance = 1.0 / 1000;
+inline constexpr double kGlyphTolerance = 1.0 / 500;
 
 // One glyph: its polygons in font units times kGlyphSteps, y up, the baseline at y = 0 and the
 // origin of its advance at x = 0.

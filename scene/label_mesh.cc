@@ -53,7 +53,6 @@ std::optional<std::string> findLabelFont(const std::optional<std::string>& confi
 LabelFont::LabelFont(std::unique_ptr<GlyphFont> font) : font_(std::move(font)) {
   for (std::size_t b = 0; b < 256; ++b) {
     indices_[b] = font_->glyphIndex(codeOf(static_cast<unsigned char>(b)));
-    glyphs_[b] = &font_->glyph(indices_[b]);
   }
   kerning_.assign(128 * 128, 0);
   bool any = false;
@@ -71,6 +70,11 @@ std::unique_ptr<LabelFont> LabelFont::open(const std::string& path) {
   std::unique_ptr<GlyphFont> font = GlyphFont::open(path);
   if (!font) return nullptr;
   return std::unique_ptr<LabelFont>(new LabelFont(std::move(font)));
+}
+
+const GlyphShape& LabelFont::glyph(unsigned char byte) const {
+  std::call_once(made_[byte], [&] { glyphs_[byte] = &font_->glyph(indices_[byte]); });
+  return *glyphs_[byte];
 }
 
 std::int32_t LabelFont::kerning(unsigned char left, unsigned char right) const {

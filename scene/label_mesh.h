@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,8 +33,9 @@ class LabelFont {
   static std::unique_ptr<LabelFont> open(const std::string& path);
 
   GlyphFont& font() const { return *font_; }
-  // The glyph of a byte of a label (the string ends at a NUL byte, which has none).
-  const GlyphShape& glyph(unsigned char byte) const { return *glyphs_[byte]; }
+  // The glyph of a byte of a label (the string ends at a NUL byte, which has none), made when
+  // first asked for.
+  const GlyphShape& glyph(unsigned char byte) const;
   std::uint32_t glyphIndex(unsigned char byte) const { return indices_[byte]; }
   // The kerning between the glyphs of two bytes, font units.
   std::int32_t kerning(unsigned char left, unsigned char right) const;
@@ -44,7 +46,8 @@ class LabelFont {
 
   std::unique_ptr<GlyphFont> font_;
   std::array<std::uint32_t, 256> indices_{};
-  std::array<const GlyphShape*, 256> glyphs_{};
+  mutable std::array<std::once_flag, 256> made_;
+  mutable std::array<const GlyphShape*, 256> glyphs_{};
   std::vector<std::int32_t> kerning_;  // 128 x 128 by bytes, empty without kerning
 };
 
