@@ -398,6 +398,17 @@ TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
     EXPECT_EQ(meshes.out.find("copy texts"), std::string::npos);
     EXPECT_EQ(meshes.out.find("Notice: The font"), std::string::npos);
     EXPECT_EQ(meshes.scene.find("text{"), std::string::npos);
+    // The estimate of what POV-Ray holds counts the texts once, in the meshes: a million copies
+    // of text objects pass 1.5 GB, the same placements of meshes do not.
+    constexpr std::uint64_t kMemory = 1536ull << 20;
+    const std::string memoryNotice = "Notice: POV-Ray would hold ";
+    EXPECT_EQ(
+        runConversion(chip(500).span(), layers_, SceneConfig(), std::string("top"), true, kMemory)
+            .out.find(memoryNotice),
+        std::string::npos);
+    EXPECT_NE(runConversion(chip(500).span(), layers_, noFont, std::string("top"), true, kMemory)
+                  .out.find(memoryNotice),
+              std::string::npos);
   }
 }
 
