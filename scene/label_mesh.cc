@@ -27,10 +27,6 @@ std::uint32_t codeOf(unsigned char byte) {
   return byte;
 }
 
-// Labels farther out than this many user units from the structure's origin are not drawn as
-// geometry: their points would not keep their places in the mesh's numbers.
-constexpr double kFarthestLabel = 1e12;
-
 }  // namespace
 
 std::string labelFontName(const std::optional<std::string>& configured) {
@@ -118,7 +114,7 @@ LabelLayer& layerFor(LabelMesh& mesh, const TextLabel& label) {
 
 }  // namespace
 
-LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font) {
+LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest) {
   LabelMesh mesh;
   std::vector<PlacedGlyph> placed;
   for (const TextLabel& label : cell.texts()) {
@@ -160,7 +156,7 @@ LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font) {
     const double ay = label.y;
     const double reach = std::fabs(scale) * std::hypot(right - left, top - bottom) +
                          std::hypot(ax, ay) + std::fabs(scale) * std::hypot(dx, dy);
-    if (!std::isfinite(reach) || !std::isfinite(c) || reach > kFarthestLabel) {
+    if (!std::isfinite(reach) || !std::isfinite(c) || !(reach <= farthest)) {
       ++mesh.leftOut;
       continue;
     }

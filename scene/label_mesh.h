@@ -70,12 +70,19 @@ struct LabelLayer {
 // A structure's labels drawn as geometry, by layer in the order the layers first occur.
 struct LabelMesh {
   std::vector<LabelLayer> layers;
-  std::size_t leftOut = 0;  // labels too far out or too large to be drawn so
+  std::size_t leftOut = 0;  // labels too far out to be drawn so
 
   bool empty() const { return layers.empty(); }
 };
 
 // The texts of `cell` laid out with `font`: justified by PRESENTATION against the box of the
 // laid-out string, then magnified, reflected and turned about the anchor, then moved to it.
-// A text of no glyph with an outline, or of magnification 0, draws nothing.
-LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font);
+// A text of no glyph with an outline, or of magnification 0, draws nothing; one that would
+// reach farther than `farthest` user units from the structure's origin is left out (counted).
+LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest = 1e12);
+
+// How far out a label may reach, in user units, for its points to keep their places in the
+// mesh's numbers: 10^15 database units.
+inline double farthestLabel(double userUnit) {
+  return 1e15 * userUnit;
+}

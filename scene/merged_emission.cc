@@ -34,8 +34,9 @@ bool hasTexts(const Cell& cell) {
 }
 
 // The cell's labels as geometry when they are drawn so.
-LabelMesh labelsOf(const Cell& cell, const LabelFont* font) {
-  return font && hasTexts(cell) ? labelMeshOf(cell, *font) : LabelMesh{};
+LabelMesh labelsOf(const Cell& cell, const LabelFont* font, const GeometryUnits& units) {
+  return font && hasTexts(cell) ? labelMeshOf(cell, *font, farthestLabel(units.userUnit))
+                                : LabelMesh{};
 }
 
 // The geometry of a cell that is not tiled: its shapes (when it has any) and its labels (when
@@ -49,7 +50,7 @@ PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const Geomet
   const MeshPlan plan = planMesh(outline, workers);
   geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
   geometry.notes.ownShapes = static_cast<std::size_t>(outline.ownShapes);
-  const LabelMesh labels = labelsOf(cell, font);
+  const LabelMesh labels = labelsOf(cell, font, units);
   geometry.notes.labelsLeftOut = labels.leftOut;
   SceneSink text;
   geometry.counts = writeMergedGeometry(text, outline, plan, units, workers, &labels);
@@ -126,7 +127,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
       // The labels of a tiled cell: one more mesh.
-      const LabelMesh labels = labelsOf(cell, form.labelFont);
+      const LabelMesh labels = labelsOf(cell, form.labelFont, form.units);
       notes.labelsLeftOut = labels.leftOut;
       geometry.counts +=
           writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, form.workers, &labels);

@@ -64,9 +64,11 @@ std::uint64_t textCopies(const MergedForm& form);
 // threads, into `form.prepared`.
 void prepareGeometry(Cell& top, MergedForm& form);
 
-// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
-// (writeMergedGeometry, or writeTiledGeometry for a large cell), then its references, texts
-// and arrays as writeDeclaration writes them, all in "#declare str_NAME = union {\n ... }\n";
+// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2,
+// its texts in the same mesh when `form.labelFont` is given (writeMergedGeometry; for a large
+// cell writeTiledGeometry and a mesh of its texts), then its references, its texts when there
+// is no label font, and its arrays as writeDeclaration writes them, all in
+// "#declare str_NAME = union {\n ... }\n";
 // a cell of one object (its mesh, one reference or one text) is declared as that object,
 // without the union, since POV-Ray warns of a union of one. The `top` cell, placed once, is
 // not declared but written in place after a comment of its name ("// str_NAME\n"): its union
@@ -80,9 +82,11 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
 // in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
 // camera and lights stand from the layout, in user units). A stream without a usable size of
 // a database unit (isUsableUnit) is drawn at one user unit per database unit, as the reader
-// then stores its placements, with a notice. When the placements copy texts kManyTextCopies
-// times or more, a notice says so: POV-Ray holds every copy by itself. Returns the estimate of
-// what POV-Ray holds of the scene.
+// then stores its placements, with a notice. The texts are drawn in the meshes with the font
+// that `font` names (findLabelFont); when a cell reached holds a text and that font cannot be
+// found or read, a notice names it and the texts are text objects, and when the placements
+// then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by
+// itself. Returns the estimate of what POV-Ray holds of the scene.
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,

@@ -56,9 +56,12 @@ constexpr std::size_t kMaxFaceText = 3 * 21 + 5;
 constexpr int kLabelDigits = 3;
 constexpr double kLabelScale = 1000;
 
-// A label's coordinate in mesh steps as the whole number of thousandths that is written.
+// A label's coordinate in mesh steps as the whole number of thousandths that is written (a
+// height beyond the numbers at the largest of them; labels reach at most 10^15 database units).
 std::int64_t labelNumber(double steps) {
-  return static_cast<std::int64_t>(std::llround(steps * kLabelScale));
+  constexpr double kMost = 9e18;
+  const double value = std::clamp(steps * kLabelScale, -kMost, kMost);
+  return std::isnan(value) ? 0 : static_cast<std::int64_t>(std::llround(value));
 }
 
 // The layout of the mesh: which layers it holds, where each polygon's vertices start, and

@@ -64,7 +64,7 @@ class LabelRender : public testing::TestWithParam<LabelCase> {
  protected:
   // A view from straight above over the anchor and `reach` micrometres around it, one ray per
   // pixel, every surface at its own colour.
-  std::string view(double reach, int pixels, const std::string& body) const {
+  std::string view(double reach, const std::string& body) const {
     const double x = kAnchorX * 0.001;
     const double y = kAnchorY * 0.001;
     std::ostringstream out;
@@ -73,7 +73,6 @@ class LabelRender : public testing::TestWithParam<LabelCase> {
         << body << "background { color rgb 0 }\ncamera {\n\torthographic\n\tlocation <" << x << ", "
         << y << ", -1000>\n\tdirection <0, 0, 1>\n\tright <" << 2 * reach << ", 0, 0>\n\tup <0, "
         << 2 * reach << ", 0>\n}\n";
-    (void)pixels;
     return out.str();
   }
 
@@ -116,7 +115,7 @@ TEST_P(LabelRender, MeshCoversPovrayTextObject) {
 
   const std::string scene = dir_.write("merged.inc", merged.scene);
   const std::vector<bool> drawn =
-      render("merged", view(reach, pixels, "#include \"" + scene + "\"\n"), pixels);
+      render("merged", view(reach, "#include \"" + scene + "\"\n"), pixels);
 
   // POV-Ray's own text, justified by its extent.
   std::ostringstream text;
@@ -136,7 +135,7 @@ TEST_P(LabelRender, MeshCoversPovrayTextObject) {
        << "\tscale <" << c.mag << ", " << c.mag << ", 1>" << (c.mirrored ? " scale <1, -1, 1>" : "")
        << " rotate <0, 0, " << c.angle << "> translate <" << kAnchorX * 0.001 << ", "
        << kAnchorY * 0.001 << ", " << -kLabelHeight << "> }\n";
-  const std::vector<bool> expected = render("text", view(reach, pixels, text.str()), pixels);
+  const std::vector<bool> expected = render("text", view(reach, text.str()), pixels);
 
   ASSERT_EQ(drawn.size(), expected.size());
   long both = 0, either = 0, reference = 0;
@@ -197,6 +196,27 @@ TEST(LabelScene, HostileLabelsMakeAValidScene) {
   EXPECT_EQ(said.find("Fatal error"), std::string::npos) << said;
 }
 
+// The name of a case: "VGND_right_top_mag0_5_turn37_5".
+std::string caseName(const testing::TestParamInfo<LabelCase>& test) {
+  const LabelCase& c = test.param;
+  std::string name;
+  for (const char* t = c.text; *t; ++t) {
+    if (std::isalnum(static_cast<unsigned char>(*t))) name += *t;
+  }
+  name += std::string("_") + (c.hJustify == 0 ? "left" : c.hJustify == 1 ? "centre" : "right");
+  name += std::string("_") + (c.vJustify == 0 ? "top" : c.vJustify == 1 ? "middle" : "bottom");
+  const auto number = [](double v) {
+    std::string text = std::to_string(v);
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.back() == '.') text.pop_back();
+    for (char& ch : text) ch = ch == '.' ? '_' : ch;
+    return text;
+  };
+  name += "_mag" + number(c.mag) + "_turn" + number(c.angle);
+  if (c.mirrored) name += "_mirrored";
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Labels, LabelRender,
     testing::Values(LabelCase{"VPWR", 0, 0, 1, 0, false}, LabelCase{"VPWR", 1, 0, 1, 0, false},
@@ -206,6 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                     LabelCase{"gA8", 2, 2, 1, 0, false}, LabelCase{"A1", 1, 1, 0.1, 0, false},
                     LabelCase{"clk@%", 2, 0, 3, 0, false}, LabelCase{"VGND", 0, 2, 1, 90, false},
                     LabelCase{"VGND", 2, 0, 0.5, 37.5, false}, LabelCase{"D[3]", 1, 2, 1, 0, true},
-                    LabelCase{"R&W", 0, 0, 0.1, 37.5, true}));
+                    LabelCase{"R&W", 0, 0, 0.1, 37.5, true}),
+    caseName);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "scene/emission.h"
 #include "scene/label_mesh.h"
 #include "scene/merged_emission.h"
+#include "scene/merged_tiles.h"
 #include "tests/support/conversion_run.h"
 
 namespace {
@@ -410,6 +411,27 @@ TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
                   .out.find(memoryNotice),
               std::string::npos);
   }
+}
+
+// A structure large enough to be written in tiles draws its texts as one more mesh.
+TEST_F(MergedFormTest, TextsOfATiledStructureAreAMeshOfTheirOwn) {
+  if (!findLabelFont(std::nullopt)) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
+  GdsBuilder stream;
+  stream.library().structure("top");
+  for (std::size_t i = 0; i < kTiledShapes; ++i) {
+    const auto x = static_cast<std::int32_t>(i % 256) * 400;
+    const auto y = static_cast<std::int32_t>(i / 256) * 400;
+    stream.boundary(68, 20, rectangle(x, y, x + 200, y + 200));
+  }
+  stream.label(68, {100, 100}, "VPWR");
+  stream.endStructure().endLibrary();
+  const ConversionRun merged = convert(stream, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
+  const std::size_t label = merged.scene.rfind("mesh2{vertex_vectors{");
+  ASSERT_NE(label, std::string::npos);
+  EXPECT_NE(merged.scene.find("texture{tmet1_label}", label), std::string::npos);
+  EXPECT_NE(merged.scene.find("box{", 0), std::string::npos) << "not tiled";
 }
 
 }  // namespace

@@ -137,6 +137,22 @@ TEST_F(LabelMeshTest, LayoutFollowsPovraysAdvancesAndGlyphs) {
   EXPECT_NEAR(width(many + "I"), 4999 * advance + letter, 1e-3);
 }
 
+// A font with kerning: POV-Ray's text "AV" of timrom.ttf reaches 1.278 em, the V drawn 0.187 em
+// closer than its advance puts it ("AA": 1.486).
+TEST_F(LabelMeshTest, KerningAsPovrayAppliesIt) {
+  const std::optional<std::string> path = findLabelFont(std::string("timrom.ttf"));
+  if (!path) GTEST_SKIP() << "POV-Ray's timrom.ttf is not installed";
+  font_ = LabelFont::open(*path);
+  ASSERT_NE(font_, nullptr);
+  const auto width = [&](std::string_view text) {
+    const Box box = boxOf(meshOf(text));
+    return box.right - box.left;
+  };
+  // POV-Ray starts the string at its first glyph's ink, so its extent is the ink's width.
+  EXPECT_NEAR(width("AV"), 1.278, 1e-3);
+  EXPECT_NEAR(width("AA"), 1.486, 1e-3);
+}
+
 // A label stays on its anchor: the box of the centred string is centred on it, and the left,
 // top corner of a left, top label is at it, at any magnification, angle and mirror.
 TEST_F(LabelMeshTest, JustificationIsAboutTheAnchorAtAnySizeAndAngle) {
