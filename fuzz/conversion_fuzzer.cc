@@ -1,5 +1,6 @@
 // Fuzz target: the whole conversion of an in-memory stream with the sky130 process file, in
-// both scene forms.
+// both scene forms, the merged form's texts drawn in its meshes or, without the font, as text
+// objects.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,10 +25,20 @@ const LayerTable& processLayers() {
 // Small inputs also run the verbose trace, which formats every record it meets.
 constexpr std::size_t kVerboseBelow = 1 << 14;
 
+// The scene's font, and one that cannot be found: the merged form then writes its texts as text
+// objects, as the default form does.
+const SceneConfig& configFor(std::size_t size) {
+  static const SceneConfig withFont;
+  static const SceneConfig withoutFont =
+      SceneConfig::fromText("GlobalStart\nFont: no such font.ttf\nGlobalEnd\n", nullConsole());
+  return size % 2 == 0 ? withFont : withoutFont;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const SceneConfig config;
+  // Inputs of even and odd length take either font.
+  const SceneConfig& config = configFor(size);
   static const std::optional<std::string> noTopCell;
   Console& console = nullConsole(size < kVerboseBelow);
   const std::span<const std::byte> stream(reinterpret_cast<const std::byte*>(data), size);

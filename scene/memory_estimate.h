@@ -18,6 +18,8 @@ struct DeclaredObjects {
   std::uint64_t prisms = 0;
   std::uint64_t meshes = 0;
   std::uint64_t boxes = 0;
+  // Text objects: the default form's, and the merged form's when its font cannot be read (its
+  // texts are otherwise faces of the structure's mesh).
   std::uint64_t texts = 0;
   std::uint64_t letters = 0;  // of all its texts
   // The triangles of its meshes, which every copy of a mesh shares: POV-Ray holds them once.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,19 +27,54 @@ bool isPlaced(const MergedForm& form, const std::string* name) {
   return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
 }
 
-PreparedGeometry prepared(const CellGrid& shapes, const GeometryUnits& units, unsigned workers) {
+bool hasTexts(const Cell& cell) {
+  for (const TextLabel& label : cell.texts()) {
+    if (label.text) return true;
+  }
+  return false;
+}
+
+// The cell's labels as geometry when they are drawn so.
+LabelMesh labelsOf(const Cell& cell, const LabelFont* font, const GeometryUnits& units) {
+  return font && hasTexts(cell) ? labelMeshOf(cell, *font, farthestLabel(units.userUnit))
+                                : LabelMesh{};
+}
+
+// The geometry of a cell that is not tiled: its shapes (when it has any) and its labels (when
+// they are drawn as geometry) in one mesh.
+PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const GeometryUnits& units,
+                          const LabelFont* font, unsigned workers) {
   PreparedGeometry geometry;
-  const CellOutline outline = mergeCell(shapes, workers);
+  const CellOutline outline = shapes ? mergeCell(*shapes, workers) : CellOutline{};
   geometry.notes.leftOut = outline.leftOut;
   geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
   geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
   geometry.notes.ownShapes = static_cast<std::size_t>(outline.ownShapes);
-  geometry.objects = plan.objectCount();
+  const LabelMesh labels = labelsOf(cell, font, units);
+  geometry.notes.labelsLeftOut = labels.leftOut;
   SceneSink text;
-  geometry.counts = writeMergedGeometry(text, outline, plan, units, workers);
+  geometry.counts = writeMergedGeometry(text, outline, plan, units, workers, &labels);
+  geometry.objects = geometry.counts.meshes + geometry.counts.prisms;
   geometry.text = text.text();
   return geometry;
+}
+
+// Whether `top` or a cell it reaches holds a text.
+bool reachesTexts(const Cell& top, const CellLibrary& library) {
+  std::vector<const Cell*> reached{&top};
+  std::unordered_set<const Cell*> seen{&top};
+  for (std::size_t i = 0; i < reached.size(); ++i) {
+    const Cell& cell = *reached[i];
+    if (hasTexts(cell)) return true;
+    const auto visit = [&](const std::string* name) {
+      const Cell* child = library.findCell(name);
+      if (child && seen.insert(child).second) reached.push_back(child);
+    };
+    for (const CellRef& ref : cell.refs()) visit(ref.cellName);
+    for (const CellArray& array : cell.arrays()) visit(array.cellName);
+  }
+  return false;
 }
 
 void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
@@ -59,15 +95,18 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
     geometry = std::move(found->second);
     form.prepared.erase(found);
-  } else if (shapes && !tiled) {
-    geometry = prepared(*shapes, form.units, form.workers);
+  } else if (!tiled && (shapes || (form.labelFont && hasTexts(cell)))) {
+    geometry = prepared(cell, shapes, form.units, form.labelFont, form.workers);
   }
   GeometryNotes& notes = geometry.notes;
 
   // A tiled structure has many meshes.
   std::size_t objects = tiled ? 2 : geometry.objects;
   for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1u : 0u;
-  for (const TextLabel& label : cell.texts()) objects += label.text ? 1u : 0u;
+  // Texts are objects of their own unless they are drawn in the mesh.
+  if (!form.labelFont) {
+    for (const TextLabel& label : cell.texts()) objects += label.text ? 1u : 0u;
+  }
   bool arrays = false;
   for (const CellArray& array : cell.arrays()) {
     arrays = arrays || (isPlaced(form, array.cellName) && arrayLoopOf(array));
@@ -88,6 +127,11 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   if (!nothing || top) {
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
+      // The labels of a tiled cell: one more mesh.
+      const LabelMesh labels = labelsOf(cell, form.labelFont, form.units);
+      notes.labelsLeftOut = labels.leftOut;
+      geometry.counts +=
+          writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, form.workers, &labels);
     } else {
       scene.write(geometry.text);
     }
@@ -106,7 +150,9 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
       }
       ++i;
     }
-    for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+    if (!form.labelFont) {
+      for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+    }
     i = 0;
     for (const CellArray& array : cell.arrays()) {
       if (isPlaced(form, array.cellName)) {
@@ -131,7 +177,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     declared.boxes = counts.boxes;
     declared.faces = counts.faces;
     for (const TextLabel& label : cell.texts()) {
-      if (!label.text) continue;
+      if (!label.text || form.labelFont) continue;
       ++declared.texts;
       declared.letters += label.text->size();
     }
@@ -157,6 +203,11 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
                ? " shape crosses itself too often to be merged; it is drawn by itself in prisms.\n"
                : " shapes cross themselves too often to be merged; they are drawn by themselves "
                  "in prisms.\n");
+  }
+  if (notes.labelsLeftOut > 0) {
+    notice(form.console, cell, notes.labelsLeftOut,
+           notes.labelsLeftOut == 1 ? " label lies too far out to be drawn; it is left out.\n"
+                                    : " labels lie too far out to be drawn; they are left out.\n");
   }
   if (notes.prisms > 0) {
     notice(form.console, cell, notes.prisms,
@@ -215,14 +266,19 @@ void prepareGeometry(Cell& top, MergedForm& form) {
   std::vector<std::pair<const Cell*, const CellGrid*>> work;
   for (const Cell* cell : reached) {
     const CellGrid* shapes = form.grid.find(*cell);
-    if (shapes && shapes->shapes().size() < kTiledShapes && !form.finished.contains(cell)) {
+    const bool labels = form.labelFont && hasTexts(*cell);
+    if ((shapes ? shapes->shapes().size() < kTiledShapes : labels) &&
+        !form.finished.contains(cell)) {
       work.emplace_back(cell, shapes);
     }
   }
   std::vector<PreparedGeometry> made(work.size());
   // Each cell on one thread: large cells merge on several by themselves.
   parallelFor(
-      work.size(), [&](std::size_t i) { made[i] = prepared(*work[i].second, form.units, 1); },
+      work.size(),
+      [&](std::size_t i) {
+        made[i] = prepared(*work[i].first, work[i].second, form.units, form.labelFont, 1);
+      },
       form.workers);
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
 }
@@ -238,12 +294,36 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
         "drawn at one user unit per database unit.\n");
     userUnit = 1;
   }
-  MergedForm form{
-      library, grid, geometryUnitsFor(userUnit, reach), font, console, workers, {}, {}, {}, {}, {}};
+  // The labels are drawn in the meshes with the scene's font when it can be read.
+  std::unique_ptr<LabelFont> labelFont;
+  if (reachesTexts(top, library)) {
+    if (const std::optional<std::string> path = findLabelFont(font)) {
+      labelFont = LabelFont::open(*path);
+    }
+    if (!labelFont) {
+      console.out("Notice: The font ");
+      console.out(labelFontName(font));
+      console.out(
+          " of the labels cannot be found or read; the labels are written as text objects.\n");
+    }
+  }
+  MergedForm form{library,
+                  grid,
+                  geometryUnitsFor(userUnit, reach),
+                  font,
+                  labelFont.get(),
+                  console,
+                  workers,
+                  {},
+                  {},
+                  {},
+                  {},
+                  {}};
   prepareGeometry(top, form);
   emitCellWith(top, library, console, form.finished,
                [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });
-  if (const std::uint64_t copies = textCopies(form); copies >= kManyTextCopies) {
+  // Texts in the meshes cost nothing per copy; text objects do.
+  if (const std::uint64_t copies = labelFont ? 0 : textCopies(form); copies >= kManyTextCopies) {
     console.out("Notice: The placements copy texts ");
     console.out(std::to_string(copies));
     console.out(

@@ -11,6 +11,7 @@
 #include "base/console.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
+#include "scene/label_mesh.h"
 #include "scene/memory_estimate.h"
 #include "scene/merged_mesh.h"
 #include "scene/scene_sink.h"
@@ -31,6 +32,8 @@ struct MergedForm {
   const GridGeometry& grid;
   GeometryUnits units;
   const std::optional<std::string>& font;
+  // The font of the labels when they are drawn in the meshes; without it they are text objects.
+  const LabelFont* labelFont = nullptr;
   Console& console;
   unsigned workers = 0;  // see writeMergedGeometry
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
@@ -61,27 +64,30 @@ std::uint64_t textCopies(const MergedForm& form);
 // threads, into `form.prepared`.
 void prepareGeometry(Cell& top, MergedForm& form);
 
-// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
-// (writeMergedGeometry, or writeTiledGeometry for a large cell), then its references, texts
-// and arrays, all in "#declare str_NAME = union {\n ... }\n": the texts as writeDeclaration
-// writes them, the references and arrays in database units as the stream gives them
-// (writeMergedReference, writeMergedArray; as writeDeclaration writes them for a cell whose
-// placements the grid does not hold). A cell of one object (its mesh, one reference or one
-// text) is declared as that object, without the union, since POV-Ray warns of a union of
-// one. The `top` cell, placed once, is not declared but written in place after a comment of
-// its name ("// str_NAME\n"): its union (or its one object), empty when it draws nothing. A
-// cell that draws nothing is otherwise not declared. Then adds the cell to `form.finished`.
-// Shapes that enclose no area are left out and counted in a notice on the console, as are
-// polygons that could not be triangulated (written as prisms).
+// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2,
+// its texts in the same mesh when `form.labelFont` is given (writeMergedGeometry; for a large
+// cell writeTiledGeometry and a mesh of its texts), then its references, its texts when there
+// is no label font (as writeDeclaration writes them), and its arrays, all in
+// "#declare str_NAME = union {\n ... }\n": the references and arrays in database units as the
+// stream gives them (writeMergedReference, writeMergedArray; as writeDeclaration writes them
+// for a cell whose placements the grid does not hold). A cell of one object (its mesh, one
+// reference or one text) is declared as that object, without the union, since POV-Ray warns
+// of a union of one. The `top` cell, placed once, is not declared but written in place after
+// a comment of its name ("// str_NAME\n"): its union (or its one object), empty when it draws
+// nothing. A cell that draws nothing is otherwise not declared. Then adds the cell to
+// `form.finished`. Shapes that enclose no area are left out and counted in a notice on the
+// console, as are polygons that could not be triangulated (written as prisms).
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);
 
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
 // in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
 // camera and lights stand from the layout, in user units). A stream without a usable size of
 // a database unit (isUsableUnit) is drawn at one user unit per database unit, as the reader
-// then stores its placements, with a notice. When the placements copy texts kManyTextCopies
-// times or more, a notice says so: POV-Ray holds every copy by itself. Returns the estimate of
-// what POV-Ray holds of the scene.
+// then stores its placements, with a notice. The texts are drawn in the meshes with the font
+// that `font` names (findLabelFont); when a cell reached holds a text and that font cannot be
+// found or read, a notice names it and the texts are text objects, and when the placements
+// then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by
+// itself. Returns the estimate of what POV-Ray holds of the scene.
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,

@@ -52,12 +52,32 @@ void writeFace(char*& out, std::uint64_t a, std::uint64_t b, std::uint64_t c) {
 
 constexpr std::size_t kMaxFaceText = 3 * 21 + 5;
 
+// Labels are not on the grid: their points are written in thousandths of a mesh step.
+constexpr int kLabelDigits = 3;
+constexpr double kLabelScale = 1000;
+
+// A label's coordinate in mesh steps as the whole number of thousandths that is written (a
+// height beyond the numbers at the largest of them; labels reach at most 10^15 database units).
+std::int64_t labelNumber(double steps) {
+  constexpr double kMost = 9e18;
+  const double value = std::clamp(steps * kLabelScale, -kMost, kMost);
+  return std::isnan(value) ? 0 : static_cast<std::int64_t>(std::llround(value));
+}
+
 // The layout of the mesh: which layers it holds, where each polygon's vertices start, and
 // the corner its vertices are taken from.
 struct MeshLayout {
   std::int32_t factor = 1;
   std::vector<LayerForm> layers;
-  std::vector<const LayerOutline*> used;   // the layers with triangulated polygons, in order
+  std::vector<const LayerOutline*> used;  // the layers with triangulated polygons, in order
+  // The texture of each band: those of `used`, then those of the label layers.
+  std::vector<const std::string*> bands;
+  // The label layers: their heights in mesh steps, and their bands.
+  const LabelMesh* labels = nullptr;
+  std::vector<std::string> labelTop;
+  std::vector<std::string> labelBase;
+  std::vector<std::size_t> labelBand;
+  double labelSteps = 1;                   // mesh steps per user unit
   std::vector<std::uint64_t> firstVertex;  // by piece
   std::uint64_t vertices = 0;
   std::uint64_t faces = 0;
@@ -70,7 +90,9 @@ struct MeshLayout {
   std::string lift = "0";
 };
 
-MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, int shift) {
+MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, const GeometryUnits& units,
+                    const LabelMesh* labels) {
+  const int shift = units.shift;
   MeshLayout m;
   for (const LayerOutline& layer : outline.layers) m.factor = std::max(m.factor, layer.gridFactor);
   const auto factor = static_cast<float>(m.factor);
@@ -107,7 +129,27 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, int shift)
       m.minY = std::min(m.minY, p.y * form.k);
     }
   }
-  if (m.used.size() == 1) {
+  for (const LayerOutline* layer : m.used) m.bands.push_back(layer->layerName);
+  if (labels && !labels->empty()) {
+    m.labels = labels;
+    m.labelSteps = m.factor / units.userUnit;
+    for (const LabelLayer& layer : labels->layers) {
+      m.labelBand.push_back(m.bands.size());
+      m.bands.push_back(layer.layerName);
+      const double top = -static_cast<double>(layer.height) * m.labelSteps;
+      m.labelTop.emplace_back(text, formatSteps(text, labelNumber(top), shift + kLabelDigits));
+      m.labelBase.emplace_back(text,
+                               formatSteps(text, labelNumber(top + kTextThickness * m.labelSteps),
+                                           shift + kLabelDigits));
+      m.vertices += 2 * layer.points.size();
+      m.faces += 2 * layer.triangles.size() + 2 * layer.points.size();
+      for (const LabelPoint& p : layer.points) {
+        m.minX = std::min(m.minX, static_cast<std::int64_t>(std::floor(p.x * m.labelSteps)));
+        m.minY = std::min(m.minY, static_cast<std::int64_t>(std::floor(p.y * m.labelSteps)));
+      }
+    }
+  }
+  if (m.used.size() == 1 && !m.labels) {
     const LayerOutline& layer = *m.used[0];
     LayerForm& form = m.layers[static_cast<std::size_t>(&layer - outline.layers.data())];
     m.lift = form.top;
@@ -148,6 +190,80 @@ void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& p
         out.commit(o);
         if (!form.solid) break;
       }
+    }
+    out.write('\n');
+  }
+}
+
+// The label layers' vertices: each point at its layer's top, then at its base.
+void writeLabelVertices(SceneSink& out, const MeshLayout& m, int shift) {
+  const std::int64_t minX = m.minX * static_cast<std::int64_t>(kLabelScale);
+  const std::int64_t minY = m.minY * static_cast<std::int64_t>(kLabelScale);
+  const int digits = shift + kLabelDigits;
+  for (std::size_t l = 0; l < m.labels->layers.size(); ++l) {
+    const LabelLayer& layer = m.labels->layers[l];
+    const std::size_t room = 2 * kMaxShiftedInt + 2 * kLabelDigits + 5 +
+                             std::max(m.labelTop[l].size(), m.labelBase[l].size());
+    for (const LabelPoint& p : layer.points) {
+      const std::int64_t x = labelNumber(p.x * m.labelSteps) - minX;
+      const std::int64_t y = labelNumber(p.y * m.labelSteps) - minY;
+      for (const std::string* z : {&m.labelTop[l], &m.labelBase[l]}) {
+        char* o = out.reserve(room);
+        *o++ = ',';
+        *o++ = '<';
+        o = formatSteps(o, x, digits);
+        *o++ = ',';
+        o = formatSteps(o, y, digits);
+        *o++ = ',';
+        std::memcpy(o, z->data(), z->size());
+        o += z->size();
+        *o++ = '>';
+        out.commit(o);
+      }
+    }
+    out.write('\n');
+  }
+}
+
+// The label layers' faces: tops, bases and walls, the vertices following the polygons'.
+void writeLabelFaces(SceneSink& out, const MeshLayout& m, std::uint64_t first) {
+  for (const LabelLayer& layer : m.labels->layers) {
+    for (const Triangle& tri : layer.triangles) {
+      char* o = out.reserve(2 * kMaxFaceText);
+      writeFace(o, first + 2 * tri[0], first + 2 * tri[1], first + 2 * tri[2]);
+      writeFace(o, first + 2 * tri[0] + 1, first + 2 * tri[1] + 1, first + 2 * tri[2] + 1);
+      out.commit(o);
+    }
+    for (std::size_t r = 0; r + 1 < layer.ringStart.size(); ++r) {
+      const std::uint64_t start = first + 2 * layer.ringStart[r];
+      const std::uint64_t n = layer.ringStart[r + 1] - layer.ringStart[r];
+      for (std::uint64_t j = 0; j < n; ++j) {
+        const std::uint64_t a = start + 2 * j;
+        const std::uint64_t b = start + 2 * ((j + 1) % n);
+        char* o = out.reserve(2 * kMaxFaceText);
+        writeFace(o, a, b, b + 1);
+        writeFace(o, a, b + 1, a + 1);
+        out.commit(o);
+      }
+    }
+    first += 2 * layer.points.size();
+    out.write('\n');
+  }
+}
+
+// The label layers' uv indices: each face on its layer's band.
+void writeLabelUvIndices(SceneSink& out, const MeshLayout& m) {
+  for (std::size_t l = 0; l < m.labels->layers.size(); ++l) {
+    const LabelLayer& layer = m.labels->layers[l];
+    const std::size_t count = 2 * layer.triangles.size() + 2 * layer.points.size();
+    char entry[kMaxFaceText];
+    char* end = entry;
+    writeFace(end, m.labelBand[l], m.labelBand[l], m.labelBand[l]);
+    const auto size = static_cast<std::size_t>(end - entry);
+    for (std::size_t f = 0; f < count; ++f) {
+      char* o = out.reserve(size);
+      std::memcpy(o, entry, size);
+      out.commit(o + size);
     }
     out.write('\n');
   }
@@ -222,10 +338,13 @@ std::size_t bandCount(std::size_t layers) {
 // on a key takes that texture alone; one between keys (as a gradient would give) would be
 // lit once for each of the two textures around it and blended, which costs POV-Ray twice the
 // time for every ray that meets the mesh.
-void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& layers) {
+void writeTexture(SceneSink& scene, const std::vector<const std::string*>& layers) {
+  const auto name = [](const std::string* n) {
+    return n ? std::string_view(*n) : std::string_view();
+  };
   if (layers.size() == 1) {
     scene.write("texture{");
-    writeTextureId(scene, *layers[0]->layerName);
+    writeTextureId(scene, name(layers[0]));
     scene.write('}');
     return;
   }
@@ -239,7 +358,7 @@ void writeTexture(SceneSink& scene, const std::vector<const LayerOutline*>& laye
     scene.write('[');
     writeShortest(scene, static_cast<double>(i) / static_cast<double>(bands));
     scene.write(' ');
-    writeTextureId(scene, *layers[i]->layerName);
+    writeTextureId(scene, name(layers[i]));
     scene.write(']');
   }
   scene.write("}}");
@@ -313,11 +432,11 @@ void writeShortest(SceneSink& scene, double value) {
 
 GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
-                                   unsigned workers) {
-  const MeshLayout m = layoutOf(outline, plan, units.shift);
+                                   unsigned workers, const LabelMesh* labels) {
+  const MeshLayout m = layoutOf(outline, plan, units, labels);
   GeometryCounts counts;
   // "name{count\n", the pieces' lines as `format` writes them, "}\n".
-  const auto writeBlock = [&](const char* name, std::uint64_t count, auto format) {
+  const auto writeBlock = [&](const char* name, std::uint64_t count, auto format, auto labelPart) {
     scene.write(name);
     scene.writeInt(static_cast<std::int64_t>(count));
     scene.write('\n');
@@ -327,27 +446,40 @@ GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
           format(out, outline, plan, m, units.shift, first, last);
         },
         workers);
+    if (m.labels) labelPart();
     scene.write("}\n");
   };
+  // The label vertices follow all the polygons'.
+  const std::uint64_t firstLabelVertex = m.vertices - [&m] {
+    std::uint64_t n = 0;
+    if (m.labels) {
+      for (const LabelLayer& layer : m.labels->layers) n += 2 * layer.points.size();
+    }
+    return n;
+  }();
   if (m.faces > 0) {
     counts.meshes = 1;
     counts.faces = m.faces;
     scene.write("mesh2{");
-    writeBlock("vertex_vectors{", m.vertices, writeVertices);
-    if (m.used.size() > 1) {
+    writeBlock("vertex_vectors{", m.vertices, writeVertices,
+               [&] { writeLabelVertices(scene, m, units.shift); });
+    if (m.bands.size() > 1) {
       scene.write("uv_vectors{");
-      scene.writeInt(static_cast<std::int64_t>(m.used.size()));
-      for (std::size_t i = 0; i < m.used.size(); ++i) {
+      scene.writeInt(static_cast<std::int64_t>(m.bands.size()));
+      for (std::size_t i = 0; i < m.bands.size(); ++i) {
         scene.write(",<");
         writeShortest(
-            scene, (static_cast<double>(i) + 0.5) / static_cast<double>(bandCount(m.used.size())));
+            scene, (static_cast<double>(i) + 0.5) / static_cast<double>(bandCount(m.bands.size())));
         scene.write(",0.5>");
       }
       scene.write("}\n");
     }
-    writeBlock("face_indices{", m.faces, writeFaces);
-    if (m.used.size() > 1) writeBlock("uv_indices{", m.faces, writeUvIndices);
-    writeTexture(scene, m.used);
+    writeBlock("face_indices{", m.faces, writeFaces,
+               [&] { writeLabelFaces(scene, m, firstLabelVertex); });
+    if (m.bands.size() > 1) {
+      writeBlock("uv_indices{", m.faces, writeUvIndices, [&] { writeLabelUvIndices(scene, m); });
+    }
+    writeTexture(scene, m.bands);
     scene.write(' ');
     scene.write(m.stretch);
     scene.write("translate <");

@@ -7,6 +7,7 @@
 
 #include "geometry/cell_merge.h"
 #include "geometry/mesh_plan.h"
+#include "scene/label_mesh.h"
 #include "scene/merged_numbers.h"
 #include "scene/scene_sink.h"
 
@@ -36,12 +37,15 @@ struct GeometryCounts {
 // <1,1,thickness>" and the z of the translation; several layers take "uv_mapping" and a
 // "texture_map" of their textures, each face's uv on the key of its layer's texture. Then a prism
 // of its rings for each polygon that could not be triangulated or is a boundary's own ring.
-// Writes nothing for an outline without polygons. Long runs are formatted on up to `workers`
+// The `labels`, when given, join the mesh after the polygons, each label layer on its own band
+// (the one-layer form is then not used), their points in thousandths of a grid step, their tops
+// at minus the label's height and their bases 0.2 user units below. Writes nothing for an
+// outline without polygons and no labels. Long runs are formatted on up to `workers`
 // threads (see writeInBatches); the text does not depend on the count. Returns the objects
 // written.
 GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
-                                   unsigned workers = 0);
+                                   unsigned workers = 0, const LabelMesh* labels = nullptr);
 
 // What writing a structure's geometry left out or drew otherwise.
 struct GeometryNotes {
@@ -49,6 +53,7 @@ struct GeometryNotes {
   std::size_t prisms = 0;            // polygons that could not be triangulated
   std::size_t ownShapes = 0;         // shapes that cross themselves too often, drawn apart
   std::vector<FailedShapes> failed;  // shapes Clipper failed on, by layer
+  std::size_t labelsLeftOut = 0;     // labels too far out to be drawn (LabelMesh::leftOut)
 };
 
 // For the tiles as well: "scale S" for a grid of `factor` steps per database unit, and

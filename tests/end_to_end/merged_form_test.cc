@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,7 +17,9 @@
 #include "gds/gds_builder.h"
 #include "gds/record_type.h"
 #include "scene/emission.h"
+#include "scene/label_mesh.h"
 #include "scene/merged_emission.h"
+#include "scene/merged_tiles.h"
 #include "tests/support/conversion_run.h"
 
 namespace {
@@ -135,7 +138,9 @@ TEST_F(MergedFormTest, FiveNanometreEdgesOfSky130StayWhereTheyAre) {
   REQUIRE_LAYOUTS();
   const std::vector<std::byte> cell = layoutBytes("sky130/sky130_fd_sc_hd__inv_1.gds");
   ASSERT_FALSE(cell.empty());
-  const ConversionRun merged = runConversion(cell, layers_, SceneConfig(), std::nullopt, true);
+  // The shapes alone: labels are not on the grid.
+  const ConversionRun merged =
+      runConversion(cell, sky130LayersWithoutLabels(), SceneConfig(), std::nullopt, true);
   ASSERT_TRUE(merged.result.complete) << merged.err;
   std::set<long> oddFive;  // x in nm, an odd multiple of 5
   for (const auto& v : meshVertices(merged.scene)) {
@@ -172,22 +177,20 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   stream.label(67, {5, 5}, "top");
   stream.boundary(66, 20, rectangle(0, 0, 100, 100));
   stream.endStructure().endLibrary();
-  const ConversionRun plain = convert(stream, false, std::string("top"));
   const ConversionRun merged = convert(stream, true, std::string("top"));
   ASSERT_TRUE(merged.result.complete) << merged.err;
   // A cell of one object is that object; one that draws nothing is not declared.
   EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
-  EXPECT_NE(merged.scene.find("#declare str_label = text{"), std::string::npos);
+  // A text is drawn in its structure's mesh.
+  EXPECT_NE(merged.scene.find("#declare str_label = mesh2{"), std::string::npos);
+  EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
   EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
   EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
-  // The lines that start with one of `starts`, in order (a declaration of one text is the text).
+  // The lines that start with one of `starts`, in order.
   const auto lines = [](const std::string& scene, std::initializer_list<const char*> starts) {
     std::vector<std::string> found;
     std::istringstream in(scene);
     for (std::string line; std::getline(in, line);) {
-      if (line.rfind("#declare str_", 0) == 0 && line.find(" = text{") != std::string::npos) {
-        line = line.substr(line.find(" = ") + 3);
-      }
       for (const char* start : starts) {
         if (line.rfind(start, 0) == 0) {
           found.push_back(line);
@@ -197,10 +200,6 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
     }
     return found;
   };
-  // The texts as the default form writes them.
-  const std::vector<std::string> texts = lines(plain.scene, {"text{"});
-  EXPECT_EQ(lines(merged.scene, {"text{"}), texts);
-  EXPECT_EQ(texts.size(), 2u);
   // The placements in whole nanometres at the meshes' scale: the mirror, the turn about the
   // origin, the origin; the array's instances a whole pitch apart.
   EXPECT_EQ(lines(merged.scene,
@@ -278,9 +277,11 @@ TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
   ASSERT_TRUE(one.result.complete) << one.err;
   for (const char* placed :
        {"object{str_leaf translate <1000,500,0>*1}",
-        "translate <0+100*colcount,2000+200*rowcount,0>*1}", "translate <100.00,100.00,-1236.10>",
+        "translate <0+100*colcount,2000+200*rowcount,0>*1}",
         "location <2000.00,1500.00,-3600.00>",
-        " scale <1,1,360> translate <0,0,-1736.1> scale 1}"}) {
+        " scale <1,1,360> translate <0,0,-1736.1> scale 1}",
+        // The label in the top's mesh: its top at minus its height, its base 0.2 below.
+        ",-1236.1>,<", ",-1235.9>\n"}) {
     EXPECT_NE(one.scene.find(placed), std::string::npos) << placed << "\n" << one.scene;
   }
   const std::string notice =
@@ -345,7 +346,10 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     if (run < 2) {
       emitMergedCell(*top, scene, library, grid, 0, noFont, console, run == 0 ? 1 : 4);
     } else {
-      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, console, 1, {}, {}, {}, {}, {}};
+      const std::optional<std::string> path = findLabelFont(noFont);
+      const std::unique_ptr<LabelFont> font = path ? LabelFont::open(*path) : nullptr;
+      MergedForm form{
+          library, grid, {grid.userUnit(), 0}, noFont, font.get(), console, 1, {}, {}, {}, {}, {}};
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }
@@ -356,9 +360,10 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
   EXPECT_EQ(scenes[2], scenes[0]);
 }
 
-// POV-Ray copies a cell's texts for every placement. A scene that makes a million copies or
-// more says so: a cell of two labels placed by arrays and references 500,000 times, with a
-// label of the top cell, against the same one placement fewer.
+// POV-Ray copies a text object for every placement of its cell. When the font cannot be read
+// and the texts are such objects, a scene that makes a million copies or more says so: a cell
+// of two labels placed by arrays and references 500,000 times, with a label of the top cell,
+// against the same one placement fewer. Texts in the meshes cost nothing per copy.
 TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
   const auto chip = [](int rows) {
     GdsBuilder stream;
@@ -377,19 +382,68 @@ TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
   };
   // 499 rows of 1000 pins, the lone pin and the top's label: 2 * 499,000 + 2 + 1 copies; then 500
   // rows.
-  const ConversionRun under = convert(chip(499), true, std::string("top"));
+  CapturedConsole console;
+  const SceneConfig noFont =
+      SceneConfig::fromText("GlobalStart\nFont: no-such-font.ttf\nGlobalEnd\n", console);
+  const auto fallback = [&](int rows) {
+    return runConversion(chip(rows).span(), layers_, noFont, std::string("top"), true);
+  };
+  const ConversionRun under = fallback(499);
   ASSERT_TRUE(under.result.complete) << under.err;
   EXPECT_EQ(under.out.find("copy texts"), std::string::npos);
-  const ConversionRun over = convert(chip(500), true, std::string("top"));
+  EXPECT_NE(under.out.find("Notice: The font no-such-font.ttf of the labels cannot be found or "
+                           "read; the labels are written as text objects.\n"),
+            std::string::npos)
+      << under.out;
+  EXPECT_NE(under.scene.find("text{ttf \"no-such-font.ttf\" \"A\""), std::string::npos);
+  const ConversionRun over = fallback(500);
   ASSERT_TRUE(over.result.complete) << over.err;
   EXPECT_NE(over.out.find("Notice: The placements copy texts 1000003 times, and POV-Ray holds "
                           "each copy by itself (some kilobytes each); for a view this large, "
                           "hide the label layers (Show: 0).\n"),
             std::string::npos)
       << over.out;
-  // The default form says nothing of it.
+  // The default form says nothing of it, nor does the merged form with texts in its meshes.
   EXPECT_EQ(convert(chip(500), false, std::string("top")).out.find("copy texts"),
             std::string::npos);
+  if (findLabelFont(std::nullopt)) {
+    const ConversionRun meshes = convert(chip(500), true, std::string("top"));
+    EXPECT_EQ(meshes.out.find("copy texts"), std::string::npos);
+    EXPECT_EQ(meshes.out.find("Notice: The font"), std::string::npos);
+    EXPECT_EQ(meshes.scene.find("text{"), std::string::npos);
+    // The estimate of what POV-Ray holds counts the texts once, in the meshes: a million copies
+    // of text objects pass 1.5 GB, the same placements of meshes do not.
+    constexpr std::uint64_t kMemory = 1536ull << 20;
+    const std::string memoryNotice = "Notice: POV-Ray would hold ";
+    EXPECT_EQ(
+        runConversion(chip(500).span(), layers_, SceneConfig(), std::string("top"), true, kMemory)
+            .out.find(memoryNotice),
+        std::string::npos);
+    EXPECT_NE(runConversion(chip(500).span(), layers_, noFont, std::string("top"), true, kMemory)
+                  .out.find(memoryNotice),
+              std::string::npos);
+  }
+}
+
+// A structure large enough to be written in tiles draws its texts as one more mesh.
+TEST_F(MergedFormTest, TextsOfATiledStructureAreAMeshOfTheirOwn) {
+  if (!findLabelFont(std::nullopt)) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
+  GdsBuilder stream;
+  stream.library().structure("top");
+  for (std::size_t i = 0; i < kTiledShapes; ++i) {
+    const auto x = static_cast<std::int32_t>(i % 256) * 400;
+    const auto y = static_cast<std::int32_t>(i / 256) * 400;
+    stream.boundary(68, 20, rectangle(x, y, x + 200, y + 200));
+  }
+  stream.label(68, {100, 100}, "VPWR");
+  stream.endStructure().endLibrary();
+  const ConversionRun merged = convert(stream, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
+  const std::size_t label = merged.scene.rfind("mesh2{vertex_vectors{");
+  ASSERT_NE(label, std::string::npos);
+  EXPECT_NE(merged.scene.find("texture{tmet1_label}", label), std::string::npos);
+  EXPECT_NE(merged.scene.find("box{", 0), std::string::npos) << "not tiled";
 }
 
 }  // namespace

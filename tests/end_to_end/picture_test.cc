@@ -271,8 +271,11 @@ TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
     } else {
       EXPECT_EQ(run.err.find("Notice: Labels"), std::string::npos) << run.err;
     }
+    // The label is in the cell's mesh on its layer's band (a text object without the font).
     const std::string scene = TempDir::read(dir.path("p.pov"));
-    EXPECT_EQ(scene.find("text{ttf") != std::string::npos, c.texts);
+    EXPECT_EQ(scene.find(" tmet1_label]") != std::string::npos ||
+                  scene.find("text{ttf") != std::string::npos,
+              c.texts);
   }
 }
 

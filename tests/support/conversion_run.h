@@ -64,3 +64,18 @@ inline LayerTable sky130Layers() {
   CapturedConsole console;
   return LayerTable(std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt", console);
 }
+
+// The same with its label layers hidden.
+inline LayerTable sky130LayersWithoutLabels() {
+  std::string process =
+      TempDir::read(std::string(LAYRENDER_SOURCE_DIR) + "/examples/process/sky130.txt");
+  for (std::size_t at = process.find("_label\n"); at != std::string::npos;
+       at = process.find("_label\n", at + 1)) {
+    const std::size_t show = process.find("Show: 1", at);
+    const std::size_t end = process.find("LayerEnd", at);
+    if (show < end) process[show + 6] = '0';
+  }
+  TempDir dir;
+  CapturedConsole console;
+  return LayerTable(dir.write("sky130.txt", process), console);
+}
