@@ -369,7 +369,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   LayerTable layers = editedLayers(process->table, edit);
 
   // The layout as the picture will draw it, to choose the top, the labels and the frame.
-  CellLibrary library;
+  // Held until the conversion reads the stream again, for the merged form.
+  auto held = std::make_unique<CellLibrary>();
+  CellLibrary& library = *held;
   MessageBuffer readerMessages;
   Console reader(readerMessages.file(), readerMessages.file());
   const StreamResult read = readLibrary(input.bytes(), layers, library, reader);
@@ -496,6 +498,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   }
   const SceneConfig config;
   const std::optional<std::string> topName = top->name();
+  held.reset();
   ConversionRequest request{config, layers, topName, false, o.inputPath, true, 0};
   request.window = window;
   MessageBuffer conversionNotices;

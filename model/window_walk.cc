@@ -59,15 +59,22 @@ Affine affineOf(float mag, std::int32_t reflected, float rotation, double x, dou
           y};
 }
 
-// An exact transform on the grid: mirrored across x when `reflected`, turned by `quarter`
-// quarter turns counter-clockwise, moved by (dx, dy).
+// Magnifications a cut may compose: whole numbers up to this, so that every point stays on
+// the grid and far within 64 bits.
+constexpr std::int64_t kMostMagnification = std::int64_t{1} << 20;
+
+// An exact transform on the grid: mirrored across x when `reflected`, magnified by the whole
+// number `mag`, turned by `quarter` quarter turns counter-clockwise, moved by (dx, dy).
 struct Turn {
   int quarter = 0;
   bool reflected = false;
+  std::int64_t mag = 1;
   std::int64_t dx = 0;
   std::int64_t dy = 0;
 
-  std::pair<std::int64_t, std::int64_t> rotate(std::int64_t x, std::int64_t y) const {
+  // The mirror and the turn alone.
+  template <typename T>
+  std::pair<T, T> orient(T x, T y) const {
     if (reflected) y = -y;
     switch (quarter) {
       case 1:
@@ -81,28 +88,19 @@ struct Turn {
     }
   }
   std::pair<std::int64_t, std::int64_t> apply(std::int64_t x, std::int64_t y) const {
-    const auto [rx, ry] = rotate(x, y);
+    const auto [rx, ry] = orient(x * mag, y * mag);
     return {rx + dx, ry + dy};
   }
   std::pair<double, double> applyReal(double x, double y) const {
-    const double px = x;
-    const double py = reflected ? -y : y;
-    switch (quarter) {
-      case 1:
-        return {-py + static_cast<double>(dx), px + static_cast<double>(dy)};
-      case 2:
-        return {-px + static_cast<double>(dx), -py + static_cast<double>(dy)};
-      case 3:
-        return {py + static_cast<double>(dx), -px + static_cast<double>(dy)};
-      default:
-        return {px + static_cast<double>(dx), py + static_cast<double>(dy)};
-    }
+    const double m = static_cast<double>(mag);
+    const auto [rx, ry] = orient(x * m, y * m);
+    return {rx + static_cast<double>(dx), ry + static_cast<double>(dy)};
   }
-  // The point that apply() takes to (x, y).
-  std::pair<std::int64_t, std::int64_t> invert(std::int64_t x, std::int64_t y) const {
-    x -= dx;
-    y -= dy;
-    std::pair<std::int64_t, std::int64_t> p{x, y};
+  // The point that applyReal() takes to (x, y).
+  std::pair<double, double> invert(double x, double y) const {
+    x -= static_cast<double>(dx);
+    y -= static_cast<double>(dy);
+    std::pair<double, double> p{x, y};
     switch (quarter) {
       case 1:
         p = {y, -x};
@@ -117,22 +115,25 @@ struct Turn {
         break;
     }
     if (reflected) p.second = -p.second;
-    return p;
+    const double m = static_cast<double>(mag);
+    return {p.first / m, p.second / m};
   }
   Affine affine() const {
-    const auto [ax, ay] = rotate(1, 0);
-    const auto [bx, by] = rotate(0, 1);
-    return {static_cast<double>(ax), static_cast<double>(bx), static_cast<double>(ay),
-            static_cast<double>(by), static_cast<double>(dx), static_cast<double>(dy)};
+    const double m = static_cast<double>(mag);
+    const auto [ax, ay] = orient(m, 0.0);
+    const auto [bx, by] = orient(0.0, m);
+    return {ax, bx, ay, by, static_cast<double>(dx), static_cast<double>(dy)};
   }
   // The angle in degrees counter-clockwise.
   int degrees() const { return 90 * quarter; }
 };
 
-Turn compose(const Turn& p, const Turn& q) {
+// `p` after `q`; none when the magnifications multiply beyond kMostMagnification.
+std::optional<Turn> compose(const Turn& p, const Turn& q) {
+  if (q.mag > kMostMagnification / p.mag) return std::nullopt;
   const auto [dx, dy] = p.apply(q.dx, q.dy);
   const int quarter = p.reflected ? (p.quarter - q.quarter + 4) % 4 : (p.quarter + q.quarter) % 4;
-  return {quarter, p.reflected != q.reflected, dx, dy};
+  return Turn{quarter, p.reflected != q.reflected, p.mag * q.mag, dx, dy};
 }
 
 // Whether the value is a whole number of database units (as far as a float tells).
@@ -140,14 +141,20 @@ bool onGrid(double v) {
   return std::abs(v - std::round(v)) < 1e-6 && std::abs(v) < 9e15;
 }
 
+bool isWholeMagnification(float mag) {
+  return mag >= 1 && mag <= static_cast<float>(kMostMagnification) && std::round(mag) == mag;
+}
+
 // The exact turn of a placement at (x, y), or none: turned by other than quarter turns,
-// magnified, or off the grid.
+// magnified by other than a whole number, or off the grid.
 std::optional<Turn> exactTurn(float mag, std::int32_t reflected, float rotation, double x,
                               double y) {
-  if (mag != 1 || std::fmod(rotation, 90.0f) != 0 || !onGrid(x) || !onGrid(y)) return {};
+  if (!isWholeMagnification(mag) || std::fmod(rotation, 90.0f) != 0 || !onGrid(x) || !onGrid(y)) {
+    return {};
+  }
   const long long quarters = std::llround(-static_cast<double>(rotation) / 90);
-  return Turn{static_cast<int>(((quarters % 4) + 4) % 4), reflected != 0, std::llround(x),
-              std::llround(y)};
+  return Turn{static_cast<int>(((quarters % 4) + 4) % 4), reflected != 0,
+              static_cast<std::int64_t>(mag), std::llround(x), std::llround(y)};
 }
 
 enum class Side : std::uint8_t { Inside, Outside, Crossed };
@@ -162,6 +169,10 @@ Side combine(Side a, Side b) {
   if (a == Side::Outside || b == Side::Outside) return Side::Outside;
   if (a == Side::Inside && b == Side::Inside) return Side::Inside;
   return Side::Crossed;
+}
+
+Side sideOf(const Box& box, const Box& w) {
+  return combine(sideOf(box.x0, box.x1, w.x0, w.x1), sideOf(box.y0, box.y1, w.y0, w.y1));
 }
 
 Side sideOf(const Box& box, const GridRect& w) {
@@ -396,6 +407,7 @@ class Walk {
     const double own = -static_cast<double>(placed.rotation.y);
     placed.rotation.y = storedRotation(turn.degrees() + (turn.reflected ? -own : own));
     placed.reflected = (turn.reflected != (placed.reflected != 0)) ? 1 : 0;
+    placed.mag *= static_cast<float>(turn.mag);
   }
 
   // Copies `shape` into `into` under `turn`; false (with the plan's error) when a vertex
@@ -413,22 +425,48 @@ class Walk {
       }
       buffer_.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
     }
-    into.addShape(shape, buffer_);
+    GridShape copied = shape;
+    if (shape.isPath && turn.mag != 1) {
+      const auto scaled = [&](std::int32_t v, std::int32_t& out) {
+        const std::int64_t w = v * turn.mag;
+        out = static_cast<std::int32_t>(w);
+        return w >= std::numeric_limits<std::int32_t>::min() &&
+               w <= std::numeric_limits<std::int32_t>::max();
+      };
+      if (!scaled(shape.width, copied.width) || !scaled(shape.bgnExtn, copied.bgnExtn) ||
+          !scaled(shape.endExtn, copied.endExtn)) {
+        plan_.error = "a path cut by the window is magnified beyond the 32-bit range of widths";
+        return false;
+      }
+    }
+    into.addShape(copied, buffer_);
     return true;
   }
 
-  void refuse(const Cell& child, float mag, float rotation) {
+  void refuse(const Cell& child, const char* why) {
     if (plan_.error) return;
-    std::string why;
-    if (mag != 1) {
-      why = "magnified";
-    } else if (std::fmod(rotation, 90.0f) != 0) {
-      why = "turned by other than quarter turns";
-    } else {
-      why = "placed off the database grid";
-    }
     plan_.error = "the window's edge crosses a placement of " + child.name() + " " + why +
-                  "; only placements at quarter turns without magnification can be cut";
+                  "; only placements at quarter turns, magnified by whole numbers, can be cut";
+  }
+
+  // Adds the cut placement of `child` at `exact` (none: it cannot be cut on the grid) under
+  // `turn`; false after an error.
+  bool cut(const Cell& child, const Turn& turn, const std::optional<Turn>& exact, float mag,
+           float rotation, std::vector<std::pair<const Cell*, Turn>>& children) {
+    if (!exact) {
+      refuse(child, std::fmod(rotation, 90.0f) != 0 ? "turned by other than quarter turns"
+                    : !isWholeMagnification(mag)    ? "magnified by other than a whole number"
+                                                    : "placed off the database grid");
+      return false;
+    }
+    const std::optional<Turn> placed = compose(turn, *exact);
+    if (!placed) {
+      refuse(child, "magnified more than 2^20 times over");
+      return false;
+    }
+    children.emplace_back(&child, *placed);
+    ++plan_.cut;
+    return true;
   }
 
   void visit(const Cell& cell, const Turn& turn, bool isTop,
@@ -438,12 +476,11 @@ class Walk {
     std::optional<Box> local;
     for (std::int64_t x : {window_.x0, window_.x1}) {
       for (std::int64_t y : {window_.y0, window_.y1}) {
-        const auto [lx, ly] = turn.invert(x, y);
-        widen(local, static_cast<double>(lx), static_cast<double>(ly));
+        const auto [lx, ly] = turn.invert(static_cast<double>(x), static_cast<double>(y));
+        widen(local, lx, ly);
       }
     }
-    const GridRect own{static_cast<std::int64_t>(local->x0), static_cast<std::int64_t>(local->y0),
-                       static_cast<std::int64_t>(local->x1), static_cast<std::int64_t>(local->y1)};
+    const Box& own = *local;
     if (const CellGrid* shapes = grid_.find(cell)) {
       for (const GridShape& shape : shapes->shapes()) {
         if (shape.count == 0) continue;
@@ -489,9 +526,7 @@ class Walk {
           ++plan_.leftOut;
           break;
         case Side::Crossed:
-          if (!exact) return refuse(*child, ref.mag, ref.rotation.y);
-          children.emplace_back(child, compose(turn, *exact));
-          ++plan_.cut;
+          if (!cut(*child, turn, exact, ref.mag, ref.rotation.y, children)) return;
           break;
       }
     }
@@ -510,20 +545,21 @@ class Walk {
       const Affine first =
           compose(parent, affineOf(array.mag, array.reflected, array.rotation.y, x, y));
       const Box b0 = placedBox(*box, first, exactFirst && exactSteps);
-      const auto [sx, sy] = turn.rotate(1, 0);  // where a column step goes
+      const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
       const bool columnsAlongX = sx != 0;
       const double columnSign = static_cast<double>(columnsAlongX ? sx : sy);
-      const auto [tx, ty] = turn.rotate(0, 1);
+      const auto [tx, ty] = turn.orient(0, 1);
+      const double scale = static_cast<double>(turn.mag);
       const double rowSign = static_cast<double>(columnsAlongX ? ty : tx);
       const double wx0 = static_cast<double>(window_.x0), wx1 = static_cast<double>(window_.x1);
       const double wy0 = static_cast<double>(window_.y0), wy1 = static_cast<double>(window_.y1);
       const auto columnSide = [&](std::int32_t i) {
-        const double shift = columnSign * i * lattice.dx;
+        const double shift = columnSign * scale * i * lattice.dx;
         return columnsAlongX ? sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1)
                              : sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1);
       };
       const auto rowSide = [&](std::int32_t j) {
-        const double shift = rowSign * j * lattice.dy;
+        const double shift = rowSign * scale * j * lattice.dy;
         return columnsAlongX ? sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1)
                              : sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1);
       };
@@ -570,9 +606,7 @@ class Walk {
           }
           const std::optional<Turn> exact =
               exactTurn(array.mag, array.reflected, array.rotation.y, ix, iy);
-          if (!exact) return refuse(*child, array.mag, array.rotation.y);
-          children.emplace_back(child, compose(turn, *exact));
-          ++plan_.cut;
+          if (!cut(*child, turn, exact, array.mag, array.rotation.y, children)) return;
         }
       }
     }

@@ -34,8 +34,8 @@ struct WindowPlan {
   std::size_t cut = 0;      // placements cut (the top not counted)
   std::size_t leftOut = 0;  // placements wholly outside
   // Set when a placement that the edge crosses cannot be cut on the grid (turned by other
-  // than quarter turns, magnified, or placed off the grid) or a cut shape leaves the 32-bit
-  // range: no cut is made then.
+  // than quarter turns, magnified by other than a whole number, or placed off the grid) or a cut
+  // shape leaves the 32-bit range: no cut is made then.
   std::optional<std::string> error;
 };
 

@@ -73,7 +73,7 @@ WindowRun convertThrough(const GdsBuilder& gds, const GridRect& window) {
 //    outside;
 //  - "pair", two squares 2000 apart with a label over each, turned a quarter at (3000, 4000):
 //    its first square inside (y up to 5000), its second outside, so the pair is crossed;
-//  - magnified twice at (20000, 0): outside;
+//  - magnified by 1.5 at (20000, 0): outside;
 // and two labels of its own, one inside.
 GdsBuilder placements() {
   GdsBuilder gds;
@@ -88,7 +88,7 @@ GdsBuilder placements() {
       .sref("cell", {9000, 0})
       .aref("cell", 10, 1, {0, 3000}, {20000, 3000}, {0, 4000})
       .sref("pair", {3000, 4000}, Placement().withAngle(90))
-      .sref("cell", {20000, 0}, Placement().withMag(2))
+      .sref("cell", {20000, 0}, Placement().withMag(1.5))
       .label(68, {100, 100}, "top_in")
       .label(68, {8000, 100}, "top_out")
       .endStructure()
@@ -159,11 +159,12 @@ TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
        "2147483647 database units); no scene written.\n"},
       {{-100, -100, 1500, 5000},
        "Error: In top, the window's edge crosses a placement of cell turned by other than "
-       "quarter turns; only placements at quarter turns without magnification can be cut; no "
-       "scene written.\n"},
+       "quarter turns; only placements at quarter turns, magnified by whole numbers, can be "
+       "cut; no scene written.\n"},
       {{-100, -100, 21000, 5000},
-       "Error: In top, the window's edge crosses a placement of cell magnified; only placements "
-       "at quarter turns without magnification can be cut; no scene written.\n"},
+       "Error: In top, the window's edge crosses a placement of cell magnified by other than a "
+       "whole number; only placements at quarter turns, magnified by whole numbers, can be "
+       "cut; no scene written.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message ? c.message : "nothing");
@@ -227,7 +228,8 @@ TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTh
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   // A leaf of poly, li1 (paths with flush and extended ends) and met1 (a notched outline),
   // placed in all eight quarter-turned orientations and in an array by a block, which the top
-  // places turned, mirrored and in an array: the window crosses placements at every level.
+  // places turned, mirrored, magnified twice and in an array: the window crosses placements at
+  // every level.
   GdsBuilder gds;
   gds.library().structure("leaf");
   gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
@@ -251,6 +253,7 @@ TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTh
   gds.sref("block", {30000, 0}, Placement().withAngle(90));
   gds.sref("block", {30000, 12000}, Placement().withStrans(mirrored).withAngle(270));
   gds.aref("block", 2, 2, {0, 15000}, {28000, 15000}, {0, 41000});
+  gds.sref("block", {14000, 29000}, Placement().withMag(2));
   gds.path(68, 20, 300, {{-1000, 13500}, {40000, 13500}}, 0);
   gds.endStructure().endLibrary();
   TempDir dir;
