@@ -410,6 +410,48 @@ class Walk {
     placed.mag *= static_cast<float>(turn.mag);
   }
 
+  // The instances [c0, c0 + cols) x [r0, r0 + rows) of `array` (whose own lattice is
+  // `lattice`, its first instance at (x, y), database units) placed under `turn`: an array in
+  // the top's coordinates whose loop places the same instances, turned, mirrored and magnified
+  // as `turn` and the array make them.
+  CellArray subArrayOf(const CellArray& array, const Turn& turn, double x, double y,
+                       const Lattice& lattice, std::int32_t c0, std::int32_t cols, std::int32_t r0,
+                       std::int32_t rows) const {
+    CellArray placed = array;
+    const double firstX = x + c0 * lattice.dx;
+    const double firstY = y + r0 * lattice.dy;
+    place(placed, turn, firstX, firstY);
+    const auto [x0, y0] = turn.applyReal(firstX, firstY);
+    const double m = static_cast<double>(turn.mag);
+    // Where one step along each of the array's own axes goes in the top's coordinates.
+    const auto [cx, cy] = turn.orient(m * lattice.dx, 0.0);
+    const auto [rx, ry] = turn.orient(0.0, m * lattice.dy);
+    const bool columnsAlongX = turn.orient(1, 0).first != 0;
+    const std::int32_t alongX = columnsAlongX ? cols : rows;
+    const std::int32_t alongY = columnsAlongX ? rows : cols;
+    const double stepX = columnsAlongX ? cx : rx;
+    const double stepY = columnsAlongX ? ry : cy;
+    const float endX = user(x0 + alongX * stepX);
+    const float endY = user(y0 + alongY * stepY);
+    // The loop runs along x over the columns, or over the rows for a quarter turn.
+    placed.colX = placed.x;
+    placed.colY = placed.y;
+    placed.rowX = placed.x;
+    placed.rowY = placed.y;
+    if (isQuarter(placed.rotation.y)) {
+      placed.rows = alongX;
+      placed.rowX = endX;
+      placed.columns = alongY;
+      placed.colY = endY;
+    } else {
+      placed.columns = alongX;
+      placed.colX = endX;
+      placed.rows = alongY;
+      placed.rowY = endY;
+    }
+    return placed;
+  }
+
   // Copies `shape` into `into` under `turn`; false (with the plan's error) when a vertex
   // leaves the 32-bit range.
   bool copy(const GridShape& shape, const Turn& turn, CellGrid& into) {
@@ -584,15 +626,36 @@ class Walk {
       const std::uint64_t reached = static_cast<std::uint64_t>(columns_.size()) * rows_.size();
       plan_.leftOut += static_cast<std::size_t>(all - reached);
       if (allInside && isTop) {
-        plan_.arrays.push_back(&array);
+        plan_.arrays.push_back(array);
         plan_.shared += static_cast<std::size_t>(all);
         continue;
+      }
+      // The instances inside: the columns inside by the rows inside, each a run, since the
+      // instances move one way along each axis. Several stay an array.
+      const auto insideRun = [](const std::vector<std::pair<std::int32_t, Side>>& sides) {
+        std::pair<std::int32_t, std::int32_t> run{0, -1};
+        for (const auto& [index, side] : sides) {
+          if (side != Side::Inside) continue;
+          if (run.second < run.first) run.first = index;
+          run.second = index;
+        }
+        return run;
+      };
+      const auto [c0, c1] = insideRun(columns_);
+      const auto [r0, r1] = insideRun(rows_);
+      const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
+      if (subArray) {
+        plan_.arrays.push_back(
+            subArrayOf(array, turn, x, y, lattice, c0, c1 - c0 + 1, r0, r1 - r0 + 1));
+        plan_.shared +=
+            static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
       }
       for (const auto& [i, columnSideOf] : columns_) {
         for (const auto& [j, rowSideOf] : rows_) {
           const double ix = x + i * lattice.dx;
           const double iy = y + j * lattice.dy;
           if (combine(columnSideOf, rowSideOf) == Side::Inside) {
+            if (subArray) continue;
             CellRef ref{.x = 0,
                         .y = 0,
                         .mag = array.mag,

@@ -22,8 +22,10 @@ struct WindowPlan {
   // The placements kept whole, in the top's coordinates: the top's own references as they
   // are, the others moved, turned and mirrored by the placements they lie in.
   std::vector<CellRef> placements;
-  // The top's arrays of which every instance lies inside.
-  std::vector<const CellArray*> arrays;
+  // The arrays of instances inside, in the top's coordinates: the top's own arrays that lie
+  // wholly inside as they are, and of any other array the instances inside (when more than
+  // one), moved, turned, mirrored and magnified by the placements it lies in.
+  std::vector<CellArray> arrays;
   // The texts whose point lies inside (closed), in the top's coordinates.
   std::vector<TextLabel> texts;
   // The shapes of the cut structures, in the top's database units: those wholly inside the

@@ -81,7 +81,7 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
                  [&](Cell& c) { writeMergedDeclaration(c, scene, form, false); });
   };
   for (const CellRef& ref : plan.placements) declare(ref.cellName);
-  for (const CellArray* array : plan.arrays) declare(array->cellName);
+  for (const CellArray& array : plan.arrays) declare(array.cellName);
   const auto placed = [&](const std::string* name) {
     const Cell* cell = library.findCell(name);
     return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
@@ -96,8 +96,8 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     if (placed(ref.cellName)) writeReference(scene, ref);
   }
   for (const TextLabel& label : plan.texts) writeText(scene, label, font);
-  for (const CellArray* array : plan.arrays) {
-    if (placed(array->cellName)) writeArray(scene, *array);
+  for (const CellArray& array : plan.arrays) {
+    if (placed(array.cellName)) writeArray(scene, array);
   }
   scene.write("}\n");
 

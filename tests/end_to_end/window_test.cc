@@ -113,12 +113,15 @@ TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
       run.out.find("Notice: The window keeps 5 placements whole, cuts 3 and leaves out 10.\n"),
       std::string::npos)
       << run.out;
-  // The square is declared once and placed five times; the pair is not declared: its part
-  // inside is the shared square, turned a quarter about the pair's point.
+  // The square is declared once and placed three times and in an array of the two instances
+  // inside; the pair is not declared: its part inside is the shared square, turned a quarter
+  // about the pair's point.
   EXPECT_EQ(countOf(run.scene, "#declare str_cell = "), 1u);
-  EXPECT_EQ(countOf(run.scene, "object{str_cell "), 5u);
+  EXPECT_EQ(countOf(run.scene, "object{str_cell "), 4u);
   EXPECT_EQ(countOf(run.scene, "str_pair"), 0u);
-  EXPECT_EQ(countOf(run.scene, "#while"), 0u);
+  EXPECT_NE(run.scene.find("#declare cols = 2;\n#declare rows = 1;\n"), std::string::npos);
+  EXPECT_NE(run.scene.find("object{str_cell translate <0.00+dx*colcount,3.00+dy*rowcount,0>}"),
+            std::string::npos);
   EXPECT_NE(run.scene.find("object{str_cell translate <3.00,4.00,0> "
                            "Rotate_Around_Trans(<0,0,90.00>,<3.00,4.00,0>)}"),
             std::string::npos);
