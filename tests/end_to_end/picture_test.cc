@@ -312,16 +312,18 @@ TEST(PictureTest, AWindowShowsOnlyItsRegion) {
     EXPECT_GE(std::max((c.right - c.left + 1.0) / c.width, (c.bottom - c.top + 1.0) / c.height),
               0.8);
   }
-  // A window that misses the layout is a picture of nothing, with a notice.
-  const Shell run = picture(input + " " + dir.path("e.png") +
-                                " --pdk sky130 --size 120x90 --quality draft --window 20,20,30,30",
-                            dir);
+  // A window that misses the layout is a picture of nothing but the substrate, with a notice.
+  const Shell run =
+      picture(input + " " + dir.path("e.png") +
+                  " --pdk sky130 --size 120x90 --quality draft --window 20,20,30,30 --keep-scene " +
+                  dir.path("e.pov"),
+              dir);
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Notice: The window lies outside top, which covers 0.00 to 130.00 x 0.00 "
                          "to 10.00 um; the picture shows nothing.\n"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(coverageOf(dir.path("e.png"), dir).left, -1);
+  EXPECT_TRUE(TempDir::read(dir.path("e.pov")).ends_with("// str_top\nunion {\n}\n"));
 }
 
 TEST(PictureTest, ATurntableWritesItsFrames) {
