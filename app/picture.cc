@@ -374,7 +374,13 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   CellLibrary& library = *held;
   MessageBuffer readerMessages;
   Console reader(readerMessages.file(), readerMessages.file());
-  const StreamResult read = readLibrary(input.bytes(), layers, library, reader);
+  // A file is read again for the conversion, so that this read gives its memory back as it
+  // goes; a pipe is read once and held.
+  const bool again = input.isFile(o.inputPath);
+  const StreamResult read =
+      readLibrary(input.bytes(), layers, library, reader, [&](std::size_t prefix) {
+        if (again) input.release(prefix);
+      });
   if (read.end != StreamEnd::EndLib) {
     console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
                  readerMessages.lastLine().c_str());
@@ -490,6 +496,12 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const PictureViewText viewText = pictureViewText(frame, view);
 
   // The scene, through the conversion of layrender -m, with the picture's own view.
+  const std::optional<std::string> topName = top->name();
+  held.reset();
+  if (again && !input.open(o.inputPath)) {
+    console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
+    return 1;
+  }
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");
   std::FILE* sceneFile = std::fopen(scenePath.c_str(), "w");
   if (!sceneFile) {
@@ -497,8 +509,6 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   const SceneConfig config;
-  const std::optional<std::string> topName = top->name();
-  held.reset();
   ConversionRequest request{config, layers, topName, false, o.inputPath, true, 0};
   request.window = window;
   MessageBuffer conversionNotices;
