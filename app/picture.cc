@@ -1,6 +1,7 @@
 // The picture run: options, process file, top structure, labels, frame, scene, then POV-Ray.
 #include "app/picture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -368,10 +369,18 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   LayerTable layers = editedLayers(process->table, edit);
 
   // The layout as the picture will draw it, to choose the top, the labels and the frame.
-  CellLibrary library;
+  // Held until the conversion reads the stream again, for the merged form.
+  auto held = std::make_unique<CellLibrary>();
+  CellLibrary& library = *held;
   MessageBuffer readerMessages;
   Console reader(readerMessages.file(), readerMessages.file());
-  const StreamResult read = readLibrary(input.bytes(), layers, library, reader);
+  // A file is read again for the conversion, so that this read gives its memory back as it
+  // goes; a pipe is read once and held.
+  const bool again = input.isFile(o.inputPath);
+  const StreamResult read =
+      readLibrary(input.bytes(), layers, library, reader, [&](std::size_t prefix) {
+        if (again) input.release(prefix);
+      });
   if (read.end != StreamEnd::EndLib) {
     console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
                  readerMessages.lastLine().c_str());
@@ -404,7 +413,25 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   frame.bottom = extent->bottom;
   frame.top = extent->top;
   const double margin = 0.02 * std::max(shapes->width(), shapes->height());
-  if (labels || o.window) {
+  // The rectangle cut out of the layout, in micrometres: the window, or what lies on the kept
+  // side of the cut.
+  std::optional<Window> cutOut = o.window;
+  if (o.cut) {
+    const double m = margin * microns;
+    Window w{extent->xmin * microns - m, extent->ymin * microns - m, extent->xmax * microns + m,
+             extent->ymax * microns + m};
+    double& low = o.cut->alongX ? w.x0 : w.y0;
+    double& high = o.cut->alongX ? w.x1 : w.y1;
+    if (o.cut->keepAbove) {
+      low = o.cut->at;
+      high = std::max(high, low + 1);
+    } else {
+      high = o.cut->at;
+      low = std::min(low, high - 1);
+    }
+    cutOut = w;
+  }
+  if (labels || cutOut) {
     frame.ground = PlacedBox{shapes->xmin - margin,
                              shapes->xmax + margin,
                              shapes->ymin - margin,
@@ -417,19 +444,39 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     frame.ymin = std::min(frame.ymin, frame.ground->ymin);
     frame.ymax = std::max(frame.ymax, frame.ground->ymax);
   }
-  if (o.window) {
-    const Window& w = *o.window;
-    frame.xmin = w.x0 / microns;
-    frame.xmax = w.x1 / microns;
-    frame.ymin = w.y0 / microns;
-    frame.ymax = w.y1 / microns;
-    if (frame.xmax <= shapes->xmin || frame.xmin >= shapes->xmax || frame.ymax <= shapes->ymin ||
-        frame.ymin >= shapes->ymax) {
-      console.errf("Error: The window lies outside %s, which covers %s to %s x %s to %s um.\n",
-                   top->name().c_str(), fixed(shapes->xmin * microns, 2).c_str(),
-                   fixed(shapes->xmax * microns, 2).c_str(),
-                   fixed(shapes->ymin * microns, 2).c_str(),
-                   fixed(shapes->ymax * microns, 2).c_str());
+  std::optional<GridRect> window;
+  if (cutOut) {
+    const Window& w = *cutOut;
+    // What the window holds of the layout is framed; a window that misses it, alone.
+    const double x0 = w.x0 / microns, x1 = w.x1 / microns;
+    const double y0 = w.y0 / microns, y1 = w.y1 / microns;
+    if (x1 <= shapes->xmin || x0 >= shapes->xmax || y1 <= shapes->ymin || y0 >= shapes->ymax) {
+      console.errf(
+          "Notice: The window lies outside %s, which covers %s to %s x %s to %s um; the picture "
+          "shows nothing.\n",
+          top->name().c_str(), fixed(shapes->xmin * microns, 2).c_str(),
+          fixed(shapes->xmax * microns, 2).c_str(), fixed(shapes->ymin * microns, 2).c_str(),
+          fixed(shapes->ymax * microns, 2).c_str());
+      frame.xmin = x0;
+      frame.xmax = x1;
+      frame.ymin = y0;
+      frame.ymax = y1;
+    } else {
+      frame.xmin = std::max(x0, shapes->xmin);
+      frame.xmax = std::min(x1, shapes->xmax);
+      frame.ymin = std::max(y0, shapes->ymin);
+      frame.ymax = std::min(y1, shapes->ymax);
+    }
+    frame.ground = PlacedBox{frame.xmin, frame.xmax, frame.ymin, frame.ymax, 0, 0};
+    // Micrometres to database units, each corner on the nearest grid point.
+    const bool usable = read.unitScale > 0 && std::isfinite(read.unitScale);
+    const double perMicron = 1 / (microns * (usable ? read.unitScale : 1.0f));
+    const auto grid = [perMicron](double um) {
+      return static_cast<std::int64_t>(std::llround(std::clamp(um * perMicron, -1e15, 1e15)));
+    };
+    window = GridRect{grid(w.x0), grid(w.y0), grid(w.x1), grid(w.y1)};
+    if (const std::optional<std::string> refusal = windowRefusal(*window)) {
+      console.errf("Error: %s; no picture.\n", refusal->c_str());
       return 1;
     }
   }
@@ -441,9 +488,20 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   view.aspect = static_cast<double>(o.width) / o.height;
   if (o.background) view.background = *o.background;
   view.turntableFrames = o.turntable;
+  if (o.cut) {
+    // Square to the cut face, from the side that was cut away.
+    view.section = true;
+    view.azimuth = o.cut->alongX ? (o.cut->keepAbove ? 180 : 0) : (o.cut->keepAbove ? 270 : 90);
+  }
   const PictureViewText viewText = pictureViewText(frame, view);
 
   // The scene, through the conversion of layrender -m, with the picture's own view.
+  const std::optional<std::string> topName = top->name();
+  held.reset();
+  if (again && !input.open(o.inputPath)) {
+    console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
+    return 1;
+  }
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");
   std::FILE* sceneFile = std::fopen(scenePath.c_str(), "w");
   if (!sceneFile) {
@@ -451,8 +509,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   const SceneConfig config;
-  const std::optional<std::string> topName = top->name();
-  const ConversionRequest request{config, layers, topName, false, o.inputPath, true, 0};
+  ConversionRequest request{config, layers, topName, false, o.inputPath, true, 0};
+  request.window = window;
   MessageBuffer conversionNotices;
   Console conversion(conversionNotices.file(), console.errStream());
   SceneSink scene(sceneFile);
@@ -463,9 +521,11 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   input.close();
   // Of the conversion's notices, only the warning that POV-Ray would run out of memory.
   const std::string notices = conversionNotices.text();
-  for (std::size_t at = notices.find("Notice: POV-Ray would hold"); at != std::string::npos;
-       at = notices.find("Notice: POV-Ray would hold", at + 1)) {
-    console.err(std::string_view(notices).substr(at, notices.find('\n', at) + 1 - at));
+  for (const char* kept : {"Notice: POV-Ray would hold", "Notice: The window keeps"}) {
+    for (std::size_t at = notices.find(kept); at != std::string::npos;
+         at = notices.find(kept, at + 1)) {
+      console.err(std::string_view(notices).substr(at, notices.find('\n', at) + 1 - at));
+    }
   }
   if (!converted.complete || !written) {
     if (!written) console.errf("Error: Unable to write the scene \"%s\".\n", scenePath.c_str());

@@ -28,7 +28,12 @@ const char* const kPictureUsage =
     "  --zscale F            heights and thicknesses multiplied by F\n"
     "View\n"
     "  --view iso|top|front|side  (default iso: from the front left, above)\n"
-    "  --window X0,Y0,X1,Y1  frame this rectangle, in micrometres\n"
+    "  --window X0,Y0,X1,Y1  only this rectangle, cut exactly at its edge, in micrometres\n"
+    "                        as the layout shows them\n"
+    "  --cut x=X|y=Y         a cross-section: cut along the line x = X (or y = Y) in\n"
+    "                        micrometres, seen square to the cut face\n"
+    "  --keep below|above    the side of the cut that is kept (default below: the lesser x\n"
+    "                        or y)\n"
     "  --zoom F              closer by F (a narrower field)\n"
     "  --azimuth DEG         the camera's direction seen from above (0: from +x, 270: front)\n"
     "  --elevation DEG       the camera's height above the layout's plane\n"
@@ -81,10 +86,11 @@ std::optional<std::vector<double>> numbers(std::string_view text, std::size_t co
   return values;
 }
 
-const char* const kValueOptions[] = {
-    "--top",     "--process",   "--pdk",  "--view",       "--window",    "--zoom",
-    "--azimuth", "--elevation", "--size", "--quality",    "--threads",   "--zscale",
-    "--labels",  "--hide",      "--only", "--background", "--turntable", "--keep-scene"};
+const char* const kValueOptions[] = {"--top",       "--process",    "--pdk",     "--view",
+                                     "--window",    "--zoom",       "--azimuth", "--elevation",
+                                     "--size",      "--quality",    "--threads", "--zscale",
+                                     "--labels",    "--hide",       "--only",    "--background",
+                                     "--turntable", "--keep-scene", "--cut",     "--keep"};
 
 bool takesValue(std::string_view name) {
   for (const char* option : kValueOptions) {
@@ -94,7 +100,8 @@ bool takesValue(std::string_view name) {
 }
 
 // Sets the option `name` from `value`; false with `error` set when the value is not one.
-bool apply(PictureOptions& o, std::string_view name, const std::string& value, std::string& error) {
+bool apply(PictureOptions& o, std::string_view name, const std::string& value, std::string& error,
+           std::string& keep) {
   const auto bad = [&](const char* expected) {
     error = "Error: " + std::string(name) + " takes " + expected + ", not \"" + value + "\".";
     return false;
@@ -127,6 +134,17 @@ bool apply(PictureOptions& o, std::string_view name, const std::string& value, s
     }
     o.window = Window{std::min((*v)[0], (*v)[2]), std::min((*v)[1], (*v)[3]),
                       std::max((*v)[0], (*v)[2]), std::max((*v)[1], (*v)[3])};
+  } else if (name == "--cut") {
+    const std::string_view text = value;
+    double at = 0;
+    if (text.size() < 3 || (text[0] != 'x' && text[0] != 'y') || text[1] != '=' ||
+        !parseNumber(text.substr(2), at)) {
+      return bad("x=X or y=Y in micrometres");
+    }
+    o.cut = Cut{text[0] == 'x', at, false};
+  } else if (name == "--keep") {
+    if (value != "below" && value != "above") return bad("below or above");
+    keep = value;
   } else if (name == "--zoom") {
     if (!parseNumber(value, number) || number <= 0) return bad("a number above 0");
     o.zoom = number;
@@ -236,6 +254,7 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
     return command;
   };
   std::vector<std::string> paths;
+  std::string keep;  // --keep, applied to --cut at the end
   for (int i = 1; i < argc; ++i) {
     std::string_view argument = argv[i];
     if (argument == "-h" || argument == "--help") {
@@ -269,7 +288,7 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
         value = argv[++i];
       }
       std::string error;
-      if (!apply(command.options, name, value, error)) return fail(error);
+      if (!apply(command.options, name, value, error, keep)) return fail(error);
       continue;
     }
     paths.emplace_back(argument);
@@ -281,6 +300,11 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
   }
   if (command.options.processPath && command.options.pdk) {
     return fail("Error: Give --process or --pdk, not both.");
+  }
+  if (!keep.empty() && !command.options.cut) return fail("Error: --keep goes with --cut.");
+  if (command.options.cut) {
+    if (command.options.window) return fail("Error: Give --window or --cut, not both.");
+    command.options.cut->keepAbove = keep == "above";
   }
   command.options.inputPath = paths[0];
   command.options.outputPath = paths[1];

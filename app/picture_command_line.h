@@ -18,6 +18,14 @@ struct Window {
   double y1 = 0;
 };
 
+// A cross-section: the layout cut by the line x = at (or y = at), in micrometres, and the side
+// of it that is kept.
+struct Cut {
+  bool alongX = true;  // the line x = at; else y = at
+  double at = 0;
+  bool keepAbove = false;  // the side of greater coordinates; else the lesser
+};
+
 struct PictureOptions {
   std::string inputPath;
   std::string outputPath;
@@ -25,7 +33,8 @@ struct PictureOptions {
   std::optional<std::string> processPath;
   std::optional<std::string> pdk;  // sky130 or gf180mcu
   ViewKind view = ViewKind::Iso;
-  std::optional<Window> window;
+  std::optional<Window> window;  // cut to this rectangle
+  std::optional<Cut> cut;
   double zoom = 1;
   std::optional<double> azimuth;
   std::optional<double> elevation;

@@ -50,6 +50,15 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     return result;
   }
   SceneEstimate estimated;
+  if (request.mergedGeometry && request.window) {
+    result.window =
+        emitMergedWindow(*top, scene, library, grid, *request.window,
+                         view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
+                         request.config.getFont(), console);
+    result.complete = result.complete && result.window.has_value();
+    result.sceneWritten = result.window.has_value();
+    return result;
+  }
   if (request.mergedGeometry) {
     estimated =
         emitMergedCell(*top, scene, library, grid,

@@ -11,7 +11,9 @@
 
 #include "base/console.h"
 #include "gds/stream_reader.h"
+#include "model/grid_rect.h"
 #include "scene/scene_sink.h"
+#include "scene/window_emission.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
@@ -23,6 +25,8 @@ struct ConversionResult {
   // The scene holds the top cell, or the box of bounding-box mode: from the whole stream or
   // from what was read before it stopped. Without either, it is not worth keeping.
   bool sceneWritten = false;
+  // With a window: what it kept of the hierarchy.
+  std::optional<WindowCounts> window;
 };
 
 struct ConversionRequest {
@@ -36,6 +40,9 @@ struct ConversionRequest {
   // The memory that POV-Ray may take, in bytes: a scene estimated to need more gets a notice
   // (noticeMemory). 0: this machine's physical memory.
   std::uint64_t memory = 0;
+  // In the merged form, only what lies within this rectangle (database units), cut exactly at
+  // its edge (emitMergedWindow).
+  std::optional<GridRect> window = std::nullopt;
 };
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its

@@ -263,7 +263,38 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   std::string out;
   double farthestPoint = 0;
 
-  if (view.kind == ViewKind::Top && view.turntableFrames == 0) {
+  if (view.section) {
+    // Level and square to the face: the frame's corners as they stand across the picture.
+    const Camera basis = basisOf(azimuth, 0);
+    double low[2] = {std::numeric_limits<double>::infinity(),
+                     std::numeric_limits<double>::infinity()};
+    double high[2] = {-std::numeric_limits<double>::infinity(),
+                      -std::numeric_limits<double>::infinity()};
+    for (const Vec& corner : corners) {
+      const double along[2] = {dot(corner - centre, basis.right), dot(corner - centre, basis.up)};
+      for (int i = 0; i < 2; ++i) {
+        low[i] = std::min(low[i], along[i]);
+        high[i] = std::max(high[i], along[i]);
+      }
+    }
+    double across = std::max(high[0] - low[0], (high[1] - low[1]) * aspect) / kPictureFill / zoom;
+    if (across <= 0) across = 1;
+    const Vec middle =
+        centre + ((low[0] + high[0]) / 2) * basis.right + ((low[1] + high[1]) / 2) * basis.up;
+    const Vec location = middle + (-reach) * basis.forward;
+    out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
+    out += "\tdirection " + scenePoint(basis.forward) + "\n";
+    out += "\tright " + scenePoint(across * basis.right) + "\n";
+    out += "\tup " + scenePoint((across / aspect) * basis.up) + "\n}\n";
+    const Vec back = -1 * basis.forward;
+    const Vec key = centre + reach * unit(back + (-0.8) * basis.right + Vec{0, 0, 1.2});
+    const Vec fill = centre + reach * unit(back + 0.9 * basis.right + Vec{0, 0, 0.4});
+    const Vec above = centre + reach * Vec{0, 0, 1};
+    out += "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
+    out += "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
+    out += "light_source {" + scenePoint(above) + " color rgb 0.2 shadowless }\n";
+    farthestPoint = farthest(corners, {location, key, fill, above});
+  } else if (view.kind == ViewKind::Top && view.turntableFrames == 0) {
     // Straight down, without perspective: the rectangle fills the tighter side.
     const double margin = frame.ground ? 0 : substrateThickness(frame);
     const double width = frame.xmax - frame.xmin + 2 * margin;

@@ -33,6 +33,9 @@ struct PictureView {
   double aspect = 16.0 / 9;  // the picture's width over its height
   std::string background = "rgb <0.10,0.11,0.14>";
   int turntableFrames = 0;  // above 0: one camera per frame, one orbit about the frame
+  // A cross-section: the camera level, without perspective, looking along the azimuth's
+  // direction square onto a vertical cut face (kind and elevation are then not used).
+  bool section = false;
   PictureView();
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -60,6 +61,24 @@ TEST(PictureCommandLineTest, TheDefaultsAndEveryOption) {
   EXPECT_EQ(o.turntable, 12);
   EXPECT_EQ(o.keepScene, "s.pov");
   EXPECT_TRUE(o.dryRun);
+  EXPECT_FALSE(o.cut.has_value());
+
+  // A cut, its side given before or after it, or by default the lesser side.
+  for (const auto& [arguments, alongX, at, above] :
+       {std::tuple{
+            std::vector<const char*>{"in.gds", "out.png", "--cut", "y=2.5", "--keep", "above"},
+            false, 2.5, true},
+        std::tuple{std::vector<const char*>{"in.gds", "out.png", "--keep=above", "--cut=x=-4"},
+                   true, -4.0, true},
+        std::tuple{std::vector<const char*>{"in.gds", "out.png", "--cut", "x=7"}, true, 7.0,
+                   false}}) {
+    const PictureCommand cut = parse(arguments);
+    ASSERT_FALSE(cut.exitStatus.has_value()) << cut.error;
+    ASSERT_TRUE(cut.options.cut.has_value());
+    EXPECT_EQ(cut.options.cut->alongX, alongX);
+    EXPECT_EQ(cut.options.cut->at, at);
+    EXPECT_EQ(cut.options.cut->keepAbove, above);
+  }
 }
 
 TEST(PictureCommandLineTest, HelpVersionAndErrors) {
@@ -116,6 +135,15 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
        "not \"#12345\"."},
       {{"in.gds", "out.png", "--process", "p.txt", "--pdk", "sky130"},
        "Error: Give --process or --pdk, not both."},
+      {{"in.gds", "out.png", "--cut", "z=3"},
+       "Error: --cut takes x=X or y=Y in micrometres, not \"z=3\"."},
+      {{"in.gds", "out.png", "--cut", "x="},
+       "Error: --cut takes x=X or y=Y in micrometres, not \"x=\"."},
+      {{"in.gds", "out.png", "--cut", "y=2", "--keep", "left"},
+       "Error: --keep takes below or above, not \"left\"."},
+      {{"in.gds", "out.png", "--keep", "above"}, "Error: --keep goes with --cut."},
+      {{"in.gds", "out.png", "--cut", "x=1", "--window", "0,0,2,2"},
+       "Error: Give --window or --cut, not both."},
   };
   for (const Case& c : cases) {
     const PictureCommand command = parse(c.arguments);

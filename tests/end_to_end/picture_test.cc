@@ -315,6 +315,18 @@ TEST(PictureTest, AWindowShowsOnlyItsRegion) {
     EXPECT_GE(std::max((c.right - c.left + 1.0) / c.width, (c.bottom - c.top + 1.0) / c.height),
               0.8);
   }
+  // A window that misses the layout is a picture of nothing but the substrate, with a notice.
+  const Shell run =
+      picture(input + " " + dir.path("e.png") +
+                  " --pdk sky130 --size 120x90 --quality draft --window 20,20,30,30 --keep-scene " +
+                  dir.path("e.pov"),
+              dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: The window lies outside top, which covers 0.00 to 130.00 x 0.00 "
+                         "to 10.00 um; the picture shows nothing.\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(TempDir::read(dir.path("e.pov")).ends_with("// str_top\nunion {\n}\n"));
 }
 
 TEST(PictureTest, ATurntableWritesItsFrames) {
@@ -409,8 +421,10 @@ TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
        "Error: Unable to use the process file \"" + badProcess + "\": ...", out},
       {kPicture + " " + input + " " + out + " --process " + process + " --only m2",
        "Error: top draws nothing on the shown layers of " + process + "; no picture.", out},
-      {kPicture + " " + input + " " + out + " --pdk sky130 --window 20,20,30,30",
-       "Error: The window lies outside top, which covers 0.00 to 10.00 x 0.00 to 10.00 um.", out},
+      {kPicture + " " + input + " " + out + " --pdk sky130 --window 0,0,3000000,10",
+       "Error: The window reaches beyond the stream's 32-bit coordinates (-2147483648 to "
+       "2147483647 database units); no picture.",
+       out},
       {kPicture + " " + input + " " + out + " --zoom -1",
        "Error: --zoom takes a number above 0, not \"-1\".", out},
       {"PATH=" + dir.path("bin") + " " + kPicture + " " + input + " " + out,

@@ -88,4 +88,5 @@ def main():
     print(width, height, left, top, right, bottom, edge, different)
 
 
-main()
+if __name__ == "__main__":
+    main()

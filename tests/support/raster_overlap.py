@@ -2,7 +2,7 @@
 #
 # Usage: /usr/bin/python3 raster_overlap.py --layrender BIN --process PROCESS_FILE
 #            [--form SWITCH] [--work DIR] [--keep] [--jobs N] [--max-pixels N]
-#            [--window-pixels N] [--windows N] LAYOUT.gds...
+#            [--window-pixels N] [--windows N] [--clip X0,Y0,X1,Y1] LAYOUT.gds...
 #
 # For each layout, its top structure (the last one that no other places) is flattened and read
 # by gdspy (Debian's python3-gdspy), an independent reader. Every block of the process file
@@ -27,6 +27,9 @@
 # pixel that keeps the view within --max-pixels; a layout too large for 5 nm pixels also gets
 # views ("fine1", ...) at 5 nm of the --windows squares of its extent, --window-pixels on a
 # side, that hold the most outline vertices.
+#
+# With --clip (micrometres), the merged shapes are cut to that rectangle first (boolean "and"),
+# for a conversion that cuts the layout to the same window (--form then passes the window on).
 #
 # Prints one line per layout, layer and view, tab separated:
 #   path  layer  view  pixel_nm  width  height  iou  reference_pixels  render_pixels
@@ -99,7 +102,7 @@ def drawn(block):
     return block["show"] != 0 and block["height"] is not None and block["thickness"] is not None
 
 
-def layers_of(path, blocks, summary_blocks):
+def layers_of(path, blocks, summary_blocks, clip=None):
     """The top structure's name as layrender stores it, and per drawn block index the pairs
     it serves and gdspy's merged polygons of them (arrays of points in user units)."""
     _, _, top = gdspy_summary.summary(path, summary_blocks)
@@ -117,9 +120,13 @@ def layers_of(path, blocks, summary_blocks):
     merged = {}
     for index, (pairs, shapes) in grouped.items():
         union = gdspy.boolean(shapes, None, "or", precision=1e-4, max_points=0)
+        if union is not None and clip is not None:
+            window = gdspy.Rectangle((clip[0], clip[1]), (clip[2], clip[3]))
+            union = gdspy.boolean(union, window, "and", precision=1e-4, max_points=0)
         outlines = [] if union is None else [numpy.asarray(p, dtype=float)
                                              for p in union.polygons]
-        merged[index] = (sorted(pairs), outlines)
+        if outlines:
+            merged[index] = (sorted(pairs), outlines)
     return top, merged
 
 
@@ -166,8 +173,8 @@ def views_of(merged, max_pixels, window_pixels, windows):
     side = (window_pixels - 2 * MARGIN_PIXELS) * GRID_NM
     columns = max(1, math.ceil((right - left) / side))
     rows = max(1, math.ceil((top - bottom) / side))
-    i = numpy.minimum(((points[:, 0] - left) // side).astype(numpy.int64), columns - 1)
-    j = numpy.minimum(((points[:, 1] - bottom) // side).astype(numpy.int64), rows - 1)
+    i = numpy.clip(((points[:, 0] - left) // side).astype(numpy.int64), 0, columns - 1)
+    j = numpy.clip(((points[:, 1] - bottom) // side).astype(numpy.int64), 0, rows - 1)
     counts = numpy.bincount(j * columns + i, minlength=rows * columns)
     views = [whole]
     for n, square in enumerate(numpy.argsort(-counts, kind="stable")[:windows]):
@@ -329,6 +336,7 @@ def main():
                         help="the side of a 5 nm view of a part of a layout too large for 5 nm")
     parser.add_argument("--windows", type=int, default=2,
                         help="the number of such parts: those with the most outline vertices")
+    parser.add_argument("--clip", help="X0,Y0,X1,Y1: the shapes cut to this rectangle (um)")
     parser.add_argument("layouts", nargs="+")
     args = parser.parse_args()
     args.form = args.form.split()
@@ -338,7 +346,8 @@ def main():
     work = os.path.abspath(args.work) if args.work else tempfile.mkdtemp(prefix="raster-overlap-")
     tasks = []
     for n, path in enumerate(args.layouts):
-        top, merged = layers_of(path, blocks, summary_blocks)
+        clip = [float(v) for v in args.clip.split(",")] if args.clip else None
+        top, merged = layers_of(path, blocks, summary_blocks, clip)
         views = views_of(merged, args.max_pixels, args.window_pixels, args.windows)
         for index, (pairs, outlines) in sorted(merged.items()):
             folder = os.path.join(work, f"{n}-{index}")

@@ -1,0 +1,695 @@
+// Walking the placements that a window's edge crosses, each under its whole transform.
+#include "model/window_walk.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace {
+
+// A box in database units.
+struct Box {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+};
+
+void widen(std::optional<Box>& box, double x, double y) {
+  if (!box) {
+    box = Box{x, y, x, y};
+    return;
+  }
+  box->x0 = std::min(box->x0, x);
+  box->y0 = std::min(box->y0, y);
+  box->x1 = std::max(box->x1, x);
+  box->y1 = std::max(box->y1, y);
+}
+
+// p -> A p + t, in database units.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1;
+  double tx = 0, ty = 0;
+  std::pair<double, double> apply(double x, double y) const {
+    return {a * x + b * y + tx, c * x + d * y + ty};
+  }
+};
+
+Affine compose(const Affine& p, const Affine& q) {
+  return {p.a * q.a + p.b * q.c, p.a * q.b + p.b * q.d,          p.c * q.a + p.d * q.c,
+          p.c * q.b + p.d * q.d, p.a * q.tx + p.b * q.ty + p.tx, p.c * q.tx + p.d * q.ty + p.ty};
+}
+
+// A placement's transform as the scene makes it: scaled, mirrored across x, turned by the
+// angle (the stored rotation negated), moved to (x, y).
+Affine affineOf(float mag, std::int32_t reflected, float rotation, double x, double y) {
+  const double angle = -static_cast<double>(rotation) * std::numbers::pi / 180;
+  const double m = mag;
+  const double s = reflected != 0 ? -1 : 1;
+  return {m * std::cos(angle),
+          -m * std::sin(angle) * s,
+          m * std::sin(angle),
+          m * std::cos(angle) * s,
+          x,
+          y};
+}
+
+// Magnifications a cut may compose: whole numbers up to this, so that every point stays on
+// the grid and far within 64 bits.
+constexpr std::int64_t kMostMagnification = std::int64_t{1} << 20;
+
+// An exact transform on the grid: mirrored across x when `reflected`, magnified by the whole
+// number `mag`, turned by `quarter` quarter turns counter-clockwise, moved by (dx, dy).
+struct Turn {
+  int quarter = 0;
+  bool reflected = false;
+  std::int64_t mag = 1;
+  std::int64_t dx = 0;
+  std::int64_t dy = 0;
+
+  // The mirror and the turn alone.
+  template <typename T>
+  std::pair<T, T> orient(T x, T y) const {
+    if (reflected) y = -y;
+    switch (quarter) {
+      case 1:
+        return {-y, x};
+      case 2:
+        return {-x, -y};
+      case 3:
+        return {y, -x};
+      default:
+        return {x, y};
+    }
+  }
+  std::pair<std::int64_t, std::int64_t> apply(std::int64_t x, std::int64_t y) const {
+    const auto [rx, ry] = orient(x * mag, y * mag);
+    return {rx + dx, ry + dy};
+  }
+  std::pair<double, double> applyReal(double x, double y) const {
+    const double m = static_cast<double>(mag);
+    const auto [rx, ry] = orient(x * m, y * m);
+    return {rx + static_cast<double>(dx), ry + static_cast<double>(dy)};
+  }
+  // The point that applyReal() takes to (x, y).
+  std::pair<double, double> invert(double x, double y) const {
+    x -= static_cast<double>(dx);
+    y -= static_cast<double>(dy);
+    std::pair<double, double> p{x, y};
+    switch (quarter) {
+      case 1:
+        p = {y, -x};
+        break;
+      case 2:
+        p = {-x, -y};
+        break;
+      case 3:
+        p = {-y, x};
+        break;
+      default:
+        break;
+    }
+    if (reflected) p.second = -p.second;
+    const double m = static_cast<double>(mag);
+    return {p.first / m, p.second / m};
+  }
+  Affine affine() const {
+    const double m = static_cast<double>(mag);
+    const auto [ax, ay] = orient(m, 0.0);
+    const auto [bx, by] = orient(0.0, m);
+    return {ax, bx, ay, by, static_cast<double>(dx), static_cast<double>(dy)};
+  }
+  // The angle in degrees counter-clockwise.
+  int degrees() const { return 90 * quarter; }
+};
+
+// `p` after `q`; none when the magnifications multiply beyond kMostMagnification.
+std::optional<Turn> compose(const Turn& p, const Turn& q) {
+  if (q.mag > kMostMagnification / p.mag) return std::nullopt;
+  const auto [dx, dy] = p.apply(q.dx, q.dy);
+  const int quarter = p.reflected ? (p.quarter - q.quarter + 4) % 4 : (p.quarter + q.quarter) % 4;
+  return Turn{quarter, p.reflected != q.reflected, p.mag * q.mag, dx, dy};
+}
+
+// Whether the value is a whole number of database units (as far as a float tells).
+bool onGrid(double v) {
+  return std::abs(v - std::round(v)) < 1e-6 && std::abs(v) < 9e15;
+}
+
+bool isWholeMagnification(float mag) {
+  return mag >= 1 && mag <= static_cast<float>(kMostMagnification) && std::round(mag) == mag;
+}
+
+// The exact turn of a placement at (x, y), or none: turned by other than quarter turns,
+// magnified by other than a whole number, or off the grid.
+std::optional<Turn> exactTurn(float mag, std::int32_t reflected, float rotation, double x,
+                              double y) {
+  if (!isWholeMagnification(mag) || std::fmod(rotation, 90.0f) != 0 || !onGrid(x) || !onGrid(y)) {
+    return {};
+  }
+  const long long quarters = std::llround(-static_cast<double>(rotation) / 90);
+  return Turn{static_cast<int>(((quarters % 4) + 4) % 4), reflected != 0,
+              static_cast<std::int64_t>(mag), std::llround(x), std::llround(y)};
+}
+
+enum class Side : std::uint8_t { Inside, Outside, Crossed };
+
+Side sideOf(double lo, double hi, double wlo, double whi) {
+  if (lo >= wlo && hi <= whi) return Side::Inside;
+  if (hi <= wlo || lo >= whi) return Side::Outside;
+  return Side::Crossed;
+}
+
+Side combine(Side a, Side b) {
+  if (a == Side::Outside || b == Side::Outside) return Side::Outside;
+  if (a == Side::Inside && b == Side::Inside) return Side::Inside;
+  return Side::Crossed;
+}
+
+Side sideOf(const Box& box, const Box& w) {
+  return combine(sideOf(box.x0, box.x1, w.x0, w.x1), sideOf(box.y0, box.y1, w.y0, w.y1));
+}
+
+Side sideOf(const Box& box, const GridRect& w) {
+  return combine(sideOf(box.x0, box.x1, static_cast<double>(w.x0), static_cast<double>(w.x1)),
+                 sideOf(box.y0, box.y1, static_cast<double>(w.y0), static_cast<double>(w.y1)));
+}
+
+// The box of `box` under `map`; widened by a database unit when the map is not exact on the
+// grid, so that rounding never takes a crossed placement for one inside or outside.
+Box placedBox(const Box& box, const Affine& map, bool exact) {
+  std::optional<Box> placed;
+  for (double x : {box.x0, box.x1}) {
+    for (double y : {box.y0, box.y1}) {
+      const auto [px, py] = map.apply(x, y);
+      widen(placed, px, py);
+    }
+  }
+  if (!exact) {
+    placed->x0 -= 1;
+    placed->y0 -= 1;
+    placed->x1 += 1;
+    placed->y1 += 1;
+  }
+  return *placed;
+}
+
+// The reach of a path's outline beyond its centre line's box: the mitre limit of twice the
+// half width, the longest end extension, and half a unit for an odd width.
+std::int64_t reachOf(const GridShape& shape) {
+  if (!shape.isPath) return 0;
+  const std::int64_t width = std::abs(static_cast<std::int64_t>(shape.width));
+  return width +
+         std::max<std::int64_t>({std::abs(static_cast<std::int64_t>(shape.bgnExtn)),
+                                 std::abs(static_cast<std::int64_t>(shape.endExtn)), 0}) +
+         1;
+}
+
+// An array's instances as the scene loops over them: (x + i*dx, y + j*dy), i < cols, j < rows,
+// in database units.
+struct Lattice {
+  double dx = 0;
+  double dy = 0;
+  std::int32_t cols = 0;
+  std::int32_t rows = 0;
+};
+
+bool isQuarter(float rotation) {
+  float reduced = std::fmod(rotation, 360.0f);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 90 || reduced == -90;
+}
+
+// A stored coordinate in database units: the reader stores each as the float of the stream's
+// integer times the unit, which the division and rounding undo.
+double onGridOf(float v, double unit) {
+  return std::round(static_cast<double>(v) / unit);
+}
+
+Lattice latticeOf(const CellArray& array, double unit) {
+  const auto step = [unit](float to, float from, std::int32_t count) {
+    return (onGridOf(to, unit) - onGridOf(from, unit)) / static_cast<double>(count);
+  };
+  if (isQuarter(array.rotation.y)) {
+    return {step(array.rowX, array.x, array.rows), step(array.colY, array.y, array.columns),
+            array.rows, array.columns};
+  }
+  return {step(array.colX, array.x, array.columns), step(array.rowY, array.y, array.rows),
+          array.columns, array.rows};
+}
+
+// The boxes of the structures as placed in their own coordinates, each made once.
+class Boxes {
+ public:
+  Boxes(const CellLibrary& library, const GridGeometry& grid, double unit)
+      : library_(library), grid_(grid), unit_(unit) {}
+
+  const Cell* childOf(const Cell& cell, const std::string* name) const {
+    return name && *name != cell.name() ? library_.findCell(name) : nullptr;
+  }
+
+  const std::optional<Box>& of(const Cell& root) {
+    if (const auto found = done_.find(&root); found != done_.end()) return found->second;
+    struct Frame {
+      const Cell* cell;
+      std::size_t next;
+    };
+    std::vector<Frame> stack{{&root, 0}};
+    inProgress_.insert(&root);
+    while (!stack.empty()) {
+      const Cell& cell = *stack.back().cell;
+      std::size_t& next = stack.back().next;
+      const std::size_t refCount = cell.refs().size();
+      const std::size_t total = refCount + cell.arrays().size();
+      const Cell* descend = nullptr;
+      for (; next < total; ++next) {
+        const Cell* child =
+            childOf(cell, next < refCount ? cell.refs()[next].cellName
+                                          : cell.arrays()[next - refCount].cellName);
+        if (child && !done_.contains(child) && !inProgress_.contains(child)) {
+          descend = child;
+          break;
+        }
+      }
+      if (descend) {
+        inProgress_.insert(descend);
+        stack.push_back({descend, 0});
+        continue;
+      }
+      done_[&cell] = own(cell);
+      inProgress_.erase(&cell);
+      stack.pop_back();
+    }
+    return done_[&root];
+  }
+
+ private:
+  std::optional<Box> own(const Cell& cell) const {
+    std::optional<Box> box;
+    if (const CellGrid* shapes = grid_.find(cell)) {
+      for (const GridShape& shape : shapes->shapes()) {
+        if (shape.count == 0) continue;
+        const double reach = static_cast<double>(reachOf(shape));
+        widen(box, shape.left - reach, shape.bottom - reach);
+        widen(box, shape.right + reach, shape.top + reach);
+      }
+    }
+    for (const TextLabel& label : cell.texts()) {
+      if (label.text) widen(box, onGridOf(label.x, unit_), onGridOf(label.y, unit_));
+    }
+    const auto childBox = [&](const std::string* name) -> const Box* {
+      const Cell* child = childOf(cell, name);
+      if (!child) return nullptr;
+      const auto found = done_.find(child);
+      return found != done_.end() && found->second ? &*found->second : nullptr;
+    };
+    const auto add = [&](const Box& placed) {
+      widen(box, placed.x0, placed.y0);
+      widen(box, placed.x1, placed.y1);
+    };
+    for (const CellRef& ref : cell.refs()) {
+      if (const Box* child = childBox(ref.cellName)) {
+        add(placedBox(*child,
+                      affineOf(ref.mag, ref.reflected, ref.rotation.y, onGridOf(ref.x, unit_),
+                               onGridOf(ref.y, unit_)),
+                      false));
+      }
+    }
+    for (const CellArray& array : cell.arrays()) {
+      if (array.columns <= 0 || array.rows <= 0) continue;
+      const Box* child = childBox(array.cellName);
+      if (!child) continue;
+      const Lattice lattice = latticeOf(array, unit_);
+      for (std::int32_t i : {0, std::max(lattice.cols - 1, 0)}) {
+        for (std::int32_t j : {0, std::max(lattice.rows - 1, 0)}) {
+          add(placedBox(*child,
+                        affineOf(array.mag, array.reflected, array.rotation.y,
+                                 onGridOf(array.x, unit_) + i * lattice.dx,
+                                 onGridOf(array.y, unit_) + j * lattice.dy),
+                        false));
+        }
+      }
+    }
+    return box;
+  }
+
+  const CellLibrary& library_;
+  const GridGeometry& grid_;
+  double unit_;
+  std::unordered_map<const Cell*, std::optional<Box>> done_;
+  std::unordered_set<const Cell*> inProgress_;
+};
+
+// The rotation to store for a placement turned by `degrees` counter-clockwise: the angle
+// negated, within (-180, 180].
+float storedRotation(double degrees) {
+  double reduced = std::fmod(degrees, 360.0);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 0 ? 0.0f : static_cast<float>(-reduced);
+}
+
+class Walk {
+ public:
+  Walk(const CellLibrary& library, const GridGeometry& grid, const GridRect& window,
+       WindowPlan& plan)
+      : grid_(grid),
+        window_(window),
+        plan_(plan),
+        unit_(isUsableUnit(grid.userUnit()) ? static_cast<float>(grid.userUnit()) : 1.0f),
+        boxes_(library, grid, unit_) {}
+
+  void run(const Cell& top) {
+    struct Frame {
+      const Cell* cell;
+      Turn turn;
+      std::vector<std::pair<const Cell*, Turn>> children;
+      std::size_t next = 0;
+    };
+    std::vector<Frame> stack;
+    std::unordered_set<const Cell*> onPath;
+    const auto enter = [&](const Cell& cell, const Turn& turn, bool isTop) {
+      onPath.insert(&cell);
+      stack.push_back({&cell, turn, {}, 0});
+      visit(cell, turn, isTop, onPath, stack.back().children);
+    };
+    enter(top, Turn{}, true);
+    while (!stack.empty() && !plan_.error) {
+      Frame& frame = stack.back();
+      if (frame.next < frame.children.size()) {
+        const auto [child, turn] = frame.children[frame.next++];
+        if (onPath.contains(child)) continue;
+        enter(*child, turn, false);
+        continue;
+      }
+      onPath.erase(frame.cell);
+      stack.pop_back();
+    }
+  }
+
+ private:
+  double dbu(float v) const { return onGridOf(v, unit_); }
+
+  float user(double v) const { return static_cast<float>(v) * unit_; }
+
+  // The placement or text's transform composed with `turn`: its point, mirror and rotation.
+  template <typename Placed>
+  void place(Placed& placed, const Turn& turn, double x, double y) const {
+    const auto [px, py] = turn.applyReal(x, y);
+    placed.x = user(px);
+    placed.y = user(py);
+    const double own = -static_cast<double>(placed.rotation.y);
+    placed.rotation.y = storedRotation(turn.degrees() + (turn.reflected ? -own : own));
+    placed.reflected = (turn.reflected != (placed.reflected != 0)) ? 1 : 0;
+    placed.mag *= static_cast<float>(turn.mag);
+  }
+
+  // The instances [c0, c0 + cols) x [r0, r0 + rows) of `array` (whose own lattice is
+  // `lattice`, its first instance at (x, y), database units) placed under `turn`: an array in
+  // the top's coordinates whose loop places the same instances, turned, mirrored and magnified
+  // as `turn` and the array make them.
+  CellArray subArrayOf(const CellArray& array, const Turn& turn, double x, double y,
+                       const Lattice& lattice, std::int32_t c0, std::int32_t cols, std::int32_t r0,
+                       std::int32_t rows) const {
+    CellArray placed = array;
+    const double firstX = x + c0 * lattice.dx;
+    const double firstY = y + r0 * lattice.dy;
+    place(placed, turn, firstX, firstY);
+    const auto [x0, y0] = turn.applyReal(firstX, firstY);
+    const double m = static_cast<double>(turn.mag);
+    // Where one step along each of the array's own axes goes in the top's coordinates.
+    const auto [cx, cy] = turn.orient(m * lattice.dx, 0.0);
+    const auto [rx, ry] = turn.orient(0.0, m * lattice.dy);
+    const bool columnsAlongX = turn.orient(1, 0).first != 0;
+    const std::int32_t alongX = columnsAlongX ? cols : rows;
+    const std::int32_t alongY = columnsAlongX ? rows : cols;
+    const double stepX = columnsAlongX ? cx : rx;
+    const double stepY = columnsAlongX ? ry : cy;
+    const float endX = user(x0 + alongX * stepX);
+    const float endY = user(y0 + alongY * stepY);
+    // The loop runs along x over the columns, or over the rows for a quarter turn.
+    placed.colX = placed.x;
+    placed.colY = placed.y;
+    placed.rowX = placed.x;
+    placed.rowY = placed.y;
+    if (isQuarter(placed.rotation.y)) {
+      placed.rows = alongX;
+      placed.rowX = endX;
+      placed.columns = alongY;
+      placed.colY = endY;
+    } else {
+      placed.columns = alongX;
+      placed.colX = endX;
+      placed.rows = alongY;
+      placed.rowY = endY;
+    }
+    return placed;
+  }
+
+  // Copies `shape` into `into` under `turn`; false (with the plan's error) when a vertex
+  // leaves the 32-bit range.
+  bool copy(const GridShape& shape, const Turn& turn, CellGrid& into) {
+    buffer_.clear();
+    for (const GridPoint& p : shape.points()) {
+      const auto [x, y] = turn.apply(std::int64_t{p.x}, std::int64_t{p.y});
+      if (x < std::numeric_limits<std::int32_t>::min() ||
+          x > std::numeric_limits<std::int32_t>::max() ||
+          y < std::numeric_limits<std::int32_t>::min() ||
+          y > std::numeric_limits<std::int32_t>::max()) {
+        plan_.error = "a shape cut by the window lies beyond the 32-bit range of coordinates";
+        return false;
+      }
+      buffer_.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+    }
+    GridShape copied = shape;
+    if (shape.isPath && turn.mag != 1) {
+      const auto scaled = [&](std::int32_t v, std::int32_t& out) {
+        const std::int64_t w = v * turn.mag;
+        out = static_cast<std::int32_t>(w);
+        return w >= std::numeric_limits<std::int32_t>::min() &&
+               w <= std::numeric_limits<std::int32_t>::max();
+      };
+      if (!scaled(shape.width, copied.width) || !scaled(shape.bgnExtn, copied.bgnExtn) ||
+          !scaled(shape.endExtn, copied.endExtn)) {
+        plan_.error = "a path cut by the window is magnified beyond the 32-bit range of widths";
+        return false;
+      }
+    }
+    into.addShape(copied, buffer_);
+    return true;
+  }
+
+  void refuse(const Cell& child, const char* why) {
+    if (plan_.error) return;
+    plan_.error = "the window's edge crosses a placement of " + child.name() + " " + why +
+                  "; only placements at quarter turns, magnified by whole numbers, can be cut";
+  }
+
+  // Adds the cut placement of `child` at `exact` (none: it cannot be cut on the grid) under
+  // `turn`; false after an error.
+  bool cut(const Cell& child, const Turn& turn, const std::optional<Turn>& exact, float mag,
+           float rotation, std::vector<std::pair<const Cell*, Turn>>& children) {
+    if (!exact) {
+      refuse(child, std::fmod(rotation, 90.0f) != 0 ? "turned by other than quarter turns"
+                    : !isWholeMagnification(mag)    ? "magnified by other than a whole number"
+                                                    : "placed off the database grid");
+      return false;
+    }
+    const std::optional<Turn> placed = compose(turn, *exact);
+    if (!placed) {
+      refuse(child, "magnified more than 2^20 times over");
+      return false;
+    }
+    children.emplace_back(&child, *placed);
+    ++plan_.cut;
+    return true;
+  }
+
+  void visit(const Cell& cell, const Turn& turn, bool isTop,
+             const std::unordered_set<const Cell*>& onPath,
+             std::vector<std::pair<const Cell*, Turn>>& children) {
+    // The window in the cell's own coordinates.
+    std::optional<Box> local;
+    for (std::int64_t x : {window_.x0, window_.x1}) {
+      for (std::int64_t y : {window_.y0, window_.y1}) {
+        const auto [lx, ly] = turn.invert(static_cast<double>(x), static_cast<double>(y));
+        widen(local, lx, ly);
+      }
+    }
+    const Box& own = *local;
+    if (const CellGrid* shapes = grid_.find(cell)) {
+      for (const GridShape& shape : shapes->shapes()) {
+        if (shape.count == 0) continue;
+        const double reach = static_cast<double>(reachOf(shape));
+        const Box box{shape.left - reach, shape.bottom - reach, shape.right + reach,
+                      shape.top + reach};
+        const Side side = sideOf(box, own);
+        if (side == Side::Outside) continue;
+        if (!copy(shape, turn, side == Side::Inside ? plan_.inside : plan_.crossing)) return;
+      }
+    }
+    for (const TextLabel& label : cell.texts()) {
+      if (!label.text) continue;
+      const auto [x, y] = turn.applyReal(dbu(label.x), dbu(label.y));
+      if (x < static_cast<double>(window_.x0) || x > static_cast<double>(window_.x1) ||
+          y < static_cast<double>(window_.y0) || y > static_cast<double>(window_.y1)) {
+        continue;
+      }
+      plan_.texts.push_back(label);
+      if (!isTop) place(plan_.texts.back(), turn, dbu(label.x), dbu(label.y));
+    }
+    const Affine parent = turn.affine();
+    const auto placedChild = [&](const std::string* name) -> std::pair<const Cell*, const Box*> {
+      const Cell* child = boxes_.childOf(cell, name);
+      if (!child || onPath.contains(child)) return {nullptr, nullptr};
+      const std::optional<Box>& box = boxes_.of(*child);
+      return box ? std::pair{child, &*box} : std::pair<const Cell*, const Box*>{nullptr, nullptr};
+    };
+    for (const CellRef& ref : cell.refs()) {
+      const auto [child, box] = placedChild(ref.cellName);
+      if (!child) continue;
+      const double x = dbu(ref.x);
+      const double y = dbu(ref.y);
+      const std::optional<Turn> exact = exactTurn(ref.mag, ref.reflected, ref.rotation.y, x, y);
+      const Affine map = compose(parent, affineOf(ref.mag, ref.reflected, ref.rotation.y, x, y));
+      switch (sideOf(placedBox(*box, map, exact.has_value()), window_)) {
+        case Side::Inside:
+          plan_.placements.push_back(ref);
+          if (!isTop) place(plan_.placements.back(), turn, x, y);
+          ++plan_.shared;
+          break;
+        case Side::Outside:
+          ++plan_.leftOut;
+          break;
+        case Side::Crossed:
+          if (!cut(*child, turn, exact, ref.mag, ref.rotation.y, children)) return;
+          break;
+      }
+    }
+    for (const CellArray& array : cell.arrays()) {
+      if (array.columns <= 0 || array.rows <= 0) continue;
+      const auto [child, box] = placedChild(array.cellName);
+      if (!child) continue;
+      const Lattice lattice = latticeOf(array, unit_);
+      const double x = dbu(array.x);
+      const double y = dbu(array.y);
+      const bool exactSteps = onGrid(lattice.dx) && onGrid(lattice.dy);
+      const bool exactFirst =
+          exactTurn(array.mag, array.reflected, array.rotation.y, x, y).has_value();
+      // The first instance's box; the others are moved along the axes by the parent's turn
+      // of the steps, so each axis of the window sees the columns or the rows alone.
+      const Affine first =
+          compose(parent, affineOf(array.mag, array.reflected, array.rotation.y, x, y));
+      const Box b0 = placedBox(*box, first, exactFirst && exactSteps);
+      const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
+      const bool columnsAlongX = sx != 0;
+      const double columnSign = static_cast<double>(columnsAlongX ? sx : sy);
+      const auto [tx, ty] = turn.orient(0, 1);
+      const double scale = static_cast<double>(turn.mag);
+      const double rowSign = static_cast<double>(columnsAlongX ? ty : tx);
+      const double wx0 = static_cast<double>(window_.x0), wx1 = static_cast<double>(window_.x1);
+      const double wy0 = static_cast<double>(window_.y0), wy1 = static_cast<double>(window_.y1);
+      const auto columnSide = [&](std::int32_t i) {
+        const double shift = columnSign * scale * i * lattice.dx;
+        return columnsAlongX ? sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1)
+                             : sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1);
+      };
+      const auto rowSide = [&](std::int32_t j) {
+        const double shift = rowSign * scale * j * lattice.dy;
+        return columnsAlongX ? sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1)
+                             : sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1);
+      };
+      const std::uint64_t all =
+          static_cast<std::uint64_t>(lattice.cols) * static_cast<std::uint64_t>(lattice.rows);
+      // The columns and rows that reach into the window, by the sides of their ends: a
+      // column's side changes once at most on the way in and once on the way out, so that
+      // the inner ones are found from the ends of each run.
+      columns_.clear();
+      rows_.clear();
+      bool allInside = true;
+      for (std::int32_t i = 0; i < lattice.cols; ++i) {
+        const Side side = columnSide(i);
+        allInside = allInside && side == Side::Inside;
+        if (side != Side::Outside) columns_.emplace_back(i, side);
+      }
+      for (std::int32_t j = 0; j < lattice.rows; ++j) {
+        const Side side = rowSide(j);
+        allInside = allInside && side == Side::Inside;
+        if (side != Side::Outside) rows_.emplace_back(j, side);
+      }
+      const std::uint64_t reached = static_cast<std::uint64_t>(columns_.size()) * rows_.size();
+      plan_.leftOut += static_cast<std::size_t>(all - reached);
+      if (allInside && isTop) {
+        plan_.arrays.push_back(array);
+        plan_.shared += static_cast<std::size_t>(all);
+        continue;
+      }
+      // The instances inside: the columns inside by the rows inside, each a run, since the
+      // instances move one way along each axis. Several stay an array.
+      const auto insideRun = [](const std::vector<std::pair<std::int32_t, Side>>& sides) {
+        std::pair<std::int32_t, std::int32_t> run{0, -1};
+        for (const auto& [index, side] : sides) {
+          if (side != Side::Inside) continue;
+          if (run.second < run.first) run.first = index;
+          run.second = index;
+        }
+        return run;
+      };
+      const auto [c0, c1] = insideRun(columns_);
+      const auto [r0, r1] = insideRun(rows_);
+      const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
+      if (subArray) {
+        plan_.arrays.push_back(
+            subArrayOf(array, turn, x, y, lattice, c0, c1 - c0 + 1, r0, r1 - r0 + 1));
+        plan_.shared +=
+            static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
+      }
+      for (const auto& [i, columnSideOf] : columns_) {
+        for (const auto& [j, rowSideOf] : rows_) {
+          const double ix = x + i * lattice.dx;
+          const double iy = y + j * lattice.dy;
+          if (combine(columnSideOf, rowSideOf) == Side::Inside) {
+            if (subArray) continue;
+            CellRef ref{.x = 0,
+                        .y = 0,
+                        .mag = array.mag,
+                        .cellName = array.cellName,
+                        .rotation = array.rotation,
+                        .reflected = array.reflected};
+            place(ref, turn, ix, iy);
+            plan_.placements.push_back(ref);
+            ++plan_.shared;
+            continue;
+          }
+          const std::optional<Turn> exact =
+              exactTurn(array.mag, array.reflected, array.rotation.y, ix, iy);
+          if (!cut(*child, turn, exact, array.mag, array.rotation.y, children)) return;
+        }
+      }
+    }
+  }
+
+  const GridGeometry& grid_;
+  const GridRect window_;
+  WindowPlan& plan_;
+  float unit_;
+  Boxes boxes_;
+  std::vector<GridPoint> buffer_;
+  std::vector<std::pair<std::int32_t, Side>> columns_;
+  std::vector<std::pair<std::int32_t, Side>> rows_;
+};
+
+}  // namespace
+
+WindowPlan planWindow(const Cell& top, const CellLibrary& library, const GridGeometry& grid,
+                      const GridRect& window) {
+  WindowPlan plan;
+  Walk(library, grid, window, plan).run(top);
+  return plan;
+}

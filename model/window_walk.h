@@ -1,0 +1,47 @@
+// The hierarchy seen through a window: which placements stay shared, which are cut, which are
+// left out, and the shapes of those cut in the top structure's coordinates.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/cell_library.h"
+#include "model/grid_geometry.h"
+#include "model/grid_rect.h"
+
+// What the window keeps of a top structure. A placement (an array's instance counted by
+// itself) whose placed extent lies wholly inside the window stays a placement of its
+// structure; one wholly outside is left out; one that the window's edge crosses is cut: its
+// own shapes that lie wholly inside, and those that the edge crosses, are copied into the
+// top's coordinates, and its placements are seen through the window in turn. The top
+// structure is cut so itself.
+struct WindowPlan {
+  // The placements kept whole, in the top's coordinates: the top's own references as they
+  // are, the others moved, turned and mirrored by the placements they lie in.
+  std::vector<CellRef> placements;
+  // The arrays of instances inside, in the top's coordinates: the top's own arrays that lie
+  // wholly inside as they are, and of any other array the instances inside (when more than
+  // one), moved, turned, mirrored and magnified by the placements it lies in.
+  std::vector<CellArray> arrays;
+  // The texts whose point lies inside (closed), in the top's coordinates.
+  std::vector<TextLabel> texts;
+  // The shapes of the cut structures, in the top's database units: those wholly inside the
+  // window, and those the window's edge crosses (to be cut once merged).
+  CellGrid inside;
+  CellGrid crossing;
+  std::size_t shared = 0;   // placements kept whole
+  std::size_t cut = 0;      // placements cut (the top not counted)
+  std::size_t leftOut = 0;  // placements wholly outside
+  // Set when a placement that the edge crosses cannot be cut on the grid (turned by other
+  // than quarter turns, magnified by other than a whole number, or placed off the grid) or a cut
+  // shape leaves the 32-bit range: no cut is made then.
+  std::optional<std::string> error;
+};
+
+// The plan of `top` through `window` (database units), its shapes from `grid`. Placements of
+// structures that draw nothing, are missing or close a cycle are left out, uncounted.
+WindowPlan planWindow(const Cell& top, const CellLibrary& library, const GridGeometry& grid,
+                      const GridRect& window);

@@ -1,0 +1,115 @@
+// Writing a window of the merged form: shared placements inside, cut copies at the edge.
+#include "scene/window_emission.h"
+
+#include <limits>
+#include <unordered_set>
+
+#include "geometry/cell_merge.h"
+#include "geometry/mesh_plan.h"
+#include "geometry/window_clip.h"
+#include "model/window_walk.h"
+#include "scene/array_loop.h"
+#include "scene/declaration.h"
+#include "scene/emission.h"
+#include "scene/merged_emission.h"
+#include "scene/merged_mesh.h"
+#include "scene/merged_tiles.h"
+#include "scene/scene_names.h"
+
+namespace {
+
+// The shapes of `shapes` merged, cut to `window` when given, and written.
+void writeShapes(SceneSink& scene, const CellGrid& shapes, const GridRect* window,
+                 const GeometryUnits& units, unsigned workers) {
+  if (shapes.shapes().size() == 0) return;
+  if (!window && shapes.shapes().size() >= kTiledShapes) {
+    GeometryNotes notes;
+    writeTiledGeometry(scene, shapes, units, notes, workers);
+    return;
+  }
+  CellOutline outline = mergeCell(shapes, workers);
+  if (window) outline = clipOutline(outline, *window);
+  const MeshPlan plan = planMesh(outline, workers);
+  writeMergedGeometry(scene, outline, plan, units, workers);
+}
+
+}  // namespace
+
+std::optional<std::string> windowRefusal(const GridRect& window) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  for (const std::int64_t v : {window.x0, window.y0, window.x1, window.y1}) {
+    if (v < kLow || v > kHigh) {
+      return "The window reaches beyond the stream's 32-bit coordinates (" + std::to_string(kLow) +
+             " to " + std::to_string(kHigh) + " database units)";
+    }
+  }
+  if (window.x0 >= window.x1 || window.y0 >= window.y1) {
+    return "The window must run from its lower left corner to its upper right one, with some "
+           "width and height";
+  }
+  return std::nullopt;
+}
+
+std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLibrary& library,
+                                             const GridGeometry& grid, const GridRect& window,
+                                             double reach, const std::optional<std::string>& font,
+                                             Console& console, unsigned workers) {
+  if (const std::optional<std::string> refusal = windowRefusal(window)) {
+    console.errf("Error: %s; no scene written.\n", refusal->c_str());
+    return std::nullopt;
+  }
+  const WindowPlan plan = planWindow(top, library, grid, window);
+  if (plan.error) {
+    console.errf("Error: In %s, %s; no scene written.\n", top.name().c_str(), plan.error->c_str());
+    return std::nullopt;
+  }
+  double userUnit = grid.userUnit();
+  if (!isUsableUnit(userUnit)) {
+    console.out(
+        "Notice: The stream gives no usable size of a database unit; the merged geometry is "
+        "drawn at one user unit per database unit.\n");
+    userUnit = 1;
+  }
+  MergedForm form{
+      library, grid, geometryUnitsFor(userUnit, reach), font, nullptr, console, workers, {}, {}, {},
+      {},      {}};
+  // The structures placed whole, declared as the merged form declares them.
+  const auto declare = [&](const std::string* name) {
+    Cell* cell = library.findCell(name);
+    if (!cell || cell == &top) return;
+    emitCellWith(*cell, library, console, form.finished,
+                 [&](Cell& c) { writeMergedDeclaration(c, scene, form, false); });
+  };
+  for (const CellRef& ref : plan.placements) declare(ref.cellName);
+  for (const CellArray& array : plan.arrays) declare(array.cellName);
+  const auto placed = [&](const std::string* name) {
+    const Cell* cell = library.findCell(name);
+    return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
+  };
+
+  scene.write("// ");
+  writeStructureId(scene, top.name());
+  scene.write("\nunion {\n");
+  writeShapes(scene, plan.crossing, &window, form.units, workers);
+  writeShapes(scene, plan.inside, nullptr, form.units, workers);
+  for (const CellRef& ref : plan.placements) {
+    if (placed(ref.cellName)) writeReference(scene, ref);
+  }
+  for (const TextLabel& label : plan.texts) writeText(scene, label, font);
+  for (const CellArray& array : plan.arrays) {
+    if (placed(array.cellName)) writeArray(scene, array);
+  }
+  scene.write("}\n");
+
+  const WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
+  if (plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&
+      plan.placements.empty() && plan.arrays.empty() && plan.texts.empty()) {
+    console.outf("Notice: The window holds nothing of %s; the scene is empty.\n",
+                 top.name().c_str());
+  } else {
+    console.outf("Notice: The window keeps %zu placements whole, cuts %zu and leaves out %zu.\n",
+                 counts.shared, counts.cut, counts.leftOut);
+  }
+  return counts;
+}

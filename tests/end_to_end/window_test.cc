@@ -1,0 +1,346 @@
+// A window of the merged form: which placements stay shared, which are cut and which are left
+// out; the windows that cannot be cut; renders of every layer of a window that match the
+// layout's own shapes cut to it; and a cross-section whose bands stand at the process file's
+// heights.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/stream_conversion.h"
+#include "gds/gds_builder.h"
+#include "settings/layer_table.h"
+#include "settings/scene_config.h"
+#include "tests/support/captured_console.h"
+#include "tests/support/pdk_layouts.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
+
+std::size_t countOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+struct WindowRun {
+  ConversionResult result;
+  std::string scene;
+  std::string out;
+  std::string err;
+};
+
+WindowRun convertThrough(const GdsBuilder& gds, const GridRect& window) {
+  CapturedConsole console;
+  const LayerTable layers(kSky130.processFile, console);
+  SceneSink scene;
+  const SceneConfig config;
+  const std::optional<std::string> top = "top";
+  ConversionRequest request{config, layers, top, false, "in.gds", true};
+  request.window = window;
+  WindowRun run;
+  run.result = convertStream(gds.span(), request, scene, console);
+  run.scene = scene.text();
+  run.out = console.out();
+  run.err = console.err();
+  return run;
+}
+
+// A square of met1 (68/20) placed by a top of every kind of placement (1 nm units):
+//  - at (0, 0), and turned by 45 degrees about (1500, 1500): inside the window below;
+//  - at (4000, 0): crossed by its right edge (x = 4500); at (9000, 0): outside;
+//  - an array of 10 columns at a pitch of 2000 from (0, 3000): two inside, one crossed, seven
+//    outside;
+//  - "pair", two squares 2000 apart with a label over each, turned a quarter at (3000, 4000):
+//    its first square inside (y up to 5000), its second outside, so the pair is crossed;
+//  - magnified by 1.5 at (20000, 0): outside;
+// and two labels of its own, one inside.
+GdsBuilder placements() {
+  GdsBuilder gds;
+  gds.library().structure("cell");
+  gds.boundary(68, 20, rectangle(0, 0, 1000, 1000)).endStructure();
+  gds.structure("pair").sref("cell", {0, 0}).sref("cell", {2000, 0});
+  gds.label(68, {500, 500}, "kept").label(68, {2500, 500}, "dropped").endStructure();
+  gds.structure("top")
+      .sref("cell", {0, 0})
+      .sref("cell", {1500, 1500}, Placement().withAngle(45))
+      .sref("cell", {4000, 0})
+      .sref("cell", {9000, 0})
+      .aref("cell", 10, 1, {0, 3000}, {20000, 3000}, {0, 4000})
+      .sref("pair", {3000, 4000}, Placement().withAngle(90))
+      .sref("cell", {20000, 0}, Placement().withMag(1.5))
+      .label(68, {100, 100}, "top_in")
+      .label(68, {8000, 100}, "top_out")
+      .endStructure()
+      .endLibrary();
+  return gds;
+}
+
+constexpr GridRect kWindow{-100, -100, 4500, 5000};
+
+TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
+  const WindowRun run = convertThrough(placements(), kWindow);
+  ASSERT_TRUE(run.result.complete) << run.err;
+  ASSERT_TRUE(run.result.window.has_value());
+  // Shared: the square at (0, 0), the turned one, two of the array's, the pair's first.
+  EXPECT_EQ(run.result.window->shared, 5u);
+  // Cut: the square at (4000, 0), the array's third, the pair.
+  EXPECT_EQ(run.result.window->cut, 3u);
+  // Left out: the square at (9000, 0), the magnified one, seven of the array's, the pair's
+  // second.
+  EXPECT_EQ(run.result.window->leftOut, 10u);
+  EXPECT_NE(
+      run.out.find("Notice: The window keeps 5 placements whole, cuts 3 and leaves out 10.\n"),
+      std::string::npos)
+      << run.out;
+  // The square is declared once and placed three times and in an array of the two instances
+  // inside; the pair is not declared: its part inside is the shared square, turned a quarter
+  // about the pair's point.
+  EXPECT_EQ(countOf(run.scene, "#declare str_cell = "), 1u);
+  EXPECT_EQ(countOf(run.scene, "object{str_cell "), 4u);
+  EXPECT_EQ(countOf(run.scene, "str_pair"), 0u);
+  EXPECT_NE(run.scene.find("#declare cols = 2;\n#declare rows = 1;\n"), std::string::npos);
+  EXPECT_NE(run.scene.find("object{str_cell translate <0.00+dx*colcount,3.00+dy*rowcount,0>}"),
+            std::string::npos);
+  EXPECT_NE(run.scene.find("object{str_cell translate <3.00,4.00,0> "
+                           "Rotate_Around_Trans(<0,0,90.00>,<3.00,4.00,0>)}"),
+            std::string::npos);
+  // The cut squares are one mesh of the top's, in place.
+  const std::size_t top = run.scene.find("// str_top\nunion {\n");
+  ASSERT_NE(top, std::string::npos);
+  EXPECT_EQ(countOf(run.scene.substr(top), "mesh2{"), 1u);
+  // Texts whose point lies inside: the top's first and the pair's first.
+  EXPECT_EQ(countOf(run.scene, "text{ttf"), 2u);
+  EXPECT_NE(run.scene.find("\"top_in\""), std::string::npos);
+  EXPECT_NE(run.scene.find("\"kept\""), std::string::npos);
+
+  // A window over everything keeps every placement whole, the array as an array.
+  const WindowRun all = convertThrough(placements(), {-10000, -10000, 50000, 50000});
+  ASSERT_TRUE(all.result.window.has_value()) << all.err;
+  EXPECT_EQ(all.result.window->shared, 16u);
+  EXPECT_EQ(all.result.window->cut, 0u);
+  EXPECT_EQ(all.result.window->leftOut, 0u);
+  EXPECT_EQ(countOf(all.scene, "#while"), 2u);
+  EXPECT_EQ(countOf(all.scene, "object{str_pair "), 1u);
+}
+
+TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
+  struct Case {
+    GridRect window;
+    const char* message;  // the error, or nullptr for a scene
+  };
+  const Case cases[] = {
+      {{100000, 100000, 101000, 101000}, nullptr},
+      {{0, 0, 0, 100},
+       "Error: The window must run from its lower left corner to its upper right one, with "
+       "some width and height; no scene written.\n"},
+      {{100, 100, 0, 0},
+       "Error: The window must run from its lower left corner to its upper right one, with "
+       "some width and height; no scene written.\n"},
+      {{0, 0, 3000000000LL, 100},
+       "Error: The window reaches beyond the stream's 32-bit coordinates (-2147483648 to "
+       "2147483647 database units); no scene written.\n"},
+      {{-100, -100, 1500, 5000},
+       "Error: In top, the window's edge crosses a placement of cell turned by other than "
+       "quarter turns; only placements at quarter turns, magnified by whole numbers, can be "
+       "cut; no scene written.\n"},
+      {{-100, -100, 21000, 5000},
+       "Error: In top, the window's edge crosses a placement of cell magnified by other than a "
+       "whole number; only placements at quarter turns, magnified by whole numbers, can be "
+       "cut; no scene written.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message ? c.message : "nothing");
+    const WindowRun run = convertThrough(placements(), c.window);
+    if (!c.message) {
+      EXPECT_TRUE(run.result.complete) << run.err;
+      EXPECT_NE(run.out.find("Notice: The window holds nothing of top; the scene is empty.\n"),
+                std::string::npos)
+          << run.out;
+      EXPECT_TRUE(run.scene.ends_with("// str_top\nunion {\n}\n"));
+      continue;
+    }
+    EXPECT_FALSE(run.result.complete);
+    EXPECT_FALSE(run.result.sceneWritten);
+    EXPECT_EQ(run.err, c.message);
+  }
+}
+
+// The render check of tests/support/raster_overlap.py, converting through the window with
+// layrender_window_scene and cutting gdspy's merged shapes to it.
+void checkWindowOverlap(const std::string& layout, const GridRect& w) {
+  TempDir dir;
+  char clip[160];
+  const auto um = [](std::int64_t v) { return static_cast<double>(v) / 1000; };
+  std::snprintf(clip, sizeof clip, "%.3f,%.3f,%.3f,%.3f", um(w.x0), um(w.y0), um(w.x1), um(w.y1));
+  const std::string form = "--form=-m --window=" + std::to_string(w.x0) + "," +
+                           std::to_string(w.y0) + "," + std::to_string(w.x1) + "," +
+                           std::to_string(w.y1);
+  const std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                              "/tests/support/raster_overlap.py --layrender " +
+                              LAYRENDER_WINDOW_BINARY + " --process " + kSky130.processFile +
+                              " --work " + dir.path("work") + " '" + form + "' --clip " + clip +
+                              " " + layout;
+  const Shell run = shell(command, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::istringstream lines(run.out);
+  std::size_t views = 0;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    std::string path, layer, view, pixel, width, height, iou;
+    if (!std::getline(fields, path, '\t') || !std::getline(fields, layer, '\t') ||
+        !std::getline(fields, view, '\t') || !std::getline(fields, pixel, '\t') ||
+        !std::getline(fields, width, '\t') || !std::getline(fields, height, '\t') ||
+        !std::getline(fields, iou, '\t')) {
+      continue;
+    }
+    ++views;
+    EXPECT_GE(std::stod(iou), 0.999) << layer << ", view " << view;
+  }
+  EXPECT_GT(views, 2u) << run.out;
+}
+
+TEST(WindowTest, RendersOfAWindowThroughABlockMatchItsShapesCutToTheWindow) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // Across spm's rows of cells, its routing and one of its met4 straps.
+  checkWindowOverlap(layoutPath("sky130/spm_tinytapeout.gds"), {20005, 20015, 60005, 50015});
+}
+
+TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTheWindow) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // A leaf of poly, li1 (paths with flush and extended ends) and met1 (a notched outline),
+  // placed in all eight quarter-turned orientations and in an array by a block, which the top
+  // places turned, mirrored, magnified twice and in an array: the window crosses placements at
+  // every level.
+  GdsBuilder gds;
+  gds.library().structure("leaf");
+  gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
+  gds.path(67, 20, 170, {{0, 300}, {800, 300}, {800, 1000}}, 0);
+  gds.path(67, 20, 170, {{200, 700}, {600, 700}}, 2);
+  gds.boundary(68, 20,
+               {{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 400}, {0, 400}, {0, 0}});
+  gds.endStructure();
+  gds.structure("block");
+  const std::uint16_t mirrored = 0x8000;
+  for (int k = 0; k < 8; ++k) {
+    Placement p = Placement().withAngle(90.0 * (k % 4));
+    if (k >= 4) p = p.withStrans(mirrored);
+    gds.sref("leaf", {1500 + 3000 * (k % 4), 1500 + 3000 * (k / 4)}, p);
+  }
+  gds.aref("leaf", 4, 3, {0, 6000}, {6000, 6000}, {0, 10500});
+  gds.boundary(68, 20, rectangle(-500, -500, 12000, -200));
+  gds.endStructure();
+  gds.structure("top");
+  gds.sref("block", {0, 0});
+  gds.sref("block", {30000, 0}, Placement().withAngle(90));
+  gds.sref("block", {30000, 12000}, Placement().withStrans(mirrored).withAngle(270));
+  gds.aref("block", 2, 2, {0, 15000}, {28000, 15000}, {0, 41000});
+  gds.sref("block", {14000, 29000}, Placement().withMag(2));
+  gds.path(68, 20, 300, {{-1000, 13500}, {40000, 13500}}, 0);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string layout = dir.write(
+      "hierarchy.gds", std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+  checkWindowOverlap(layout, {5005, 4015, 27005, 30015});
+}
+
+// The camera of a picture's scene: its location and the height its picture spans.
+struct SectionCamera {
+  double centre = 0;  // the height at the middle of the picture
+  double span = 0;
+};
+
+SectionCamera cameraOf(const std::string& scene) {
+  SectionCamera camera;
+  const std::size_t at = scene.find("camera {");
+  double x = 0, y = 0, z = 0;
+  std::sscanf(scene.c_str() + scene.find("location <", at), "location <%lf,%lf,%lf>", &x, &y, &z);
+  camera.centre = -z;  // heights run along -z
+  double ux = 0, uy = 0, uz = 0;
+  std::sscanf(scene.c_str() + scene.find("up <", at), "up <%lf,%lf,%lf>", &ux, &uy, &uz);
+  camera.span = std::abs(uz);
+  return camera;
+}
+
+TEST(WindowTest, ACrossSectionOfAStandardCellShowsEachLayerAtItsHeightAndThickness) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // The drawn layers of sky130_fd_sc_hd__inv_1 and their heights and thicknesses (nm) in the
+  // process file; the cut runs across the cell's middle, the lower half kept.
+  struct Layer {
+    const char* name;
+    double height;
+    double thickness;
+  };
+  const Layer layers[] = {{"nwell", 0, 206.2},   {"diff", 206.2, 120}, {"poly", 326.2, 180},
+                          {"licon", 506.2, 430}, {"li1", 936.1, 100},  {"mcon", 1036.1, 340},
+                          {"met1", 1376.1, 360}};
+  TempDir dir;
+  const std::string cell = layoutPath("sky130/sky130_fd_sc_hd__inv_1.gds");
+  constexpr int kRows = 400;
+  for (const Layer& layer : layers) {
+    SCOPED_TRACE(layer.name);
+    const Shell run = shell(std::string(LAYRENDER_PICTURE_BINARY) + " " + cell + " " +
+                                dir.path("s.png") + " --pdk sky130 --labels off --cut y=1.36 " +
+                                "--quality draft --size 400x400 --keep-scene " + dir.path("s.pov") +
+                                " --only " + layer.name,
+                            dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const SectionCamera camera = cameraOf(TempDir::read(dir.path("s.pov")));
+    ASSERT_GT(camera.span, 0);
+    const Shell rows = shell(std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                                 "/tests/support/picture_rows.py " + dir.path("s.png"),
+                             dir);
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    std::vector<long> drawn;  // per row
+    std::istringstream counts(rows.out);
+    for (long n; counts >> n;) drawn.push_back(n);
+    ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kRows));
+    // Row r's centre stands at this height (um); the substrate lies below 0.
+    const auto heightOf = [&](int r) {
+      return camera.centre + camera.span / 2 - (r + 0.5) * camera.span / kRows;
+    };
+    const double low = layer.height / 1000, high = (layer.height + layer.thickness) / 1000;
+    const double pixel = camera.span / kRows;
+    int first = -1, last = -1;
+    for (int r = 0; r < kRows; ++r) {
+      const double h = heightOf(r);
+      if (h <= 0 || drawn[static_cast<std::size_t>(r)] == 0) continue;  // the substrate, or nothing
+      if (first < 0) first = r;
+      last = r;
+      // Every drawn row lies within the layer's band, to a pixel.
+      EXPECT_GE(h, low - pixel) << "row " << r;
+      EXPECT_LE(h, high + pixel) << "row " << r;
+    }
+    ASSERT_GE(first, 0) << "nothing drawn";
+    // And the band is filled from its top to its bottom (or to the substrate).
+    EXPECT_LE(heightOf(first), high + pixel);
+    EXPECT_GE(heightOf(first), high - pixel);
+    EXPECT_LE(heightOf(last), std::max(low, pixel) + pixel);
+    for (int r = first; r <= last; ++r)
+      EXPECT_GT(drawn[static_cast<std::size_t>(r)], 0) << "row " << r;
+  }
+}
+
+}  // namespace
