@@ -10,23 +10,12 @@
 #include <vector>
 
 #include "gds/gds_builder.h"
+#include "tests/support/instrumented.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kInstrumented = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
-#else
-constexpr bool kInstrumented = false;
-#endif
 
 const std::string kPicture = LAYRENDER_PICTURE_BINARY;
 

@@ -23,25 +23,12 @@
 #include "gds/gds_builder.h"
 #include "scene/merged_mesh.h"
 #include "scene/merged_tiles.h"
+#include "tests/support/instrumented.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// The instrumented build runs the conversions of these layouts in other tests; the renders
-// here cost minutes and gain nothing from the instrumentation, so they run in the plain build.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kInstrumented = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
-#else
-constexpr bool kInstrumented = false;
-#endif
 
 // One line of the overlap report: a layer of a layout in one view.
 struct Overlap {

@@ -17,23 +17,12 @@
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 #include "tests/support/captured_console.h"
+#include "tests/support/instrumented.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kInstrumented = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kInstrumented = true;
-#else
-constexpr bool kInstrumented = false;
-#endif
-#else
-constexpr bool kInstrumented = false;
-#endif
 
 std::size_t countOf(const std::string& text, const std::string& what) {
   std::size_t n = 0;
