@@ -28,6 +28,7 @@
 #include "model/names.h"
 #include "model/placed_extent.h"
 #include "model/top_structure.h"
+#include "scene/label_mesh.h"
 #include "scene/picture_view.h"
 #include "settings/layer_edit.h"
 #include "settings/scene_config.h"
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Labels are drawn when the placements copy them at most this many times (--labels auto).
+// Labels that are text objects are drawn when the placements copy them at most this many
+// times (--labels auto).
 constexpr std::uint64_t kLabelCopies = 100000;
 
 using Clock = std::chrono::steady_clock;
@@ -201,12 +203,14 @@ Cell* chooseTop(const PictureOptions& o, CellLibrary& library, double microns, C
   return top->cell;
 }
 
-// Whether labels are drawn, with a notice for --labels auto.
-bool chooseLabels(const PictureOptions& o, const LayerTable& table, std::uint64_t texts,
+}  // namespace
+
+bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
                   Console& console) {
-  if (o.labels != LabelChoice::Auto) return o.labels == LabelChoice::On;
-  if (!showsLabels(table) || texts == 0) return true;  // nothing to decide
-  if (texts > kLabelCopies) {
+  if (choice != LabelChoice::Auto) return choice == LabelChoice::On;
+  if (!shown || texts == 0) return true;  // nothing to decide
+  // In the meshes a label costs nothing per copy; a text object is held by every copy.
+  if (!inMeshes && texts > kLabelCopies) {
     console.errf(
         "Notice: Labels off: the placements copy %s texts, more than %s (--labels on draws "
         "them).\n",
@@ -217,6 +221,8 @@ bool chooseLabels(const PictureOptions& o, const LayerTable& table, std::uint64_
                withThousands(texts).c_str());
   return true;
 }
+
+namespace {
 
 std::vector<std::string> povrayArguments(const PictureOptions& o, const std::string& scene,
                                          const std::string& image) {
@@ -390,7 +396,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   Cell* top = chooseTop(o, library, microns, console);
   if (!top) return 1;
   const PlacedCounts counts = placedCounts(*top, library);
-  const bool labels = chooseLabels(o, layers, counts.texts, console);
+  // The conversion draws the labels in the meshes when it finds the scene's font.
+  const bool labels = chooseLabels(o.labels, showsLabels(layers), counts.texts,
+                                   findLabelFont(SceneConfig().getFont()).has_value(), console);
   if (!labels) {
     edit.hideLabels = true;
     layers = editedLayers(process->table, edit);

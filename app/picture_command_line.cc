@@ -22,7 +22,7 @@ const char* const kPictureUsage =
     "  --top NAME            the top structure (default: the unplaced one with most shapes)\n"
     "  --process FILE        the process file (default: the shipped one that fits the layers)\n"
     "  --pdk sky130|gf180mcu the shipped process file of that PDK\n"
-    "  --labels auto|on|off  text labels (auto: off above 100,000 copies)\n"
+    "  --labels auto|on|off  text labels (auto: off above 100,000 copies of text objects)\n"
     "  --hide NAME,...       hide these layers (names of the process file)\n"
     "  --only NAME,...       draw only these layers\n"
     "  --zscale F            heights and thicknesses multiplied by F\n"

@@ -45,10 +45,10 @@ Affine compose(const Affine& p, const Affine& q) {
           p.c * q.b + p.d * q.d, p.a * q.tx + p.b * q.ty + p.tx, p.c * q.tx + p.d * q.ty + p.ty};
 }
 
-// A placement's transform as the scene makes it: scaled, mirrored across x, turned by the
-// angle (the stored rotation negated), moved to (x, y).
-Affine affineOf(float mag, std::int32_t reflected, float rotation, double x, double y) {
-  const double angle = -static_cast<double>(rotation) * std::numbers::pi / 180;
+// A placement's transform as the scene makes it: scaled, mirrored across x, turned by
+// `degrees` counter-clockwise (the stored rotation negated), moved to (x, y).
+Affine affineOf(double mag, std::int32_t reflected, double degrees, double x, double y) {
+  const double angle = degrees * std::numbers::pi / 180;
   const double m = mag;
   const double s = reflected != 0 ? -1 : 1;
   return {m * std::cos(angle),
@@ -141,18 +141,18 @@ bool onGrid(double v) {
   return std::abs(v - std::round(v)) < 1e-6 && std::abs(v) < 9e15;
 }
 
-bool isWholeMagnification(float mag) {
-  return mag >= 1 && mag <= static_cast<float>(kMostMagnification) && std::round(mag) == mag;
+bool isWholeMagnification(double mag) {
+  return mag >= 1 && mag <= static_cast<double>(kMostMagnification) && std::round(mag) == mag;
 }
 
-// The exact turn of a placement at (x, y), or none: turned by other than quarter turns,
-// magnified by other than a whole number, or off the grid.
-std::optional<Turn> exactTurn(float mag, std::int32_t reflected, float rotation, double x,
+// The exact turn of a placement at (x, y) turned by `degrees` counter-clockwise, or none:
+// turned by other than quarter turns, magnified by other than a whole number, or off the grid.
+std::optional<Turn> exactTurn(double mag, std::int32_t reflected, double degrees, double x,
                               double y) {
-  if (!isWholeMagnification(mag) || std::fmod(rotation, 90.0f) != 0 || !onGrid(x) || !onGrid(y)) {
+  if (!isWholeMagnification(mag) || std::fmod(degrees, 90.0) != 0 || !onGrid(x) || !onGrid(y)) {
     return {};
   }
-  const long long quarters = std::llround(-static_cast<double>(rotation) / 90);
+  const long long quarters = std::llround(degrees / 90);
   return Turn{static_cast<int>(((quarters % 4) + 4) % 4), reflected != 0,
               static_cast<std::int64_t>(mag), std::llround(x), std::llround(y)};
 }
@@ -217,6 +217,20 @@ struct Lattice {
   double dy = 0;
   std::int32_t cols = 0;
   std::int32_t rows = 0;
+  // From the stream's integers: dx is spanX / cols and dy spanY / rows.
+  bool exact = false;
+  std::int64_t spanX = 0;
+  std::int64_t spanY = 0;
+
+  // The distance of `i` steps along x (or y), in integers where it is whole.
+  std::optional<std::int64_t> alongX(std::int64_t i) const { return along(i, spanX, cols); }
+  std::optional<std::int64_t> alongY(std::int64_t j) const { return along(j, spanY, rows); }
+
+ private:
+  std::optional<std::int64_t> along(std::int64_t i, std::int64_t span, std::int32_t count) const {
+    if (!exact || (i * span) % count != 0) return std::nullopt;
+    return i * span / count;
+  }
 };
 
 bool isQuarter(float rotation) {
@@ -242,6 +256,38 @@ Lattice latticeOf(const CellArray& array, double unit) {
   }
   return {step(array.colX, array.x, array.columns), step(array.rowY, array.y, array.rows),
           array.columns, array.rows};
+}
+
+// The lattice of `array` from the stream's own points, when they run along the axes as
+// latticeOf takes them (the columns along x, or along y for a quarter turn); none for a
+// skewed lattice.
+std::optional<Lattice> exactLatticeOf(const CellArray& array, const GridPlacement& exact) {
+  const GridPoint& o = exact.origin;
+  const std::int64_t columnX = std::int64_t{exact.column.x} - o.x;
+  const std::int64_t columnY = std::int64_t{exact.column.y} - o.y;
+  const std::int64_t rowX = std::int64_t{exact.row.x} - o.x;
+  const std::int64_t rowY = std::int64_t{exact.row.y} - o.y;
+  const auto step = [](std::int64_t span, std::int32_t count) {
+    return static_cast<double>(span) / static_cast<double>(count);
+  };
+  if (isQuarter(array.rotation.y)) {
+    if (columnX != 0 || rowY != 0) return std::nullopt;
+    return Lattice{step(rowX, array.rows),
+                   step(columnY, array.columns),
+                   array.rows,
+                   array.columns,
+                   true,
+                   rowX,
+                   columnY};
+  }
+  if (columnY != 0 || rowX != 0) return std::nullopt;
+  return Lattice{step(columnX, array.columns),
+                 step(rowY, array.rows),
+                 array.columns,
+                 array.rows,
+                 true,
+                 columnX,
+                 rowY};
 }
 
 // The boxes of the structures as placed in their own coordinates, each made once.
@@ -316,8 +362,8 @@ class Boxes {
     for (const CellRef& ref : cell.refs()) {
       if (const Box* child = childBox(ref.cellName)) {
         add(placedBox(*child,
-                      affineOf(ref.mag, ref.reflected, ref.rotation.y, onGridOf(ref.x, unit_),
-                               onGridOf(ref.y, unit_)),
+                      affineOf(ref.mag, ref.reflected, -static_cast<double>(ref.rotation.y),
+                               onGridOf(ref.x, unit_), onGridOf(ref.y, unit_)),
                       false));
       }
     }
@@ -329,7 +375,7 @@ class Boxes {
       for (std::int32_t i : {0, std::max(lattice.cols - 1, 0)}) {
         for (std::int32_t j : {0, std::max(lattice.rows - 1, 0)}) {
           add(placedBox(*child,
-                        affineOf(array.mag, array.reflected, array.rotation.y,
+                        affineOf(array.mag, array.reflected, -static_cast<double>(array.rotation.y),
                                  onGridOf(array.x, unit_) + i * lattice.dx,
                                  onGridOf(array.y, unit_) + j * lattice.dy),
                         false));
@@ -452,6 +498,29 @@ class Walk {
     return placed;
   }
 
+  // The point (x, y) of the cell under `turn`; none beyond the 32-bit range.
+  static std::optional<GridPoint> placedPoint(const Turn& turn, std::int64_t x, std::int64_t y) {
+    const auto [px, py] = turn.apply(x, y);
+    constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+    if (px < kLow || px > kHigh || py < kLow || py > kHigh) return std::nullopt;
+    return GridPoint{static_cast<std::int32_t>(px), static_cast<std::int32_t>(py)};
+  }
+
+  // The exact numbers of a placement at (x, y) of the cell, with the stream's `own`
+  // magnification and angle, under `turn`: its point moved, its angle turned (the other way
+  // when the turn mirrors), its magnification multiplied. None beyond the 32-bit range.
+  static std::optional<GridPlacement> placedNumbers(const Turn& turn, const GridPlacement& own,
+                                                    std::int64_t x, std::int64_t y) {
+    const std::optional<GridPoint> origin = placedPoint(turn, x, y);
+    if (!origin) return std::nullopt;
+    GridPlacement placed;
+    placed.origin = placed.column = placed.row = *origin;
+    placed.mag = own.mag * static_cast<double>(turn.mag);
+    placed.angle = turn.degrees() + (turn.reflected ? -own.angle : own.angle);
+    return placed;
+  }
+
   // Copies `shape` into `into` under `turn`; false (with the plan's error) when a vertex
   // leaves the 32-bit range.
   bool copy(const GridShape& shape, const Turn& turn, CellGrid& into) {
@@ -493,12 +562,12 @@ class Walk {
 
   // Adds the cut placement of `child` at `exact` (none: it cannot be cut on the grid) under
   // `turn`; false after an error.
-  bool cut(const Cell& child, const Turn& turn, const std::optional<Turn>& exact, float mag,
-           float rotation, std::vector<std::pair<const Cell*, Turn>>& children) {
+  bool cut(const Cell& child, const Turn& turn, const std::optional<Turn>& exact, double mag,
+           double degrees, std::vector<std::pair<const Cell*, Turn>>& children) {
     if (!exact) {
-      refuse(child, std::fmod(rotation, 90.0f) != 0 ? "turned by other than quarter turns"
-                    : !isWholeMagnification(mag)    ? "magnified by other than a whole number"
-                                                    : "placed off the database grid");
+      refuse(child, std::fmod(degrees, 90.0) != 0 ? "turned by other than quarter turns"
+                    : !isWholeMagnification(mag)  ? "magnified by other than a whole number"
+                                                  : "placed off the database grid");
       return false;
     }
     const std::optional<Turn> placed = compose(turn, *exact);
@@ -551,41 +620,67 @@ class Walk {
       const std::optional<Box>& box = boxes_.of(*child);
       return box ? std::pair{child, &*box} : std::pair<const Cell*, const Box*>{nullptr, nullptr};
     };
-    for (const CellRef& ref : cell.refs()) {
+    // The stream's own numbers of the placements, where the reader kept them all.
+    const CellPlacements* kept = grid_.findPlacements(cell);
+    const bool keptRefs = kept && kept->refs.size() == cell.refs().size();
+    const bool keptArrays = kept && kept->arrays.size() == cell.arrays().size();
+    for (std::size_t n = 0; n < cell.refs().size(); ++n) {
+      const CellRef& ref = cell.refs()[n];
       const auto [child, box] = placedChild(ref.cellName);
       if (!child) continue;
-      const double x = dbu(ref.x);
-      const double y = dbu(ref.y);
-      const std::optional<Turn> exact = exactTurn(ref.mag, ref.reflected, ref.rotation.y, x, y);
-      const Affine map = compose(parent, affineOf(ref.mag, ref.reflected, ref.rotation.y, x, y));
+      const GridPlacement* stream = keptRefs ? &kept->refs[n] : nullptr;
+      const double x = stream ? stream->origin.x : dbu(ref.x);
+      const double y = stream ? stream->origin.y : dbu(ref.y);
+      const double mag = stream ? stream->mag : ref.mag;
+      const double degrees = stream ? stream->angle : -static_cast<double>(ref.rotation.y);
+      const std::optional<Turn> exact = exactTurn(mag, ref.reflected, degrees, x, y);
+      const Affine map = compose(parent, affineOf(mag, ref.reflected, degrees, x, y));
       switch (sideOf(placedBox(*box, map, exact.has_value()), window_)) {
         case Side::Inside:
           plan_.placements.push_back(ref);
-          if (!isTop) place(plan_.placements.back(), turn, x, y);
+          if (!isTop) place(plan_.placements.back(), turn, dbu(ref.x), dbu(ref.y));
+          plan_.exactPlacements.push_back(
+              stream ? placedNumbers(turn, *stream, stream->origin.x, stream->origin.y)
+                     : std::nullopt);
           ++plan_.shared;
           break;
         case Side::Outside:
           ++plan_.leftOut;
           break;
         case Side::Crossed:
-          if (!cut(*child, turn, exact, ref.mag, ref.rotation.y, children)) return;
+          if (!cut(*child, turn, exact, mag, degrees, children)) return;
           break;
       }
     }
-    for (const CellArray& array : cell.arrays()) {
+    for (std::size_t n = 0; n < cell.arrays().size(); ++n) {
+      const CellArray& array = cell.arrays()[n];
       if (array.columns <= 0 || array.rows <= 0) continue;
       const auto [child, box] = placedChild(array.cellName);
       if (!child) continue;
-      const Lattice lattice = latticeOf(array, unit_);
-      const double x = dbu(array.x);
-      const double y = dbu(array.y);
+      // The stream's numbers, unless its lattice is skewed: the instances are then found as
+      // the default form places them.
+      const GridPlacement* stream = keptArrays ? &kept->arrays[n] : nullptr;
+      std::optional<Lattice> ownLattice = stream ? exactLatticeOf(array, *stream) : std::nullopt;
+      if (!ownLattice) stream = nullptr;
+      const Lattice lattice = ownLattice ? *ownLattice : latticeOf(array, unit_);
+      const double x = stream ? stream->origin.x : dbu(array.x);
+      const double y = stream ? stream->origin.y : dbu(array.y);
+      const double mag = stream ? stream->mag : array.mag;
+      const double degrees = stream ? stream->angle : -static_cast<double>(array.rotation.y);
+      // An instance's point: in integers where the lattice is the stream's and it is whole.
+      const auto instanceX = [&](std::int32_t i) {
+        const std::optional<std::int64_t> d = lattice.alongX(i);
+        return d ? x + static_cast<double>(*d) : x + i * lattice.dx;
+      };
+      const auto instanceY = [&](std::int32_t j) {
+        const std::optional<std::int64_t> d = lattice.alongY(j);
+        return d ? y + static_cast<double>(*d) : y + j * lattice.dy;
+      };
       const bool exactSteps = onGrid(lattice.dx) && onGrid(lattice.dy);
-      const bool exactFirst =
-          exactTurn(array.mag, array.reflected, array.rotation.y, x, y).has_value();
+      const bool exactFirst = exactTurn(mag, array.reflected, degrees, x, y).has_value();
       // The first instance's box; the others are moved along the axes by the parent's turn
       // of the steps, so each axis of the window sees the columns or the rows alone.
-      const Affine first =
-          compose(parent, affineOf(array.mag, array.reflected, array.rotation.y, x, y));
+      const Affine first = compose(parent, affineOf(mag, array.reflected, degrees, x, y));
       const Box b0 = placedBox(*box, first, exactFirst && exactSteps);
       const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
       const bool columnsAlongX = sx != 0;
@@ -627,6 +722,9 @@ class Walk {
       plan_.leftOut += static_cast<std::size_t>(all - reached);
       if (allInside && isTop) {
         plan_.arrays.push_back(array);
+        plan_.exactArrays.push_back(
+            stream ? std::optional<ExactArray>(ExactArray{*stream, array.columns, array.rows})
+                   : std::nullopt);
         plan_.shared += static_cast<std::size_t>(all);
         continue;
       }
@@ -645,15 +743,20 @@ class Walk {
       const auto [r0, r1] = insideRun(rows_);
       const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
       if (subArray) {
-        plan_.arrays.push_back(
-            subArrayOf(array, turn, x, y, lattice, c0, c1 - c0 + 1, r0, r1 - r0 + 1));
+        plan_.arrays.push_back(subArrayOf(array, turn, dbu(array.x), dbu(array.y),
+                                          latticeOf(array, unit_), c0, c1 - c0 + 1, r0,
+                                          r1 - r0 + 1));
+        plan_.exactArrays.push_back(
+            stream ? exactSubArray(array, *stream, lattice, turn, c0, c1 - c0 + 1, r0, r1 - r0 + 1)
+                   : std::nullopt);
         plan_.shared +=
             static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
       }
+      const Lattice stored = latticeOf(array, unit_);
       for (const auto& [i, columnSideOf] : columns_) {
         for (const auto& [j, rowSideOf] : rows_) {
-          const double ix = x + i * lattice.dx;
-          const double iy = y + j * lattice.dy;
+          const double ix = instanceX(i);
+          const double iy = instanceY(j);
           if (combine(columnSideOf, rowSideOf) == Side::Inside) {
             if (subArray) continue;
             CellRef ref{.x = 0,
@@ -662,17 +765,52 @@ class Walk {
                         .cellName = array.cellName,
                         .rotation = array.rotation,
                         .reflected = array.reflected};
-            place(ref, turn, ix, iy);
+            place(ref, turn, dbu(array.x) + i * stored.dx, dbu(array.y) + j * stored.dy);
             plan_.placements.push_back(ref);
+            const std::optional<std::int64_t> ox = lattice.alongX(i);
+            const std::optional<std::int64_t> oy = lattice.alongY(j);
+            plan_.exactPlacements.push_back(
+                stream && ox && oy
+                    ? placedNumbers(turn, *stream, stream->origin.x + *ox, stream->origin.y + *oy)
+                    : std::nullopt);
             ++plan_.shared;
             continue;
           }
-          const std::optional<Turn> exact =
-              exactTurn(array.mag, array.reflected, array.rotation.y, ix, iy);
-          if (!cut(*child, turn, exact, array.mag, array.rotation.y, children)) return;
+          const std::optional<Turn> exact = exactTurn(mag, array.reflected, degrees, ix, iy);
+          if (!cut(*child, turn, exact, mag, degrees, children)) return;
         }
       }
     }
+  }
+
+  // The exact numbers of the sub-array subArrayOf makes, from the stream's `own` numbers and
+  // lattice: none when a corner of the instances kept is off the grid or beyond the 32-bit
+  // range.
+  static std::optional<ExactArray> exactSubArray(const CellArray& array, const GridPlacement& own,
+                                                 const Lattice& lattice, const Turn& turn,
+                                                 std::int32_t c0, std::int32_t cols,
+                                                 std::int32_t r0, std::int32_t rows) {
+    const std::optional<std::int64_t> x0 = lattice.alongX(c0);
+    const std::optional<std::int64_t> x1 = lattice.alongX(std::int64_t{c0} + cols);
+    const std::optional<std::int64_t> y0 = lattice.alongY(r0);
+    const std::optional<std::int64_t> y1 = lattice.alongY(std::int64_t{r0} + rows);
+    if (!x0 || !x1 || !y0 || !y1) return std::nullopt;
+    const std::int64_t fx = own.origin.x + *x0;
+    const std::int64_t fy = own.origin.y + *y0;
+    std::optional<GridPlacement> placed = placedNumbers(turn, own, fx, fy);
+    // The ends of the instances kept along x and along y.
+    const std::optional<GridPoint> endX = placedPoint(turn, own.origin.x + *x1, fy);
+    const std::optional<GridPoint> endY = placedPoint(turn, fx, own.origin.y + *y1);
+    if (!placed || !endX || !endY) return std::nullopt;
+    // The columns run along x, or along y for a quarter turn (see exactLatticeOf).
+    if (isQuarter(array.rotation.y)) {
+      placed->column = *endY;
+      placed->row = *endX;
+      return ExactArray{*placed, rows, cols};
+    }
+    placed->column = *endX;
+    placed->row = *endY;
+    return ExactArray{*placed, cols, rows};
   }
 
   const GridGeometry& grid_;

@@ -12,6 +12,14 @@
 #include "model/grid_geometry.h"
 #include "model/grid_rect.h"
 
+// An array kept whole with its numbers in database units: its instances at origin + i *
+// (column - origin) / columns + j * (row - origin) / rows, i < columns, j < rows.
+struct ExactArray {
+  GridPlacement placement;
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+};
+
 // What the window keeps of a top structure. A placement (an array's instance counted by
 // itself) whose placed extent lies wholly inside the window stays a placement of its
 // structure; one wholly outside is left out; one that the window's edge crosses is cut: its
@@ -26,6 +34,13 @@ struct WindowPlan {
   // wholly inside as they are, and of any other array the instances inside (when more than
   // one), moved, turned, mirrored and magnified by the placements it lies in.
   std::vector<CellArray> arrays;
+  // Beside each of `placements` and `arrays` (same index), its numbers in database units as
+  // the stream gives them, composed in integers through the cut placements it lies in: none
+  // where the reader kept no exact placements of the structure it lies in, where an array's
+  // lattice is skewed or puts the instances kept off the grid, or where a point leaves the
+  // 32-bit range. An array's columns and rows are counted along its column and row points.
+  std::vector<std::optional<GridPlacement>> exactPlacements;
+  std::vector<std::optional<ExactArray>> exactArrays;
   // The texts whose point lies inside (closed), in the top's coordinates.
   std::vector<TextLabel> texts;
   // The shapes of the cut structures, in the top's database units: those wholly inside the

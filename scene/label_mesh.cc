@@ -112,12 +112,11 @@ LabelLayer& layerFor(LabelMesh& mesh, const TextLabel& label) {
   return layer;
 }
 
-}  // namespace
-
-LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest) {
+template <typename Texts>
+LabelMesh meshOf(const Texts& texts, const LabelFont& font, double farthest) {
   LabelMesh mesh;
   std::vector<PlacedGlyph> placed;
-  for (const TextLabel& label : cell.texts()) {
+  for (const TextLabel& label : texts) {
     if (!label.text) continue;
     layOut(*label.text, font, placed);
     if (placed.empty() || label.mag == 0) continue;
@@ -189,4 +188,14 @@ LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest) 
     }
   }
   return mesh;
+}
+
+}  // namespace
+
+LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest) {
+  return meshOf(cell.texts(), font, farthest);
+}
+
+LabelMesh labelMeshOf(const std::vector<TextLabel>& texts, const LabelFont& font, double farthest) {
+  return meshOf(texts, font, farthest);
 }

@@ -80,6 +80,9 @@ struct LabelMesh {
 // A text of no glyph with an outline, or of magnification 0, draws nothing; one that would
 // reach farther than `farthest` user units from the structure's origin is left out (counted).
 LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest = 1e12);
+// The same of a list of texts, as though one structure held them.
+LabelMesh labelMeshOf(const std::vector<TextLabel>& texts, const LabelFont& font,
+                      double farthest = 1e12);
 
 // How far out a label may reach, in user units, for its points to keep their places in the
 // mesh's numbers: 10^15 database units.

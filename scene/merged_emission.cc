@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,10 +61,19 @@ PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const Geomet
   return geometry;
 }
 
-// Whether `top` or a cell it reaches holds a text.
-bool reachesTexts(const Cell& top, const CellLibrary& library) {
-  std::vector<const Cell*> reached{&top};
-  std::unordered_set<const Cell*> seen{&top};
+void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
+  console.out("Notice: Structure ");
+  console.out(cell.name());
+  console.out(": ");
+  console.out(std::to_string(count));
+  console.out(what);
+}
+
+}  // namespace
+
+bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library) {
+  std::vector<const Cell*> reached(roots.begin(), roots.end());
+  std::unordered_set<const Cell*> seen(roots.begin(), roots.end());
   for (std::size_t i = 0; i < reached.size(); ++i) {
     const Cell& cell = *reached[i];
     if (hasTexts(cell)) return true;
@@ -77,15 +87,19 @@ bool reachesTexts(const Cell& top, const CellLibrary& library) {
   return false;
 }
 
-void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
-  console.out("Notice: Structure ");
-  console.out(cell.name());
-  console.out(": ");
-  console.out(std::to_string(count));
-  console.out(what);
+std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font, Console& console) {
+  std::unique_ptr<LabelFont> labelFont;
+  if (const std::optional<std::string> path = findLabelFont(font)) {
+    labelFont = LabelFont::open(*path);
+  }
+  if (!labelFont) {
+    console.out("Notice: The font ");
+    console.out(labelFontName(font));
+    console.out(
+        " of the labels cannot be found or read; the labels are written as text objects.\n");
+  }
+  return labelFont;
 }
-
-}  // namespace
 
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
   if (form.finished.contains(&cell)) return;
@@ -295,18 +309,9 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
     userUnit = 1;
   }
   // The labels are drawn in the meshes with the scene's font when it can be read.
-  std::unique_ptr<LabelFont> labelFont;
-  if (reachesTexts(top, library)) {
-    if (const std::optional<std::string> path = findLabelFont(font)) {
-      labelFont = LabelFont::open(*path);
-    }
-    if (!labelFont) {
-      console.out("Notice: The font ");
-      console.out(labelFontName(font));
-      console.out(
-          " of the labels cannot be found or read; the labels are written as text objects.\n");
-    }
-  }
+  const Cell* roots[] = {&top};
+  const std::unique_ptr<LabelFont> labelFont =
+      reachesTexts(roots, library) ? openLabelFont(font, console) : nullptr;
   MergedForm form{library,
                   grid,
                   geometryUnitsFor(userUnit, reach),

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +65,14 @@ std::uint64_t textCopies(const MergedForm& form);
 // included) and that is not large enough to be tiled, side by side on up to `workers`
 // threads, into `form.prepared`.
 void prepareGeometry(Cell& top, MergedForm& form);
+
+// Whether one of `roots` or a cell they reach holds a text.
+bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library);
+
+// The font of the labels that `font` names (findLabelFont), read to draw them in the meshes.
+// When it cannot be found or read, a notice names it, and the labels are to be written as
+// text objects (nullptr).
+std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font, Console& console);
 
 // Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2,
 // its texts in the same mesh when `form.labelFont` is given (writeMergedGeometry; for a large

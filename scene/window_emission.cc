@@ -2,7 +2,9 @@
 #include "scene/window_emission.h"
 
 #include <limits>
+#include <memory>
 #include <unordered_set>
+#include <vector>
 
 #include "geometry/cell_merge.h"
 #include "geometry/mesh_plan.h"
@@ -13,6 +15,7 @@
 #include "scene/emission.h"
 #include "scene/merged_emission.h"
 #include "scene/merged_mesh.h"
+#include "scene/merged_placement.h"
 #include "scene/merged_tiles.h"
 #include "scene/scene_names.h"
 
@@ -71,9 +74,31 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
         "drawn at one user unit per database unit.\n");
     userUnit = 1;
   }
-  MergedForm form{
-      library, grid, geometryUnitsFor(userUnit, reach), font, nullptr, console, workers, {}, {}, {},
-      {},      {}};
+  // The labels are drawn in the meshes, as emitMergedCell draws them, when the font can be
+  // read: those of the structures placed whole and the top's own kept texts.
+  std::vector<const Cell*> roots;
+  for (const CellRef& ref : plan.placements) {
+    if (const Cell* cell = library.findCell(ref.cellName)) roots.push_back(cell);
+  }
+  for (const CellArray& array : plan.arrays) {
+    if (const Cell* cell = library.findCell(array.cellName)) roots.push_back(cell);
+  }
+  std::unique_ptr<LabelFont> labelFont;
+  if (!plan.texts.empty() || reachesTexts(roots, library)) {
+    labelFont = openLabelFont(font, console);
+  }
+  MergedForm form{library,
+                  grid,
+                  geometryUnitsFor(userUnit, reach),
+                  font,
+                  labelFont.get(),
+                  console,
+                  workers,
+                  {},
+                  {},
+                  {},
+                  {},
+                  {}};
   // The structures placed whole, declared as the merged form declares them.
   const auto declare = [&](const std::string* name) {
     Cell* cell = library.findCell(name);
@@ -93,14 +118,47 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   scene.write("\nunion {\n");
   writeShapes(scene, plan.crossing, &window, form.units, workers);
   writeShapes(scene, plan.inside, nullptr, form.units, workers);
-  for (const CellRef& ref : plan.placements) {
-    if (placed(ref.cellName)) writeReference(scene, ref);
+  std::size_t labelsLeftOut = 0;
+  if (labelFont && !plan.texts.empty()) {
+    const LabelMesh labels =
+        labelMeshOf(plan.texts, *labelFont, farthestLabel(form.units.userUnit));
+    labelsLeftOut = labels.leftOut;
+    writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, workers, &labels);
   }
-  for (const TextLabel& label : plan.texts) writeText(scene, label, font);
-  for (const CellArray& array : plan.arrays) {
-    if (placed(array.cellName)) writeArray(scene, array);
+  // The placements kept, in database units where their numbers are exact.
+  for (std::size_t i = 0; i < plan.placements.size(); ++i) {
+    const CellRef& ref = plan.placements[i];
+    if (!placed(ref.cellName)) continue;
+    if (const std::optional<GridPlacement>& exact = plan.exactPlacements[i]) {
+      writeMergedReference(scene, ref, *exact, form.units);
+    } else {
+      writeReference(scene, ref);
+    }
+  }
+  if (!labelFont) {
+    for (const TextLabel& label : plan.texts) writeText(scene, label, font);
+  }
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const CellArray& array = plan.arrays[i];
+    if (!placed(array.cellName)) continue;
+    if (const std::optional<ExactArray>& exact = plan.exactArrays[i]) {
+      CellArray counted = array;
+      counted.columns = exact->columns;
+      counted.rows = exact->rows;
+      writeMergedArray(scene, counted, exact->placement, form.units);
+    } else {
+      writeArray(scene, array);
+    }
   }
   scene.write("}\n");
+  if (labelsLeftOut > 0) {
+    console.outf(labelsLeftOut == 1
+                     ? "Notice: Structure %s: %zu label lies too far out to be drawn; it is left "
+                       "out.\n"
+                     : "Notice: Structure %s: %zu labels lie too far out to be drawn; they are "
+                       "left out.\n",
+                 top.name().c_str(), labelsLeftOut);
+  }
 
   const WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
   if (plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&

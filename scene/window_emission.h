@@ -25,12 +25,14 @@ struct WindowCounts {
 std::optional<std::string> windowRefusal(const GridRect& window);
 
 // Writes `top` as emitMergedCell does, but only what lies within `window` (database units):
-// the structures placed whole inside are declared and placed as there; the shapes of the top
-// and of every placement that the window's edge crosses are merged in the top's coordinates
-// and cut to the window, written in place in the top's union with the placements kept and
-// the texts whose point lies inside. A notice gives the counts, or says that the window holds
-// nothing. Returns the counts, or none after an error on the console (a window refused, a
-// placement that cannot be cut on the grid); the scene is then not whole.
+// the structures placed whole inside are declared and placed as there (in database units
+// where the plan holds their exact numbers); the shapes of the top and of every placement
+// that the window's edge crosses are merged in the top's coordinates and cut to the window,
+// written in place in the top's union with the placements kept and the texts whose point
+// lies inside (in a mesh of the top's when the labels' font is read, as emitMergedCell draws
+// labels). A notice gives the counts, or says that the window holds nothing. Returns the counts, or
+// none after an error on the console (a window refused, a placement that cannot be cut on the
+// grid); the scene is then not whole.
 std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLibrary& library,
                                              const GridGeometry& grid, const GridRect& window,
                                              double reach, const std::optional<std::string>& font,

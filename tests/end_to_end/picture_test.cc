@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "app/picture.h"
 #include "gds/gds_builder.h"
+#include "scene/label_mesh.h"
+#include "tests/support/captured_console.h"
 #include "tests/support/instrumented.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/shell.h"
@@ -231,6 +234,8 @@ TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
 
 TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
   TempDir dir;
+  // Drawn in the meshes with the font, they cost nothing per copy and stay on.
+  const bool inMeshes = findLabelFont(std::nullopt).has_value();
   struct Case {
     const char* name;
     int columns, rows;
@@ -242,9 +247,10 @@ TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
       {"few.gds", 10, 10, "", "Notice: Labels on: 100 texts as placed (--labels off hides them).",
        true},
       {"many.gds", 400, 300, "",
-       "Notice: Labels off: the placements copy 120,000 texts, more than 100,000 (--labels on "
-       "draws them).",
-       false},
+       inMeshes ? "Notice: Labels on: 120,000 texts as placed (--labels off hides them)."
+                : "Notice: Labels off: the placements copy 120,000 texts, more than 100,000 "
+                  "(--labels on draws them).",
+       inMeshes},
       {"many.gds", 400, 300, "--labels on", "", true},
       {"few.gds", 10, 10, "--labels off", "", false},
   };
@@ -265,6 +271,36 @@ TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
     EXPECT_EQ(scene.find(" tmet1_label]") != std::string::npos ||
                   scene.find("text{ttf") != std::string::npos,
               c.texts);
+  }
+}
+
+TEST(PictureTest, LabelsAutoTurnsOffTextObjectsCopiedTooOftenButNotLabelsInTheMeshes) {
+  struct Case {
+    LabelChoice choice;
+    bool shown;
+    std::uint64_t texts;
+    bool inMeshes;
+    bool on;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {LabelChoice::Auto, true, 100000, false, true,
+       "Notice: Labels on: 100,000 texts as placed (--labels off hides them).\n"},
+      {LabelChoice::Auto, true, 100001, false, false,
+       "Notice: Labels off: the placements copy 100,001 texts, more than 100,000 (--labels on "
+       "draws them).\n"},
+      {LabelChoice::Auto, true, 5000000000, true, true,
+       "Notice: Labels on: 5,000,000,000 texts as placed (--labels off hides them).\n"},
+      {LabelChoice::Auto, false, 5000000000, false, true, ""},
+      {LabelChoice::Auto, true, 0, false, true, ""},
+      {LabelChoice::On, true, 5000000000, false, true, ""},
+      {LabelChoice::Off, true, 10, true, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.texts) + (c.inMeshes ? " in the meshes" : " text objects"));
+    CapturedConsole console;
+    EXPECT_EQ(chooseLabels(c.choice, c.shown, c.texts, c.inMeshes, console), c.on);
+    EXPECT_EQ(console.err(), c.notice);
   }
 }
 

@@ -10,10 +10,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/stream_conversion.h"
 #include "gds/gds_builder.h"
+#include "scene/label_mesh.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 #include "tests/support/captured_console.h"
@@ -39,13 +41,16 @@ struct WindowRun {
   std::string err;
 };
 
-WindowRun convertThrough(const GdsBuilder& gds, const GridRect& window) {
+// `config`: the scene's settings, given as a config file's text (none: the defaults).
+WindowRun convertThrough(const GdsBuilder& gds, const std::optional<GridRect>& window,
+                         std::string_view config = {}) {
   CapturedConsole console;
   const LayerTable layers(kSky130.processFile, console);
   SceneSink scene;
-  const SceneConfig config;
+  const SceneConfig settings =
+      config.empty() ? SceneConfig() : SceneConfig::fromText(config, console);
   const std::optional<std::string> top = "top";
-  ConversionRequest request{config, layers, top, false, "in.gds", true};
+  ConversionRequest request{settings, layers, top, false, "in.gds", true};
   request.window = window;
   WindowRun run;
   run.result = convertStream(gds.span(), request, scene, console);
@@ -87,8 +92,11 @@ GdsBuilder placements() {
 
 constexpr GridRect kWindow{-100, -100, 4500, 5000};
 
+// The config of a scene whose labels' font cannot be found: they are text objects.
+constexpr std::string_view kNoFont = "GlobalStart\nFont: no-such-font.ttf\nGlobalEnd\n";
+
 TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
-  const WindowRun run = convertThrough(placements(), kWindow);
+  const WindowRun run = convertThrough(placements(), kWindow, kNoFont);
   ASSERT_TRUE(run.result.complete) << run.err;
   ASSERT_TRUE(run.result.window.has_value());
   // Shared: the square at (0, 0), the turned one, two of the array's, the pair's first.
@@ -103,34 +111,75 @@ TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
       std::string::npos)
       << run.out;
   // The square is declared once and placed three times and in an array of the two instances
-  // inside; the pair is not declared: its part inside is the shared square, turned a quarter
-  // about the pair's point.
+  // inside, all in database units; the pair is not declared: its part inside is the shared
+  // square, turned a quarter about the pair's point.
   EXPECT_EQ(countOf(run.scene, "#declare str_cell = "), 1u);
   EXPECT_EQ(countOf(run.scene, "object{str_cell "), 4u);
   EXPECT_EQ(countOf(run.scene, "str_pair"), 0u);
-  EXPECT_NE(run.scene.find("#declare cols = 2;\n#declare rows = 1;\n"), std::string::npos);
-  EXPECT_NE(run.scene.find("object{str_cell translate <0.00+dx*colcount,3.00+dy*rowcount,0>}"),
+  EXPECT_NE(run.scene.find("object{str_cell translate <0,0,0>*0.001}\n"
+                           "object{str_cell rotate <0,0,45> translate <1500,1500,0>*0.001}\n"
+                           "object{str_cell rotate <0,0,90> translate <3000,4000,0>*0.001}\n"),
             std::string::npos);
-  EXPECT_NE(run.scene.find("object{str_cell translate <3.00,4.00,0> "
-                           "Rotate_Around_Trans(<0,0,90.00>,<3.00,4.00,0>)}"),
+  EXPECT_NE(run.scene.find("#while (colcount < 2)\n"), std::string::npos);
+  EXPECT_NE(run.scene.find("object{str_cell translate <0+2000*colcount,3000+1000*rowcount,0>"
+                           "*0.001}\n"),
             std::string::npos);
   // The cut squares are one mesh of the top's, in place.
   const std::size_t top = run.scene.find("// str_top\nunion {\n");
   ASSERT_NE(top, std::string::npos);
   EXPECT_EQ(countOf(run.scene.substr(top), "mesh2{"), 1u);
-  // Texts whose point lies inside: the top's first and the pair's first.
+  // Texts whose point lies inside: the top's first and the pair's first, as text objects
+  // without the font.
+  EXPECT_NE(run.out.find("Notice: The font no-such-font.ttf of the labels cannot be found or "
+                         "read; the labels are written as text objects.\n"),
+            std::string::npos)
+      << run.out;
   EXPECT_EQ(countOf(run.scene, "text{ttf"), 2u);
   EXPECT_NE(run.scene.find("\"top_in\""), std::string::npos);
   EXPECT_NE(run.scene.find("\"kept\""), std::string::npos);
 
   // A window over everything keeps every placement whole, the array as an array.
-  const WindowRun all = convertThrough(placements(), {-10000, -10000, 50000, 50000});
+  const WindowRun all = convertThrough(placements(), GridRect{-10000, -10000, 50000, 50000});
   ASSERT_TRUE(all.result.window.has_value()) << all.err;
   EXPECT_EQ(all.result.window->shared, 16u);
   EXPECT_EQ(all.result.window->cut, 0u);
   EXPECT_EQ(all.result.window->leftOut, 0u);
   EXPECT_EQ(countOf(all.scene, "#while"), 2u);
   EXPECT_EQ(countOf(all.scene, "object{str_pair "), 1u);
+}
+
+// The text of `scene` from `from` to the first `to` after it (or to its end).
+std::string between(const std::string& scene, const std::string& from, const std::string& to) {
+  const std::size_t start = scene.find(from);
+  if (start == std::string::npos) return {};
+  const std::size_t end = scene.find(to, start + from.size());
+  return scene.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreDrawnInTheMeshes) {
+  if (!findLabelFont(std::nullopt)) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
+  // The texts kept, the top's own and the cut pair's, are one label mesh of the top's.
+  const WindowRun run = convertThrough(placements(), kWindow);
+  ASSERT_TRUE(run.result.complete) << run.err;
+  EXPECT_EQ(countOf(run.scene, "text{"), 0u);
+  EXPECT_EQ(run.out.find("cannot be found"), std::string::npos) << run.out;
+  const std::string top = run.scene.substr(run.scene.find("// str_top\n"));
+  EXPECT_EQ(countOf(top, "mesh2{"), 2u);
+  EXPECT_EQ(countOf(top, "texture{tmet1_label}"), 1u);
+
+  // Over everything, the pair is declared with its labels in its mesh as the merged form
+  // declares it without a window, and the top's labels are the same mesh as there.
+  const WindowRun all = convertThrough(placements(), GridRect{-10000, -10000, 50000, 50000});
+  const WindowRun whole = convertThrough(placements(), std::nullopt);
+  ASSERT_TRUE(all.result.complete) << all.err;
+  ASSERT_TRUE(whole.result.complete) << whole.err;
+  EXPECT_EQ(countOf(all.scene, "text{"), 0u);
+  const std::string pair = between(all.scene, "#declare str_pair = ", "// str_top");
+  EXPECT_EQ(countOf(pair, "texture{tmet1_label}"), 1u) << pair;
+  EXPECT_EQ(pair, between(whole.scene, "#declare str_pair = ", "// str_top"));
+  const std::string labels = between(all.scene, "// str_top\n", "object{");
+  EXPECT_EQ(countOf(labels, "texture{tmet1_label}"), 1u) << labels;
+  EXPECT_EQ(labels, between(whole.scene, "// str_top\n", "object{"));
 }
 
 TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
@@ -252,6 +301,62 @@ TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTh
   const std::string layout = dir.write(
       "hierarchy.gds", std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
   checkWindowOverlap(layout, {5005, 4015, 27005, 30015});
+}
+
+TEST(WindowTest, RendersOfAWindowThroughPlacementsOffTheGridMatchItsShapesCutToTheWindow) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // The leaf of the test above, every placement 5 nm off a 10 nm grid (where a placement in
+  // hundredths of a micrometre lands 5 nm off): a block places it in all eight orientations,
+  // in an array and in a mirrored array of odd pitches; the top places the block moved,
+  // turned, mirrored, magnified, in an array, in a mirrored array and in an array turned a
+  // quarter. Each window crosses placements at both levels, so that what it keeps whole
+  // (references, arrays and sub-arrays) is placed in the top's coordinates through the cuts.
+  GdsBuilder gds;
+  gds.library().structure("leaf");
+  gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
+  gds.path(67, 20, 170, {{0, 300}, {800, 300}, {800, 1000}}, 0);
+  gds.path(67, 20, 170, {{200, 700}, {600, 700}}, 2);
+  gds.boundary(68, 20,
+               {{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 400}, {0, 400}, {0, 0}});
+  gds.endStructure();
+  gds.structure("block");
+  const std::uint16_t mirrored = 0x8000;
+  for (int k = 0; k < 8; ++k) {
+    Placement p = Placement().withAngle(90.0 * (k % 4));
+    if (k >= 4) p = p.withStrans(mirrored);
+    gds.sref("leaf", {1505 + 3000 * (k % 4), 1500 + 3000 * (k / 4)}, p);
+  }
+  gds.aref("leaf", 4, 3, {5, 6000}, {6005, 6000}, {5, 10500});
+  gds.aref("leaf", 3, 2, {-2995, -1505}, {1520, -1505}, {-2995, 1505},
+           Placement().withStrans(mirrored));
+  gds.boundary(68, 20, rectangle(-500, -500, 12000, -200));
+  gds.endStructure();
+  gds.structure("top");
+  gds.sref("block", {5, -5});
+  gds.sref("block", {30005, 5}, Placement().withAngle(90));
+  gds.sref("block", {29995, 12005}, Placement().withStrans(mirrored).withAngle(270));
+  gds.aref("block", 2, 2, {5, 15005}, {28015, 15005}, {5, 41015});
+  gds.sref("block", {14005, 29005}, Placement().withMag(2));
+  gds.aref("block", 2, 2, {50005, 5}, {50005, 34015}, {90015, 5}, Placement().withAngle(90));
+  gds.aref("block", 2, 1, {5, -20005}, {30015, -20005}, {5, -5},
+           Placement().withStrans(mirrored).withAngle(180));
+  gds.path(68, 20, 300, {{-1000, 13505}, {40000, 13505}}, 0);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string layout = dir.write(
+      "offgrid.gds", std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+  for (const GridRect& window :
+       {GridRect{5005, 4015, 27005, 30015}, GridRect{45005, 5015, 72005, 25015},
+        GridRect{3005, -34015, 25005, -12005}}) {
+    SCOPED_TRACE(window.x0);
+    const WindowRun run = convertThrough(gds, window);
+    ASSERT_TRUE(run.result.window.has_value()) << run.err;
+    // Placements kept whole, arrays among them, and placements cut.
+    EXPECT_GT(run.result.window->shared, 0u);
+    EXPECT_GT(run.result.window->cut, 0u);
+    EXPECT_GT(countOf(run.scene, "#while (colcount"), 0u);
+    checkWindowOverlap(layout, window);
+  }
 }
 
 // The camera of a picture's scene: its location and the height its picture spans.
