@@ -138,13 +138,15 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 // gamma setting, non-ASCII characters in a label replaced by blanks).
 void expectParsed(const Parse& parse, const std::string& scene) {
   EXPECT_EQ(parse.status, 0) << parse.log << scene;
-  std::string log;  // POV-Ray wraps its messages; join the lines again
+  // POV-Ray wraps its messages, at a space or within a word: the log without any white space
+  // has each message whole, wherever its lines were broken.
+  std::string log;
   for (const char c : parse.log) {
-    if (c != '\n') log += c;
+    if (c != '\n' && c != ' ' && c != '\r' && c != '\t') log += c;
   }
-  EXPECT_EQ(occurrences(log, "Parse Error:"), occurrences(log, "Possible Parse Error:"))
+  EXPECT_EQ(occurrences(log, "ParseError:"), occurrences(log, "PossibleParseError:"))
       << parse.log;
-  EXPECT_EQ(log.find("Fatal error"), std::string::npos) << parse.log;
+  EXPECT_EQ(log.find("Fatalerror"), std::string::npos) << parse.log;
 }
 
 }  // namespace
