@@ -277,8 +277,7 @@ TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
   ASSERT_TRUE(one.result.complete) << one.err;
   for (const char* placed :
        {"object{str_leaf translate <1000,500,0>*1}",
-        "translate <0+100*colcount,2000+200*rowcount,0>*1}",
-        "location <2000.00,1500.00,-3600.00>",
+        "translate <0+100*colcount,2000+200*rowcount,0>*1}", "location <2000.00,1500.00,-3600.00>",
         " scale <1,1,360> translate <0,0,-1736.1> scale 1}",
         // The label in the top's mesh: its top at minus its height, its base 0.2 below.
         ",-1236.1>,<", ",-1235.9>\n"}) {

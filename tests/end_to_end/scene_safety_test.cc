@@ -144,8 +144,7 @@ void expectParsed(const Parse& parse, const std::string& scene) {
   for (const char c : parse.log) {
     if (c != '\n' && c != ' ' && c != '\r' && c != '\t') log += c;
   }
-  EXPECT_EQ(occurrences(log, "ParseError:"), occurrences(log, "PossibleParseError:"))
-      << parse.log;
+  EXPECT_EQ(occurrences(log, "ParseError:"), occurrences(log, "PossibleParseError:")) << parse.log;
   EXPECT_EQ(log.find("Fatalerror"), std::string::npos) << parse.log;
 }
 
