@@ -297,17 +297,19 @@ void prepareGeometry(Cell& top, MergedForm& form) {
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
 }
 
+double mergedUserUnit(const GridGeometry& grid, Console& console) {
+  if (isUsableUnit(grid.userUnit())) return grid.userUnit();
+  console.out(
+      "Notice: The stream gives no usable size of a database unit; the merged geometry is "
+      "drawn at one user unit per database unit.\n");
+  return 1;
+}
+
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,
                              unsigned workers) {
-  double userUnit = grid.userUnit();
-  if (!isUsableUnit(userUnit)) {
-    console.out(
-        "Notice: The stream gives no usable size of a database unit; the merged geometry is "
-        "drawn at one user unit per database unit.\n");
-    userUnit = 1;
-  }
+  const double userUnit = mergedUserUnit(grid, console);
   // The labels are drawn in the meshes with the scene's font when it can be read.
   const Cell* roots[] = {&top};
   const std::unique_ptr<LabelFont> labelFont =

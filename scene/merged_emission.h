@@ -89,6 +89,10 @@ std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font,
 // console, as are polygons that could not be triangulated (written as prisms).
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);
 
+// The size of a database unit that the merged form draws with: the stream's, or 1 with a
+// notice when the stream gives none that can place a scene (isUsableUnit).
+double mergedUserUnit(const GridGeometry& grid, Console& console);
+
 // Declares what `top` reaches in the order of emitCell, in the merged form, then writes `top`
 // in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
 // camera and lights stand from the layout, in user units). A stream without a usable size of

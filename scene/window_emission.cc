@@ -67,13 +67,7 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     console.errf("Error: In %s, %s; no scene written.\n", top.name().c_str(), plan.error->c_str());
     return std::nullopt;
   }
-  double userUnit = grid.userUnit();
-  if (!isUsableUnit(userUnit)) {
-    console.out(
-        "Notice: The stream gives no usable size of a database unit; the merged geometry is "
-        "drawn at one user unit per database unit.\n");
-    userUnit = 1;
-  }
+  const double userUnit = mergedUserUnit(grid, console);
   // The labels are drawn in the meshes, as emitMergedCell draws them, when the font can be
   // read: those of the structures placed whole and the top's own kept texts.
   std::vector<const Cell*> roots;
