@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <unordered_map>
-#include <vector>
+
+#include "model/bottom_up.h"
 
 namespace {
 
@@ -131,47 +131,13 @@ std::optional<PlacedBox> ownShapes(const Cell& cell, bool texts) {
 }  // namespace
 
 std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& library, bool texts) {
-  enum class State : std::uint8_t { InProgress, Done };
-  std::unordered_map<const Cell*, State> state;
-  std::unordered_map<const Cell*, std::optional<PlacedBox>> boxes;
-  struct Frame {
-    const Cell* cell;
-    std::size_t next;
-  };
-  std::vector<Frame> stack;
-  const auto start = [&](const Cell& cell) {
-    state[&cell] = State::InProgress;
-    stack.push_back({&cell, 0});
-  };
-  const auto childOf = [&library](const Cell& cell, const std::string* name) -> const Cell* {
-    return name && *name != cell.name() ? library.findCell(name) : nullptr;
-  };
-  start(top);
-  while (!stack.empty()) {
-    const Cell& cell = *stack.back().cell;
-    std::size_t& next = stack.back().next;
-    const std::size_t refCount = cell.refs().size();
-    const std::size_t total = refCount + cell.arrays().size();
-    const Cell* descendInto = nullptr;
-    for (; next < total; ++next) {
-      const Cell* child = childOf(cell, next < refCount ? cell.refs()[next].cellName
-                                                        : cell.arrays()[next - refCount].cellName);
-      if (child && !state.contains(child)) {
-        descendInto = child;
-        break;
-      }
-    }
-    if (descendInto) {
-      start(*descendInto);
-      continue;
-    }
-    std::optional<PlacedBox> box = ownShapes(cell, texts);
+  using Box = std::optional<PlacedBox>;
+  return bottomUp<Box>(top, library, [texts](const Cell& cell, const auto& placed) {
+    Box box = ownShapes(cell, texts);
     // The child's rectangle, or none when it draws nothing or closes a cycle.
     const auto placedChild = [&](const std::string* name) -> const PlacedBox* {
-      const Cell* child = childOf(cell, name);
-      if (!child || state[child] != State::Done) return nullptr;
-      const std::optional<PlacedBox>& childBox = boxes[child];
-      return childBox ? &*childBox : nullptr;
+      const Box* child = placed(name);
+      return child && *child ? &**child : nullptr;
     };
     for (const CellRef& ref : cell.refs()) {
       if (const PlacedBox* child = placedChild(ref.cellName)) {
@@ -191,9 +157,6 @@ std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& librar
         }
       }
     }
-    boxes[&cell] = box;
-    state[&cell] = State::Done;
-    stack.pop_back();
-  }
-  return boxes[&top];
+    return box;
+  });
 }

@@ -2,8 +2,9 @@
 #include "model/top_structure.h"
 
 #include <limits>
-#include <unordered_map>
 #include <unordered_set>
+
+#include "model/bottom_up.h"
 
 namespace {
 
@@ -25,58 +26,22 @@ std::uint64_t arrayCopies(const CellArray& array) {
 
 }  // namespace
 
-// Depth first with a stack of its own (hierarchies may be deep); each structure's counts are
-// made once, after those of the structures it places.
 PlacedCounts placedCounts(const Cell& top, const CellLibrary& library) {
-  enum class State : std::uint8_t { InProgress, Done };
-  std::unordered_map<const Cell*, State> state;
-  std::unordered_map<const Cell*, PlacedCounts> counts;
-  struct Frame {
-    const Cell* cell;
-    std::size_t next;  // the next reference, then the next array
-  };
-  std::vector<Frame> stack;
-  const auto start = [&](const Cell& cell) {
-    state[&cell] = State::InProgress;
-    stack.push_back({&cell, 0});
-  };
-  start(top);
-  while (!stack.empty()) {
-    const Cell& cell = *stack.back().cell;
-    std::size_t& next = stack.back().next;
-    const std::size_t refCount = cell.refs().size();
-    const std::size_t total = refCount + cell.arrays().size();
-    const Cell* descendInto = nullptr;
-    for (; next < total; ++next) {
-      const std::string* name =
-          next < refCount ? cell.refs()[next].cellName : cell.arrays()[next - refCount].cellName;
-      const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
-      if (child && !state.contains(child)) {
-        descendInto = child;
-        break;
-      }
-    }
-    if (descendInto) {
-      start(*descendInto);
-      continue;
-    }
+  return bottomUp<PlacedCounts>(top, library, [](const Cell& cell, const auto& placed) {
     PlacedCounts own;
     own.shapes = cell.prisms().size() + cell.paths().size();
     own.texts = cell.texts().size();
     const auto place = [&](const std::string* name, std::uint64_t copies) {
-      const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
-      if (!child || state[child] != State::Done) return;  // missing, or closing a cycle
-      const PlacedCounts& c = counts[child];
+      const PlacedCounts* child = placed(name);
+      if (!child) return;  // missing, or closing a cycle
+      const PlacedCounts& c = *child;
       own.shapes = add(own.shapes, times(c.shapes, copies));
       own.texts = add(own.texts, times(c.texts, copies));
     };
     for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);
     for (const CellArray& array : cell.arrays()) place(array.cellName, arrayCopies(array));
-    counts[&cell] = own;
-    state[&cell] = State::Done;
-    stack.pop_back();
-  }
-  return counts[&top];
+    return own;
+  });
 }
 
 std::vector<TopCandidate> unplacedStructures(const CellLibrary& library) {

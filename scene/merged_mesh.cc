@@ -165,6 +165,22 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, const Geom
   return m;
 }
 
+// One vertex ",<x,y,z>": x and y in grid steps shown with `digits` decimals, z as given.
+void writeVertex(SceneSink& out, std::size_t room, std::int64_t x, std::int64_t y, int digits,
+                 const std::string& z) {
+  char* o = out.reserve(room);
+  *o++ = ',';
+  *o++ = '<';
+  o = formatSteps(o, x, digits);
+  *o++ = ',';
+  o = formatSteps(o, y, digits);
+  *o++ = ',';
+  std::memcpy(o, z.data(), z.size());
+  o += z.size();
+  *o++ = '>';
+  out.commit(o);
+}
+
 void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& plan,
                    const MeshLayout& m, int shift, std::size_t first, std::size_t last) {
   for (std::size_t i = first; i < last; ++i) {
@@ -176,20 +192,8 @@ void writeVertices(SceneSink& out, const CellOutline& outline, const MeshPlan& p
     for (const OutlinePoint& p : polygon.points) {
       const std::int64_t x = p.x * form.k - m.minX;
       const std::int64_t y = p.y * form.k - m.minY;
-      for (const std::string* z : {&form.top, &form.base}) {
-        char* o = out.reserve(room);
-        *o++ = ',';
-        *o++ = '<';
-        o = formatSteps(o, x, shift);
-        *o++ = ',';
-        o = formatSteps(o, y, shift);
-        *o++ = ',';
-        std::memcpy(o, z->data(), z->size());
-        o += z->size();
-        *o++ = '>';
-        out.commit(o);
-        if (!form.solid) break;
-      }
+      writeVertex(out, room, x, y, shift, form.top);
+      if (form.solid) writeVertex(out, room, x, y, shift, form.base);
     }
     out.write('\n');
   }
@@ -207,19 +211,8 @@ void writeLabelVertices(SceneSink& out, const MeshLayout& m, int shift) {
     for (const LabelPoint& p : layer.points) {
       const std::int64_t x = labelNumber(p.x * m.labelSteps) - minX;
       const std::int64_t y = labelNumber(p.y * m.labelSteps) - minY;
-      for (const std::string* z : {&m.labelTop[l], &m.labelBase[l]}) {
-        char* o = out.reserve(room);
-        *o++ = ',';
-        *o++ = '<';
-        o = formatSteps(o, x, digits);
-        *o++ = ',';
-        o = formatSteps(o, y, digits);
-        *o++ = ',';
-        std::memcpy(o, z->data(), z->size());
-        o += z->size();
-        *o++ = '>';
-        out.commit(o);
-      }
+      writeVertex(out, room, x, y, digits, m.labelTop[l]);
+      writeVertex(out, room, x, y, digits, m.labelBase[l]);
     }
     out.write('\n');
   }

@@ -258,6 +258,18 @@ void checkWindowOverlap(const std::string& layout, const GridRect& w) {
   EXPECT_GT(views, 2u) << run.out;
 }
 
+// A library begun with the leaf of the generated hierarchies: poly, li1 (paths with flush and
+// extended ends) and met1 (a notched outline).
+void addLeaf(GdsBuilder& gds) {
+  gds.library().structure("leaf");
+  gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
+  gds.path(67, 20, 170, {{0, 300}, {800, 300}, {800, 1000}}, 0);
+  gds.path(67, 20, 170, {{200, 700}, {600, 700}}, 2);
+  gds.boundary(68, 20,
+               {{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 400}, {0, 400}, {0, 0}});
+  gds.endStructure();
+}
+
 TEST(WindowTest, RendersOfAWindowThroughABlockMatchItsShapesCutToTheWindow) {
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
@@ -272,13 +284,7 @@ TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTh
   // places turned, mirrored, magnified twice and in an array: the window crosses placements at
   // every level.
   GdsBuilder gds;
-  gds.library().structure("leaf");
-  gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
-  gds.path(67, 20, 170, {{0, 300}, {800, 300}, {800, 1000}}, 0);
-  gds.path(67, 20, 170, {{200, 700}, {600, 700}}, 2);
-  gds.boundary(68, 20,
-               {{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 400}, {0, 400}, {0, 0}});
-  gds.endStructure();
+  addLeaf(gds);
   gds.structure("block");
   const std::uint16_t mirrored = 0x8000;
   for (int k = 0; k < 8; ++k) {
@@ -312,13 +318,7 @@ TEST(WindowTest, RendersOfAWindowThroughPlacementsOffTheGridMatchItsShapesCutToT
   // quarter. Each window crosses placements at both levels, so that what it keeps whole
   // (references, arrays and sub-arrays) is placed in the top's coordinates through the cuts.
   GdsBuilder gds;
-  gds.library().structure("leaf");
-  gds.boundary(66, 20, rectangle(100, 0, 250, 1200));
-  gds.path(67, 20, 170, {{0, 300}, {800, 300}, {800, 1000}}, 0);
-  gds.path(67, 20, 170, {{200, 700}, {600, 700}}, 2);
-  gds.boundary(68, 20,
-               {{0, 0}, {1000, 0}, {1000, 1000}, {600, 1000}, {600, 400}, {0, 400}, {0, 0}});
-  gds.endStructure();
+  addLeaf(gds);
   gds.structure("block");
   const std::uint16_t mirrored = 0x8000;
   for (int k = 0; k < 8; ++k) {
