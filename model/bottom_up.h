@@ -2,9 +2,9 @@
 // results of the structures it places.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/cell.h"
@@ -13,19 +13,20 @@
 // Depth first with a stack of its own (hierarchies may be deep). `make(cell, placed)` gives the
 // result of `cell`; `placed(name)` is the result of the structure a reference or array of it
 // names, or null where that structure is missing, is the cell itself or closes a cycle.
-// Returns the result of `top`.
+// `results` keeps what earlier walks made, which is used as it stands; returns the result of
+// `top`.
 template <class Result, class Make>
-Result bottomUp(const Cell& top, const CellLibrary& library, Make make) {
-  enum class State : std::uint8_t { InProgress, Done };
-  std::unordered_map<const Cell*, State> state;
-  std::unordered_map<const Cell*, Result> results;
+Result& bottomUp(const Cell& top, const CellLibrary& library,
+                 std::unordered_map<const Cell*, Result>& results, Make make) {
+  if (const auto found = results.find(&top); found != results.end()) return found->second;
+  std::unordered_set<const Cell*> inProgress;
   struct Frame {
     const Cell* cell;
     std::size_t next;  // the next reference, then the next array
   };
   std::vector<Frame> stack;
   const auto start = [&](const Cell& cell) {
-    state[&cell] = State::InProgress;
+    inProgress.insert(&cell);
     stack.push_back({&cell, 0});
   };
   const auto childOf = [&library](const Cell& cell, const std::string* name) -> const Cell* {
@@ -41,7 +42,7 @@ Result bottomUp(const Cell& top, const CellLibrary& library, Make make) {
     for (; next < total; ++next) {
       const Cell* child = childOf(cell, next < refCount ? cell.refs()[next].cellName
                                                         : cell.arrays()[next - refCount].cellName);
-      if (child && !state.contains(child)) {
+      if (child && !results.contains(child) && !inProgress.contains(child)) {
         descendInto = child;
         break;
       }
@@ -52,13 +53,21 @@ Result bottomUp(const Cell& top, const CellLibrary& library, Make make) {
     }
     const auto placed = [&](const std::string* name) -> const Result* {
       const Cell* child = childOf(cell, name);
-      if (!child || state[child] != State::Done) return nullptr;
-      return &results[child];
+      if (!child) return nullptr;
+      const auto found = results.find(child);
+      return found != results.end() ? &found->second : nullptr;
     };
     Result result = make(cell, placed);
-    results[&cell] = std::move(result);
-    state[&cell] = State::Done;
+    results.emplace(&cell, std::move(result));
+    inProgress.erase(&cell);
     stack.pop_back();
   }
-  return std::move(results[&top]);
+  return results.at(&top);
+}
+
+// The same with a map of its own.
+template <class Result, class Make>
+Result bottomUp(const Cell& top, const CellLibrary& library, Make make) {
+  std::unordered_map<const Cell*, Result> results;
+  return std::move(bottomUp(top, library, results, make));
 }

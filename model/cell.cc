@@ -2,8 +2,16 @@
 #include "model/cell.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "model/cell_library.h"
+
+bool isQuarterTurn(float rotation) {
+  float reduced = std::fmod(rotation, 360.0f);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 90 || reduced == -90;
+}
 
 Point* Cell::addPrism(float height, float thickness, std::int32_t vertexCount,
                       const std::string* layerName) {

@@ -26,6 +26,10 @@ struct Rotation {
   float z = 0;
 };
 
+// Whether a stored rotation is a quarter turn, as array loops lay out their instances: 90 or
+// -90 once the angle is reduced into (-180, 180], so that 270 and -270 count as well.
+bool isQuarterTurn(float rotation);
+
 // Layer names and referenced structure names are not copied into every element: an element
 // points at one shared copy (the layer definition's name, or the name interned by the
 // CellLibrary), which outlives the cell.

@@ -57,13 +57,6 @@ void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child, const 
   widenHeights(*box, child.bottom, child.top, first);
 }
 
-bool isQuarterTurn(float rotation) {
-  float reduced = std::fmod(rotation, 360.0f);
-  if (reduced <= -180) reduced += 360;
-  if (reduced > 180) reduced -= 360;
-  return reduced == 90 || reduced == -90;
-}
-
 // The pitches and counts of an array as the scene loops over it.
 struct ArrayGrid {
   double dx = 0;

@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "model/bottom_up.h"
+
 namespace {
 
 // A box in database units.
@@ -233,13 +235,6 @@ struct Lattice {
   }
 };
 
-bool isQuarter(float rotation) {
-  float reduced = std::fmod(rotation, 360.0f);
-  if (reduced <= -180) reduced += 360;
-  if (reduced > 180) reduced -= 360;
-  return reduced == 90 || reduced == -90;
-}
-
 // A stored coordinate in database units: the reader stores each as the float of the stream's
 // integer times the unit, which the division and rounding undo.
 double onGridOf(float v, double unit) {
@@ -250,7 +245,7 @@ Lattice latticeOf(const CellArray& array, double unit) {
   const auto step = [unit](float to, float from, std::int32_t count) {
     return (onGridOf(to, unit) - onGridOf(from, unit)) / static_cast<double>(count);
   };
-  if (isQuarter(array.rotation.y)) {
+  if (isQuarterTurn(array.rotation.y)) {
     return {step(array.rowX, array.x, array.rows), step(array.colY, array.y, array.columns),
             array.rows, array.columns};
   }
@@ -270,7 +265,7 @@ std::optional<Lattice> exactLatticeOf(const CellArray& array, const GridPlacemen
   const auto step = [](std::int64_t span, std::int32_t count) {
     return static_cast<double>(span) / static_cast<double>(count);
   };
-  if (isQuarter(array.rotation.y)) {
+  if (isQuarterTurn(array.rotation.y)) {
     if (columnX != 0 || rowY != 0) return std::nullopt;
     return Lattice{step(rowX, array.rows),
                    step(columnY, array.columns),
@@ -301,42 +296,13 @@ class Boxes {
   }
 
   const std::optional<Box>& of(const Cell& root) {
-    if (const auto found = done_.find(&root); found != done_.end()) return found->second;
-    struct Frame {
-      const Cell* cell;
-      std::size_t next;
-    };
-    std::vector<Frame> stack{{&root, 0}};
-    inProgress_.insert(&root);
-    while (!stack.empty()) {
-      const Cell& cell = *stack.back().cell;
-      std::size_t& next = stack.back().next;
-      const std::size_t refCount = cell.refs().size();
-      const std::size_t total = refCount + cell.arrays().size();
-      const Cell* descend = nullptr;
-      for (; next < total; ++next) {
-        const Cell* child =
-            childOf(cell, next < refCount ? cell.refs()[next].cellName
-                                          : cell.arrays()[next - refCount].cellName);
-        if (child && !done_.contains(child) && !inProgress_.contains(child)) {
-          descend = child;
-          break;
-        }
-      }
-      if (descend) {
-        inProgress_.insert(descend);
-        stack.push_back({descend, 0});
-        continue;
-      }
-      done_[&cell] = own(cell);
-      inProgress_.erase(&cell);
-      stack.pop_back();
-    }
-    return done_[&root];
+    return bottomUp(root, library_, done_,
+                    [this](const Cell& cell, const auto& boxOf) { return own(cell, boxOf); });
   }
 
  private:
-  std::optional<Box> own(const Cell& cell) const {
+  // `boxOf(name)`: the box of a structure this cell places, as bottomUp gives it.
+  std::optional<Box> own(const Cell& cell, const auto& boxOf) const {
     std::optional<Box> box;
     if (const CellGrid* shapes = grid_.find(cell)) {
       for (const GridShape& shape : shapes->shapes()) {
@@ -350,10 +316,8 @@ class Boxes {
       if (label.text) widen(box, onGridOf(label.x, unit_), onGridOf(label.y, unit_));
     }
     const auto childBox = [&](const std::string* name) -> const Box* {
-      const Cell* child = childOf(cell, name);
-      if (!child) return nullptr;
-      const auto found = done_.find(child);
-      return found != done_.end() && found->second ? &*found->second : nullptr;
+      const std::optional<Box>* child = boxOf(name);
+      return child && *child ? &**child : nullptr;
     };
     const auto add = [&](const Box& placed) {
       widen(box, placed.x0, placed.y0);
@@ -389,7 +353,6 @@ class Boxes {
   const GridGeometry& grid_;
   double unit_;
   std::unordered_map<const Cell*, std::optional<Box>> done_;
-  std::unordered_set<const Cell*> inProgress_;
 };
 
 // The rotation to store for a placement turned by `degrees` counter-clockwise: the angle
@@ -484,7 +447,7 @@ class Walk {
     placed.colY = placed.y;
     placed.rowX = placed.x;
     placed.rowY = placed.y;
-    if (isQuarter(placed.rotation.y)) {
+    if (isQuarterTurn(placed.rotation.y)) {
       placed.rows = alongX;
       placed.rowX = endX;
       placed.columns = alongY;
@@ -526,15 +489,12 @@ class Walk {
   bool copy(const GridShape& shape, const Turn& turn, CellGrid& into) {
     buffer_.clear();
     for (const GridPoint& p : shape.points()) {
-      const auto [x, y] = turn.apply(std::int64_t{p.x}, std::int64_t{p.y});
-      if (x < std::numeric_limits<std::int32_t>::min() ||
-          x > std::numeric_limits<std::int32_t>::max() ||
-          y < std::numeric_limits<std::int32_t>::min() ||
-          y > std::numeric_limits<std::int32_t>::max()) {
+      const std::optional<GridPoint> placed = placedPoint(turn, p.x, p.y);
+      if (!placed) {
         plan_.error = "a shape cut by the window lies beyond the 32-bit range of coordinates";
         return false;
       }
-      buffer_.push_back({static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)});
+      buffer_.push_back(*placed);
     }
     GridShape copied = shape;
     if (shape.isPath && turn.mag != 1) {
@@ -742,17 +702,17 @@ class Walk {
       const auto [c0, c1] = insideRun(columns_);
       const auto [r0, r1] = insideRun(rows_);
       const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
+      // The lattice of the stored points, which the default form's numbers follow.
+      const Lattice stored = latticeOf(array, unit_);
       if (subArray) {
-        plan_.arrays.push_back(subArrayOf(array, turn, dbu(array.x), dbu(array.y),
-                                          latticeOf(array, unit_), c0, c1 - c0 + 1, r0,
-                                          r1 - r0 + 1));
+        plan_.arrays.push_back(subArrayOf(array, turn, dbu(array.x), dbu(array.y), stored, c0,
+                                          c1 - c0 + 1, r0, r1 - r0 + 1));
         plan_.exactArrays.push_back(
             stream ? exactSubArray(array, *stream, lattice, turn, c0, c1 - c0 + 1, r0, r1 - r0 + 1)
                    : std::nullopt);
         plan_.shared +=
             static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
       }
-      const Lattice stored = latticeOf(array, unit_);
       for (const auto& [i, columnSideOf] : columns_) {
         for (const auto& [j, rowSideOf] : rows_) {
           const double ix = instanceX(i);
@@ -803,7 +763,7 @@ class Walk {
     const std::optional<GridPoint> endY = placedPoint(turn, fx, own.origin.y + *y1);
     if (!placed || !endX || !endY) return std::nullopt;
     // The columns run along x, or along y for a quarter turn (see exactLatticeOf).
-    if (isQuarter(array.rotation.y)) {
+    if (isQuarterTurn(array.rotation.y)) {
       placed->column = *endY;
       placed->row = *endX;
       return ExactArray{*placed, rows, cols};

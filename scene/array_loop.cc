@@ -1,17 +1,8 @@
 // Writing array references as nested loops, in the plain and the quarter-turn layout.
 #include "scene/array_loop.h"
 
-#include <cmath>
-
 #include "scene/placement.h"
 #include "scene/scene_names.h"
-
-bool isQuarterTurn(float rotation) {
-  float reduced = std::fmod(rotation, 360.0f);
-  if (reduced <= -180) reduced += 360;
-  if (reduced > 180) reduced -= 360;
-  return reduced == 90 || reduced == -90;
-}
 
 std::optional<ArrayLoop> arrayLoopOf(const CellArray& array) {
   if (array.columns == 0 || array.rows == 0) return std::nullopt;

@@ -16,10 +16,6 @@ struct ArrayLoop {
   std::int32_t rows = 0;
 };
 
-// Whether a stored rotation is a quarter turn for the loop's layout: 90 or -90 once the
-// angle is reduced into (-180, 180], so that 270 and -270 count as well.
-bool isQuarterTurn(float rotation);
-
 // The loop values of `array`, or none when it has 0 columns or 0 rows. Unturned (and any
 // turn but a quarter turn): column i, row j at (x + i*dx, y + j*dy) with dx, dy the column
 // and row pitches taken along x and y. Quarter-turned, the column point lies along y and the

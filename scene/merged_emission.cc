@@ -314,18 +314,8 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
   const Cell* roots[] = {&top};
   const std::unique_ptr<LabelFont> labelFont =
       reachesTexts(roots, library) ? openLabelFont(font, console) : nullptr;
-  MergedForm form{library,
-                  grid,
-                  geometryUnitsFor(userUnit, reach),
-                  font,
-                  labelFont.get(),
-                  console,
-                  workers,
-                  {},
-                  {},
-                  {},
-                  {},
-                  {}};
+  const GeometryUnits units = geometryUnitsFor(userUnit, reach);
+  MergedForm form{library, grid, units, font, labelFont.get(), console, workers};
   prepareGeometry(top, form);
   emitCellWith(top, library, console, form.finished,
                [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });

@@ -38,18 +38,21 @@ struct MergedForm {
   const LabelFont* labelFont = nullptr;
   Console& console;
   unsigned workers = 0;  // see writeMergedGeometry
+
+  // What the form gathers as it goes, each initialised here so that a form is made from the
+  // seven members above.
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
   // draw. They are not declared (but for the top cell), and placements of them are left out.
-  std::unordered_set<const Cell*> drawNothing;
+  std::unordered_set<const Cell*> drawNothing{};
   // The geometry of cells that are not tiled, made side by side before the declarations
   // (prepareGeometry); a cell not in it is merged when it is declared.
-  std::unordered_map<const Cell*, PreparedGeometry> prepared;
+  std::unordered_map<const Cell*, PreparedGeometry> prepared{};
   // The cells declared (and the top cell), in the order they were written.
-  std::vector<const Cell*> written;
+  std::vector<const Cell*> written{};
   // Their objects, for the estimate of what POV-Ray holds.
-  MemoryEstimate estimate;
+  MemoryEstimate estimate{};
   // The cells whose declaration has been dealt with: written, or found to draw nothing.
-  WrittenCells finished;
+  WrittenCells finished{};
 };
 
 // The copies of texts a scene may make before a notice advises hiding the label layers: at some

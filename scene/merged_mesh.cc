@@ -218,6 +218,19 @@ void writeLabelVertices(SceneSink& out, const MeshLayout& m, int shift) {
   }
 }
 
+// The walls of a ring of `n` points whose vertices, from `start`, are each point at the top and
+// then at the base: two faces for each edge.
+void writeWalls(SceneSink& out, std::uint64_t start, std::uint64_t n) {
+  for (std::uint64_t j = 0; j < n; ++j) {
+    const std::uint64_t a = start + 2 * j;
+    const std::uint64_t b = start + 2 * ((j + 1) % n);
+    char* o = out.reserve(2 * kMaxFaceText);
+    writeFace(o, a, b, b + 1);
+    writeFace(o, a, b + 1, a + 1);
+    out.commit(o);
+  }
+}
+
 // The label layers' faces: tops, bases and walls, the vertices following the polygons'.
 void writeLabelFaces(SceneSink& out, const MeshLayout& m, std::uint64_t first) {
   for (const LabelLayer& layer : m.labels->layers) {
@@ -228,20 +241,25 @@ void writeLabelFaces(SceneSink& out, const MeshLayout& m, std::uint64_t first) {
       out.commit(o);
     }
     for (std::size_t r = 0; r + 1 < layer.ringStart.size(); ++r) {
-      const std::uint64_t start = first + 2 * layer.ringStart[r];
-      const std::uint64_t n = layer.ringStart[r + 1] - layer.ringStart[r];
-      for (std::uint64_t j = 0; j < n; ++j) {
-        const std::uint64_t a = start + 2 * j;
-        const std::uint64_t b = start + 2 * ((j + 1) % n);
-        char* o = out.reserve(2 * kMaxFaceText);
-        writeFace(o, a, b, b + 1);
-        writeFace(o, a, b + 1, a + 1);
-        out.commit(o);
-      }
+      writeWalls(out, first + 2 * layer.ringStart[r], layer.ringStart[r + 1] - layer.ringStart[r]);
     }
     first += 2 * layer.points.size();
     out.write('\n');
   }
+}
+
+// The uv indices of `count` faces on one band, as a line.
+void writeBandIndices(SceneSink& out, std::size_t band, std::size_t count) {
+  char entry[kMaxFaceText];
+  char* end = entry;
+  writeFace(end, band, band, band);
+  const auto size = static_cast<std::size_t>(end - entry);
+  for (std::size_t f = 0; f < count; ++f) {
+    char* o = out.reserve(size);
+    std::memcpy(o, entry, size);
+    out.commit(o + size);
+  }
+  out.write('\n');
 }
 
 // The label layers' uv indices: each face on its layer's band.
@@ -249,16 +267,7 @@ void writeLabelUvIndices(SceneSink& out, const MeshLayout& m) {
   for (std::size_t l = 0; l < m.labels->layers.size(); ++l) {
     const LabelLayer& layer = m.labels->layers[l];
     const std::size_t count = 2 * layer.triangles.size() + 2 * layer.points.size();
-    char entry[kMaxFaceText];
-    char* end = entry;
-    writeFace(end, m.labelBand[l], m.labelBand[l], m.labelBand[l]);
-    const auto size = static_cast<std::size_t>(end - entry);
-    for (std::size_t f = 0; f < count; ++f) {
-      char* o = out.reserve(size);
-      std::memcpy(o, entry, size);
-      out.commit(o + size);
-    }
-    out.write('\n');
+    writeBandIndices(out, m.labelBand[l], count);
   }
 }
 
@@ -282,14 +291,7 @@ void writeFaces(SceneSink& out, const CellOutline& outline, const MeshPlan& plan
       std::uint64_t ringStart = base;
       for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
         const std::uint64_t n = polygon.ring(r).size();
-        for (std::uint64_t j = 0; j < n; ++j) {
-          const std::uint64_t a = ringStart + 2 * j;
-          const std::uint64_t b = ringStart + 2 * ((j + 1) % n);
-          char* o = out.reserve(2 * kMaxFaceText);
-          writeFace(o, a, b, b + 1);
-          writeFace(o, a, b + 1, a + 1);
-          out.commit(o);
-        }
+        writeWalls(out, ringStart, n);
         ringStart += 2 * n;
       }
     }
@@ -305,16 +307,7 @@ void writeUvIndices(SceneSink& out, const CellOutline& outline, const MeshPlan& 
     const LayerForm& form = m.layers[piece.layer];
     const std::size_t n = outline.layers[piece.layer].polygon(piece.polygon).points.size();
     const std::size_t count = faceCount(piece, n, form.solid);
-    char entry[kMaxFaceText];
-    char* end = entry;
-    writeFace(end, form.band, form.band, form.band);
-    const auto size = static_cast<std::size_t>(end - entry);
-    for (std::size_t f = 0; f < count; ++f) {
-      char* o = out.reserve(size);
-      std::memcpy(o, entry, size);
-      out.commit(o + size);
-    }
-    out.write('\n');
+    writeBandIndices(out, form.band, count);
   }
 }
 

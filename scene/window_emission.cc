@@ -81,18 +81,8 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   if (!plan.texts.empty() || reachesTexts(roots, library)) {
     labelFont = openLabelFont(font, console);
   }
-  MergedForm form{library,
-                  grid,
-                  geometryUnitsFor(userUnit, reach),
-                  font,
-                  labelFont.get(),
-                  console,
-                  workers,
-                  {},
-                  {},
-                  {},
-                  {},
-                  {}};
+  const GeometryUnits units = geometryUnitsFor(userUnit, reach);
+  MergedForm form{library, grid, units, font, labelFont.get(), console, workers};
   // The structures placed whole, declared as the merged form declares them.
   const auto declare = [&](const std::string* name) {
     Cell* cell = library.findCell(name);

@@ -347,8 +347,7 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     } else {
       const std::optional<std::string> path = findLabelFont(noFont);
       const std::unique_ptr<LabelFont> font = path ? LabelFont::open(*path) : nullptr;
-      MergedForm form{
-          library, grid, {grid.userUnit(), 0}, noFont, font.get(), console, 1, {}, {}, {}, {}, {}};
+      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, font.get(), console, 1};
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }

@@ -68,13 +68,7 @@ std::string labelledArray(const TempDir& dir, const char* name, int columns, int
       .aref("pin", columns, rows, {0, 0}, {2000 * columns, 0}, {0, 2000 * rows})
       .endStructure()
       .endLibrary();
-  return dir.write(name,
-                   std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
-}
-
-std::string write(const TempDir& dir, const char* name, const GdsBuilder& gds) {
-  return dir.write(name,
-                   std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+  return dir.write(name, gds.span());
 }
 
 // The files in `dir` whose names hold ".part": what a run in the making leaves.
@@ -125,7 +119,7 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
   square(gds, 68, 0, 0, 10000);
   gds.boundary(5, 0, rectangle(0, 0, 5000, 5000));
   gds.endStructure().endLibrary();
-  const std::string input = write(dir, "in.gds", gds);
+  const std::string input = dir.write("in.gds", gds.span());
   // The installed layout: the program in bin/, its process files in share/layrender/process/.
   std::filesystem::create_directories(dir.path("prefix/bin"));
   std::filesystem::create_directories(dir.path("prefix/share/layrender/process"));
@@ -151,7 +145,7 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
   foreign.boundary(5, 0, rectangle(0, 0, 5000, 5000));
   foreign.boundary(6, 0, rectangle(1000, 1000, 4000, 4000));
   foreign.endStructure().endLibrary();
-  const Shell starter = picture(write(dir, "foreign.gds", foreign) + " " + dir.path("f.png") +
+  const Shell starter = picture(dir.write("foreign.gds", foreign.span()) + " " + dir.path("f.png") +
                                     " --dry-run --keep-scene " + dir.path("f.pov"),
                                 dir);
   ASSERT_EQ(starter.status, 0) << starter.err;
@@ -173,7 +167,7 @@ TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
   gds.endStructure().structure("blank");  // draws nothing
   gds.endStructure().structure("top");
   gds.aref("pin", 10, 10, {0, 0}, {20000, 0}, {0, 20000}).endStructure().endLibrary();
-  const std::string input = write(dir, "tops.gds", gds);
+  const std::string input = dir.write("tops.gds", gds.span());
   const Shell run = picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run", dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Notice: Top structure top, with 100 shapes as placed; also placed by "
@@ -316,7 +310,7 @@ TEST(PictureTest, AWindowShowsOnlyItsRegion) {
   gds.boundary(67, 44, rectangle(60000, 0, 70000, 10000));
   gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string input = write(dir, "w.gds", gds);
+  const std::string input = dir.write("w.gds", gds.span());
   const auto render = [&](const std::string& name, const std::string& options) {
     const Shell run = picture(
         input + " " + dir.path(name) + " --pdk sky130 --size 120x90 --quality draft " + options,
@@ -362,7 +356,7 @@ TEST(PictureTest, ATurntableWritesItsFrames) {
   square(gds, 69, 2000, 2000, 3000);
   gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string input = write(dir, "t.gds", gds);
+  const std::string input = dir.write("t.gds", gds.span());
   const Shell run = picture(input + " " + dir.path("spin.png") +
                                 " --pdk sky130 --size 64x48 --quality draft --turntable 3",
                             dir);
@@ -386,7 +380,7 @@ TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
   gds.library().structure("top");
   square(gds, 68, 0, 0, 10000);
   gds.endStructure().endLibrary();
-  const std::string input = write(dir, "in.gds", gds);
+  const std::string input = dir.write("in.gds", gds.span());
   const std::string stream = TempDir::read(input);
   const std::string cut = dir.write("cut.gds", stream.substr(0, stream.size() - 6));
   const std::string other = dir.write("other.png", stream);  // a GDS2 stream by its contents

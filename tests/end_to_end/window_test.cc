@@ -258,6 +258,18 @@ void checkWindowOverlap(const std::string& layout, const GridRect& w) {
   EXPECT_GT(views, 2u) << run.out;
 }
 
+constexpr std::uint16_t kMirrored = 0x8000;
+
+// The leaf placed in all eight quarter-turned orientations, on a row of four turned ones and a
+// row of four mirrored ones 3 um apart, the first at (x, 1500).
+void placeLeafEightWays(GdsBuilder& gds, std::int32_t x) {
+  for (int k = 0; k < 8; ++k) {
+    Placement p = Placement().withAngle(90.0 * (k % 4));
+    if (k >= 4) p = p.withStrans(kMirrored);
+    gds.sref("leaf", {x + 3000 * (k % 4), 1500 + 3000 * (k / 4)}, p);
+  }
+}
+
 // A library begun with the leaf of the generated hierarchies: poly, li1 (paths with flush and
 // extended ends) and met1 (a notched outline).
 void addLeaf(GdsBuilder& gds) {
@@ -286,26 +298,20 @@ TEST(WindowTest, RendersOfAWindowThroughAGeneratedHierarchyMatchItsShapesCutToTh
   GdsBuilder gds;
   addLeaf(gds);
   gds.structure("block");
-  const std::uint16_t mirrored = 0x8000;
-  for (int k = 0; k < 8; ++k) {
-    Placement p = Placement().withAngle(90.0 * (k % 4));
-    if (k >= 4) p = p.withStrans(mirrored);
-    gds.sref("leaf", {1500 + 3000 * (k % 4), 1500 + 3000 * (k / 4)}, p);
-  }
+  placeLeafEightWays(gds, 1500);
   gds.aref("leaf", 4, 3, {0, 6000}, {6000, 6000}, {0, 10500});
   gds.boundary(68, 20, rectangle(-500, -500, 12000, -200));
   gds.endStructure();
   gds.structure("top");
   gds.sref("block", {0, 0});
   gds.sref("block", {30000, 0}, Placement().withAngle(90));
-  gds.sref("block", {30000, 12000}, Placement().withStrans(mirrored).withAngle(270));
+  gds.sref("block", {30000, 12000}, Placement().withStrans(kMirrored).withAngle(270));
   gds.aref("block", 2, 2, {0, 15000}, {28000, 15000}, {0, 41000});
   gds.sref("block", {14000, 29000}, Placement().withMag(2));
   gds.path(68, 20, 300, {{-1000, 13500}, {40000, 13500}}, 0);
   gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string layout = dir.write(
-      "hierarchy.gds", std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+  const std::string layout = dir.write("hierarchy.gds", gds.span());
   checkWindowOverlap(layout, {5005, 4015, 27005, 30015});
 }
 
@@ -320,31 +326,25 @@ TEST(WindowTest, RendersOfAWindowThroughPlacementsOffTheGridMatchItsShapesCutToT
   GdsBuilder gds;
   addLeaf(gds);
   gds.structure("block");
-  const std::uint16_t mirrored = 0x8000;
-  for (int k = 0; k < 8; ++k) {
-    Placement p = Placement().withAngle(90.0 * (k % 4));
-    if (k >= 4) p = p.withStrans(mirrored);
-    gds.sref("leaf", {1505 + 3000 * (k % 4), 1500 + 3000 * (k / 4)}, p);
-  }
+  placeLeafEightWays(gds, 1505);
   gds.aref("leaf", 4, 3, {5, 6000}, {6005, 6000}, {5, 10500});
   gds.aref("leaf", 3, 2, {-2995, -1505}, {1520, -1505}, {-2995, 1505},
-           Placement().withStrans(mirrored));
+           Placement().withStrans(kMirrored));
   gds.boundary(68, 20, rectangle(-500, -500, 12000, -200));
   gds.endStructure();
   gds.structure("top");
   gds.sref("block", {5, -5});
   gds.sref("block", {30005, 5}, Placement().withAngle(90));
-  gds.sref("block", {29995, 12005}, Placement().withStrans(mirrored).withAngle(270));
+  gds.sref("block", {29995, 12005}, Placement().withStrans(kMirrored).withAngle(270));
   gds.aref("block", 2, 2, {5, 15005}, {28015, 15005}, {5, 41015});
   gds.sref("block", {14005, 29005}, Placement().withMag(2));
   gds.aref("block", 2, 2, {50005, 5}, {50005, 34015}, {90015, 5}, Placement().withAngle(90));
   gds.aref("block", 2, 1, {5, -20005}, {30015, -20005}, {5, -5},
-           Placement().withStrans(mirrored).withAngle(180));
+           Placement().withStrans(kMirrored).withAngle(180));
   gds.path(68, 20, 300, {{-1000, 13505}, {40000, 13505}}, 0);
   gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string layout = dir.write(
-      "offgrid.gds", std::string(reinterpret_cast<const char*>(gds.bytes().data()), gds.size()));
+  const std::string layout = dir.write("offgrid.gds", gds.span());
   for (const GridRect& window :
        {GridRect{5005, 4015, 27005, 30015}, GridRect{45005, 5015, 72005, 25015},
         GridRect{3005, -34015, 25005, -12005}}) {

@@ -1,9 +1,11 @@
 // A temporary directory for a test, removed with everything in it at the end.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,12 @@ class TempDir {
     std::ofstream(file, std::ios::binary)
         .write(contents.data(), static_cast<std::streamsize>(contents.size()));
     return file;
+  }
+
+  // The same for bytes, such as a stream made in the test.
+  std::string write(std::string_view name, std::span<const std::byte> contents) const {
+    return write(name,
+                 std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
   }
 
   static std::string read(const std::string& file) {
