@@ -24,6 +24,7 @@ CellOutline clipOutline(const CellOutline& outline, const GridRect& window) {
   CellOutline clipped;
   clipped.leftOut = outline.leftOut;
   clipped.failed = outline.failed;
+  clipped.ownShapes = outline.ownShapes;
   ClipperLib::Clipper clipper;
   Paths solution;
   for (const LayerOutline& layer : outline.layers) {

@@ -10,5 +10,6 @@
 // polygons cut in pieces as the merge cuts them. The cut edges run along the window's sides,
 // so that a mesh of the result closes the cut shapes there with walls of their own. A polygon
 // drawn by itself (LayerOutline::ownRings) is cut by itself, filled even-odd, and stays so.
-// Layers left without polygons are dropped; the counts of shapes left out are kept.
+// Layers left without polygons are dropped; the counts of shapes left out, failed or drawn
+// by themselves are kept.
 CellOutline clipOutline(const CellOutline& outline, const GridRect& window);

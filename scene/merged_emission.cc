@@ -47,11 +47,8 @@ PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const Geomet
                           const LabelFont* font, unsigned workers) {
   PreparedGeometry geometry;
   const CellOutline outline = shapes ? mergeCell(*shapes, workers) : CellOutline{};
-  geometry.notes.leftOut = outline.leftOut;
-  geometry.notes.failed = outline.failed;
   const MeshPlan plan = planMesh(outline, workers);
-  geometry.notes.prisms = plan.prismCount - plan.ownRingCount;
-  geometry.notes.ownShapes = static_cast<std::size_t>(outline.ownShapes);
+  addNotes(geometry.notes, outline, plan);
   const LabelMesh labels = labelsOf(cell, font, units);
   geometry.notes.labelsLeftOut = labels.leftOut;
   SceneSink text;
@@ -99,6 +96,38 @@ std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font,
         " of the labels cannot be found or read; the labels are written as text objects.\n");
   }
   return labelFont;
+}
+
+void noticeGeometry(Console& console, const Cell& cell, const GeometryNotes& notes) {
+  if (notes.leftOut > 0) {
+    notice(console, cell, static_cast<std::size_t>(notes.leftOut),
+           notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
+                              : " shapes that enclose no area are left out.\n");
+  }
+  for (const FailedShapes& failed : notes.failed) {
+    notice(console, cell, static_cast<std::size_t>(failed.count),
+           failed.count == 1 ? " shape on layer " : " shapes on layer ");
+    console.out(*failed.layerName);
+    console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
+                                  : " could not be merged; they are left out.\n");
+  }
+  if (notes.ownShapes > 0) {
+    notice(console, cell, notes.ownShapes,
+           notes.ownShapes == 1
+               ? " shape crosses itself too often to be merged; it is drawn by itself in prisms.\n"
+               : " shapes cross themselves too often to be merged; they are drawn by themselves "
+                 "in prisms.\n");
+  }
+  if (notes.labelsLeftOut > 0) {
+    notice(console, cell, notes.labelsLeftOut,
+           notes.labelsLeftOut == 1 ? " label lies too far out to be drawn; it is left out.\n"
+                                    : " labels lie too far out to be drawn; they are left out.\n");
+  }
+  if (notes.prisms > 0) {
+    notice(console, cell, notes.prisms,
+           notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
+                             : " merged polygons could not be triangulated; they are prisms.\n");
+  }
 }
 
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
@@ -199,35 +228,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   }
   form.finished.add(cell);
 
-  if (notes.leftOut > 0) {
-    notice(form.console, cell, static_cast<std::size_t>(notes.leftOut),
-           notes.leftOut == 1 ? " shape that encloses no area is left out.\n"
-                              : " shapes that enclose no area are left out.\n");
-  }
-  for (const FailedShapes& failed : notes.failed) {
-    notice(form.console, cell, static_cast<std::size_t>(failed.count),
-           failed.count == 1 ? " shape on layer " : " shapes on layer ");
-    form.console.out(*failed.layerName);
-    form.console.out(failed.count == 1 ? " could not be merged; it is left out.\n"
-                                       : " could not be merged; they are left out.\n");
-  }
-  if (notes.ownShapes > 0) {
-    notice(form.console, cell, notes.ownShapes,
-           notes.ownShapes == 1
-               ? " shape crosses itself too often to be merged; it is drawn by itself in prisms.\n"
-               : " shapes cross themselves too often to be merged; they are drawn by themselves "
-                 "in prisms.\n");
-  }
-  if (notes.labelsLeftOut > 0) {
-    notice(form.console, cell, notes.labelsLeftOut,
-           notes.labelsLeftOut == 1 ? " label lies too far out to be drawn; it is left out.\n"
-                                    : " labels lie too far out to be drawn; they are left out.\n");
-  }
-  if (notes.prisms > 0) {
-    notice(form.console, cell, notes.prisms,
-           notes.prisms == 1 ? " merged polygon could not be triangulated; it is a prism.\n"
-                             : " merged polygons could not be triangulated; they are prisms.\n");
-  }
+  noticeGeometry(form.console, cell, notes);
 }
 
 std::uint64_t textCopies(const MergedForm& form) {

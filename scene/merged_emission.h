@@ -92,6 +92,10 @@ std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font,
 // console, as are polygons that could not be triangulated (written as prisms).
 void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top);
 
+// The notices of what `notes` says of the geometry written for `cell`, one line for each kind
+// (and each layer of the shapes that could not be merged).
+void noticeGeometry(Console& console, const Cell& cell, const GeometryNotes& notes);
+
 // The size of a database unit that the merged form draws with: the stream's, or 1 with a
 // notice when the stream gives none that can place a scene (isUsableUnit).
 double mergedUserUnit(const GridGeometry& grid, Console& console);

@@ -416,6 +416,13 @@ void writeShortest(SceneSink& scene, double value) {
   scene.commit(formatShortest(scene.reserve(kMaxDecimalText), value));
 }
 
+void addNotes(GeometryNotes& notes, const CellOutline& outline, const MeshPlan& plan) {
+  notes.leftOut += outline.leftOut;
+  notes.prisms += plan.prismCount - plan.ownRingCount;
+  notes.ownShapes += static_cast<std::size_t>(outline.ownShapes);
+  notes.failed.insert(notes.failed.end(), outline.failed.begin(), outline.failed.end());
+}
+
 GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
                                    const MeshPlan& plan, const GeometryUnits& units,
                                    unsigned workers, const LabelMesh* labels) {

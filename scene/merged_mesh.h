@@ -56,6 +56,10 @@ struct GeometryNotes {
   std::size_t labelsLeftOut = 0;     // labels too far out to be drawn (LabelMesh::leftOut)
 };
 
+// Adds what a merged `outline` and its mesh `plan` leave to say: the shapes left out, those
+// Clipper failed on (by layer), those drawn by themselves, the polygons written as prisms.
+void addNotes(GeometryNotes& notes, const CellOutline& outline, const MeshPlan& plan);
+
 // For the tiles as well: "scale S" for a grid of `factor` steps per database unit, and
 // "prism{linear_sweep linear_spline ... rotate<-90,0,0>" of all the polygon's rings, each
 // closed, on a grid of `factor` steps per database unit (the texture and the end follow).

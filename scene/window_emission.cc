@@ -21,18 +21,19 @@
 
 namespace {
 
-// The shapes of `shapes` merged, cut to `window` when given, and written.
+// The shapes of `shapes` merged, cut to `window` when given, and written; what was left out or
+// drawn otherwise is added to `notes`.
 void writeShapes(SceneSink& scene, const CellGrid& shapes, const GridRect* window,
-                 const GeometryUnits& units, unsigned workers) {
+                 const GeometryUnits& units, unsigned workers, GeometryNotes& notes) {
   if (shapes.shapes().size() == 0) return;
   if (!window && shapes.shapes().size() >= kTiledShapes) {
-    GeometryNotes notes;
     writeTiledGeometry(scene, shapes, units, notes, workers);
     return;
   }
   CellOutline outline = mergeCell(shapes, workers);
   if (window) outline = clipOutline(outline, *window);
   const MeshPlan plan = planMesh(outline, workers);
+  addNotes(notes, outline, plan);
   writeMergedGeometry(scene, outline, plan, units, workers);
 }
 
@@ -100,13 +101,13 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   scene.write("// ");
   writeStructureId(scene, top.name());
   scene.write("\nunion {\n");
-  writeShapes(scene, plan.crossing, &window, form.units, workers);
-  writeShapes(scene, plan.inside, nullptr, form.units, workers);
-  std::size_t labelsLeftOut = 0;
+  GeometryNotes notes;
+  writeShapes(scene, plan.crossing, &window, form.units, workers, notes);
+  writeShapes(scene, plan.inside, nullptr, form.units, workers, notes);
   if (labelFont && !plan.texts.empty()) {
     const LabelMesh labels =
         labelMeshOf(plan.texts, *labelFont, farthestLabel(form.units.userUnit));
-    labelsLeftOut = labels.leftOut;
+    notes.labelsLeftOut = labels.leftOut;
     writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, workers, &labels);
   }
   // The placements kept, in database units where their numbers are exact.
@@ -135,14 +136,7 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     }
   }
   scene.write("}\n");
-  if (labelsLeftOut > 0) {
-    console.outf(labelsLeftOut == 1
-                     ? "Notice: Structure %s: %zu label lies too far out to be drawn; it is left "
-                       "out.\n"
-                     : "Notice: Structure %s: %zu labels lie too far out to be drawn; they are "
-                       "left out.\n",
-                 top.name().c_str(), labelsLeftOut);
-  }
+  noticeGeometry(console, top, notes);
 
   const WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
   if (plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&

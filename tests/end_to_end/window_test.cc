@@ -224,6 +224,27 @@ TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
   }
 }
 
+TEST(WindowTest, ShapesThatEncloseNoAreaGetTheNoticeOfTheWholeLayout) {
+  // Flat outlines (all points on one line) inside the window, crossed by its edge and outside
+  // it, beside a square it cuts: the two it reaches are left out and counted, as a conversion
+  // of the whole layout counts them.
+  GdsBuilder gds;
+  gds.library().structure("top");
+  gds.boundary(68, 20, {{0, 10}, {1000, 10}, {2000, 10}, {0, 10}});
+  gds.boundary(68, 20, {{4000, 20}, {5000, 20}, {4500, 20}, {4000, 20}});
+  gds.boundary(68, 20, {{8000, 30}, {9000, 30}, {8500, 30}, {8000, 30}});
+  gds.boundary(68, 20, rectangle(4000, 100, 5000, 1100));
+  gds.endStructure().endLibrary();
+  const WindowRun run = convertThrough(gds, kWindow);
+  ASSERT_TRUE(run.result.complete) << run.err;
+  EXPECT_EQ(countOf(run.out,
+                    "Notice: Structure top: 2 shapes that enclose no area are left "
+                    "out.\n"),
+            1u)
+      << run.out;
+  EXPECT_EQ(countOf(run.scene, "mesh2{"), 1u) << run.scene;
+}
+
 // The render check of tests/support/raster_overlap.py, converting through the window with
 // layrender_window_scene and cutting gdspy's merged shapes to it.
 void checkWindowOverlap(const std::string& layout, const GridRect& w) {
