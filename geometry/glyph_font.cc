@@ -146,7 +146,7 @@ std::unique_ptr<GlyphFont> GlyphFont::open(const std::string& path) {
   if (FT_Init_FreeType(&freeType->library) != 0) return nullptr;
   if (FT_New_Face(freeType->library, path.c_str(), 0, &freeType->face) != 0) return nullptr;
   if (!FT_IS_SCALABLE(freeType->face) || freeType->face->units_per_EM == 0) return nullptr;
-  return std::unique_ptr<GlyphFont>(new GlyphFont(std::move(freeType)));
+  return std::make_unique<GlyphFont>(std::move(freeType));
 }
 
 std::uint32_t GlyphFont::glyphIndex(std::uint32_t code) {

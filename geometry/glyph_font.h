@@ -44,9 +44,12 @@ struct GlyphShape {
 // An open font file. Glyphs are made when first asked for and kept for the life of the font;
 // it may be asked from several threads.
 class GlyphFont {
+  struct FreeType;  // the library and the face, which open() makes
+
  public:
   // The font at `path`; nullptr when it cannot be opened or holds no scalable outlines.
   static std::unique_ptr<GlyphFont> open(const std::string& path);
+  explicit GlyphFont(std::unique_ptr<FreeType> freeType);
 
   GlyphFont(const GlyphFont&) = delete;
   GlyphFont& operator=(const GlyphFont&) = delete;
@@ -65,8 +68,6 @@ class GlyphFont {
   std::int32_t kerning(std::uint32_t left, std::uint32_t right);
 
  private:
-  struct FreeType;
-  explicit GlyphFont(std::unique_ptr<FreeType> freeType);
   GlyphShape load(std::uint32_t index);
 
   std::mutex mutex_;

@@ -65,7 +65,7 @@ LabelFont::LabelFont(std::unique_ptr<GlyphFont> font) : font_(std::move(font)) {
 std::unique_ptr<LabelFont> LabelFont::open(const std::string& path) {
   std::unique_ptr<GlyphFont> font = GlyphFont::open(path);
   if (!font) return nullptr;
-  return std::unique_ptr<LabelFont>(new LabelFont(std::move(font)));
+  return std::make_unique<LabelFont>(std::move(font));
 }
 
 const GlyphShape& LabelFont::glyph(unsigned char byte) const {

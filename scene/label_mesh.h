@@ -31,6 +31,7 @@ class LabelFont {
  public:
   // The font at `path`; nullptr when FreeType cannot read it.
   static std::unique_ptr<LabelFont> open(const std::string& path);
+  explicit LabelFont(std::unique_ptr<GlyphFont> font);
 
   GlyphFont& font() const { return *font_; }
   // The glyph of a byte of a label (the string ends at a NUL byte, which has none), made when
@@ -42,8 +43,6 @@ class LabelFont {
   double unitsPerEm() const { return font_->unitsPerEm(); }
 
  private:
-  explicit LabelFont(std::unique_ptr<GlyphFont> font);
-
   std::unique_ptr<GlyphFont> font_;
   std::array<std::uint32_t, 256> indices_{};
   mutable std::array<std::once_flag, 256> made_;
