@@ -31,7 +31,11 @@ std::FILE* SceneFile::open(const std::string& path) {
   target_ = path;
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
-    if (!S_ISREG(info.st_mode) || isConsoleFile(info)) return std::fopen(path.c_str(), "w");
+    if (!S_ISREG(info.st_mode) || isConsoleFile(info)) {
+      std::FILE* direct = std::fopen(path.c_str(), "w");
+      if (!direct) error_ = errno;
+      return direct;
+    }
     // Through a link, the scene replaces the file it leads to, as writing to it would.
     std::error_code failed;
     const std::filesystem::path resolved = std::filesystem::canonical(path, failed);
@@ -53,10 +57,12 @@ std::FILE* SceneFile::open(const std::string& path) {
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
       if (errno == EEXIST) continue;
+      error_ = errno;
       return nullptr;
     }
     std::FILE* file = ::fdopen(fd, "w");
     if (!file) {
+      error_ = errno;
       ::close(fd);
       ::unlink(name.c_str());
       return nullptr;
@@ -70,6 +76,7 @@ std::FILE* SceneFile::open(const std::string& path) {
 bool SceneFile::keep() {
   if (temporary_.empty()) return true;
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    error_ = errno;
     discard();
     return false;
   }

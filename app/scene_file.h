@@ -23,8 +23,11 @@ class SceneFile {
   bool keep();
   // Removes the scene written so far, leaving the path as it was. Nothing for a direct write.
   void discard();
+  // The system's error number of the last open() or keep() that failed.
+  int error() const { return error_; }
 
  private:
   std::string target_;
   std::string temporary_;  // empty when writing directly or once kept or removed
+  int error_ = 0;
 };
