@@ -423,13 +423,13 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const double margin = 0.02 * std::max(shapes->width(), shapes->height());
   // The rectangle cut out of the layout, in micrometres: the window, or what lies on the kept
   // side of the cut.
-  std::optional<Window> cutOut = o.window;
+  std::optional<Box<double>> cutOut = o.window;
   if (o.cut) {
     const double m = margin * microns;
-    Window w{extent->xmin * microns - m, extent->ymin * microns - m, extent->xmax * microns + m,
-             extent->ymax * microns + m};
-    double& low = o.cut->alongX ? w.x0 : w.y0;
-    double& high = o.cut->alongX ? w.x1 : w.y1;
+    Box<double> w{extent->xmin * microns - m, extent->ymin * microns - m,
+                  extent->xmax * microns + m, extent->ymax * microns + m};
+    double& low = o.cut->alongX ? w.xmin : w.ymin;
+    double& high = o.cut->alongX ? w.xmax : w.ymax;
     if (o.cut->keepAbove) {
       low = o.cut->at;
       high = std::max(high, low + 1);
@@ -440,24 +440,20 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     cutOut = w;
   }
   if (labels || cutOut) {
-    frame.ground = PlacedBox{shapes->xmin - margin,
-                             shapes->xmax + margin,
-                             shapes->ymin - margin,
-                             shapes->ymax + margin,
-                             0,
-                             0};
+    frame.ground = Box<double>{shapes->xmin - margin, shapes->ymin - margin, shapes->xmax + margin,
+                               shapes->ymax + margin};
     // The whole top in frame: its labels and the substrate.
     frame.xmin = std::min(frame.xmin, frame.ground->xmin);
     frame.xmax = std::max(frame.xmax, frame.ground->xmax);
     frame.ymin = std::min(frame.ymin, frame.ground->ymin);
     frame.ymax = std::max(frame.ymax, frame.ground->ymax);
   }
-  std::optional<GridRect> window;
+  std::optional<Box<std::int64_t>> window;
   if (cutOut) {
-    const Window& w = *cutOut;
+    const Box<double>& w = *cutOut;
     // What the window holds of the layout is framed; a window that misses it, alone.
-    const double x0 = w.x0 / microns, x1 = w.x1 / microns;
-    const double y0 = w.y0 / microns, y1 = w.y1 / microns;
+    const double x0 = w.xmin / microns, x1 = w.xmax / microns;
+    const double y0 = w.ymin / microns, y1 = w.ymax / microns;
     if (x1 <= shapes->xmin || x0 >= shapes->xmax || y1 <= shapes->ymin || y0 >= shapes->ymax) {
       console.errf(
           "Notice: The window lies outside %s, which covers %s to %s x %s to %s um; the picture "
@@ -475,14 +471,14 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
       frame.ymin = std::max(y0, shapes->ymin);
       frame.ymax = std::min(y1, shapes->ymax);
     }
-    frame.ground = PlacedBox{frame.xmin, frame.xmax, frame.ymin, frame.ymax, 0, 0};
+    frame.ground = Box<double>{frame.xmin, frame.ymin, frame.xmax, frame.ymax};
     // Micrometres to database units, each corner on the nearest grid point.
     const bool usable = read.unitScale > 0 && std::isfinite(read.unitScale);
     const double perMicron = 1 / (microns * (usable ? read.unitScale : 1.0f));
     const auto grid = [perMicron](double um) {
       return static_cast<std::int64_t>(std::llround(std::clamp(um * perMicron, -1e15, 1e15)));
     };
-    window = GridRect{grid(w.x0), grid(w.y0), grid(w.x1), grid(w.y1)};
+    window = Box<std::int64_t>{grid(w.xmin), grid(w.ymin), grid(w.xmax), grid(w.ymax)};
     if (const std::optional<std::string> refusal = windowRefusal(*window)) {
       console.errf("Error: %s; no picture.\n", refusal->c_str());
       return 1;

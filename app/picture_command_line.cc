@@ -132,8 +132,8 @@ bool apply(PictureOptions& o, std::string_view name, const std::string& value, s
     if (!v || (*v)[0] == (*v)[2] || (*v)[1] == (*v)[3]) {
       return bad("X0,Y0,X1,Y1 in micrometres, a rectangle of some size");
     }
-    o.window = Window{std::min((*v)[0], (*v)[2]), std::min((*v)[1], (*v)[3]),
-                      std::max((*v)[0], (*v)[2]), std::max((*v)[1], (*v)[3])};
+    o.window = Box<double>{std::min((*v)[0], (*v)[2]), std::min((*v)[1], (*v)[3]),
+                           std::max((*v)[0], (*v)[2]), std::max((*v)[1], (*v)[3])};
   } else if (name == "--cut") {
     const std::string_view text = value;
     double at = 0;

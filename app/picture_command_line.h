@@ -5,18 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "model/box.h"
 #include "scene/picture_view.h"
 
 enum class LabelChoice { Auto, On, Off };
 enum class Quality { Draft, Good, Best };
-
-// A rectangle of the layout in micrometres.
-struct Window {
-  double x0 = 0;
-  double y0 = 0;
-  double x1 = 0;
-  double y1 = 0;
-};
 
 // A cross-section: the layout cut by the line x = at (or y = at), in micrometres, and the side
 // of it that is kept.
@@ -33,7 +26,7 @@ struct PictureOptions {
   std::optional<std::string> processPath;
   std::optional<std::string> pdk;  // sky130 or gf180mcu
   ViewKind view = ViewKind::Iso;
-  std::optional<Window> window;  // cut to this rectangle
+  std::optional<Box<double>> window;  // cut to this rectangle, in micrometres
   std::optional<Cut> cut;
   double zoom = 1;
   std::optional<double> azimuth;

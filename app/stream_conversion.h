@@ -11,7 +11,7 @@
 
 #include "base/console.h"
 #include "gds/stream_reader.h"
-#include "model/grid_rect.h"
+#include "model/box.h"
 #include "scene/scene_sink.h"
 #include "scene/window_emission.h"
 #include "settings/layer_table.h"
@@ -42,7 +42,7 @@ struct ConversionRequest {
   std::uint64_t memory = 0;
   // In the merged form, only what lies within this rectangle (database units), cut exactly at
   // its edge (emitMergedWindow).
-  std::optional<GridRect> window = std::nullopt;
+  std::optional<Box<std::int64_t>> window = std::nullopt;
 };
 
 // Reads `stream`, then writes the preamble, the declarations the top cell needs and its

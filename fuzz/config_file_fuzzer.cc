@@ -13,6 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!config.isValid()) return 0;
   static const LayerTable noLayers;
   SceneSink scene;
-  writePreamble(scene, Extent{-5, 5, -3, 3}, config, noLayers, 0.001f, true);
+  writePreamble(scene, Box<float>{-5, -3, 5, 3}, config, noLayers, 0.001f, true);
   return 0;
 }

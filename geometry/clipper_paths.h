@@ -10,6 +10,7 @@
 
 #include "geometry/convexity.h"
 #include "geometry/outline.h"
+#include "model/box.h"
 #include "model/grid_geometry.h"
 
 using ClipperLib::IntPoint;
@@ -43,21 +44,9 @@ inline bool isStrictlyConvex(const Path& ring) {
   return convexTurn(ring, [](const IntPoint& p) { return std::pair{p.X, p.Y}; }) != 0;
 }
 
-// The box of a ring's points.
-struct RingBox {
-  ClipperLib::cInt left, bottom, right, top;
-  bool contains(const IntPoint& p) const {
-    return p.X >= left && p.X <= right && p.Y >= bottom && p.Y <= top;
-  }
-};
-
-inline RingBox boxOf(const Path& ring) {
-  RingBox box{ring[0].X, ring[0].Y, ring[0].X, ring[0].Y};
-  for (const IntPoint& p : ring) {
-    box.left = std::min(box.left, p.X);
-    box.right = std::max(box.right, p.X);
-    box.bottom = std::min(box.bottom, p.Y);
-    box.top = std::max(box.top, p.Y);
-  }
+// The box of a ring's points, on Clipper's grid.
+inline Box<ClipperLib::cInt> boxOf(const Path& ring) {
+  Box<ClipperLib::cInt> box = Box<ClipperLib::cInt>::at(ring[0].X, ring[0].Y);
+  for (const IntPoint& p : ring) box.widen(p.X, p.Y);
   return box;
 }

@@ -11,18 +11,18 @@
 
 namespace {
 
-// A shape's reach on the grid: its points' box, widened for a path by as far as its outline
-// can stand off the centre line (a mitre, an end extension). Empty (right < left) for a shape
-// without points.
-struct ShapeBox {
-  std::int64_t left = 0, bottom = 0, right = -1, top = -1;
+// A shape as the sweep sees it: its reach on the grid (its points' box, widened for a path by
+// as far as its outline can stand off the centre line: a mitre, an end extension; empty,
+// xmax < xmin, for a shape without points) and what a cluster of it alone needs.
+struct SweptShape {
+  Box<std::int64_t> box{0, 0, -1, -1};
   const GridPoint* vertices = nullptr;  // the shape's
   std::uint32_t count = 0;
   bool boundary = false;
 };
 
-ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
-  ShapeBox box;
+SweptShape sweptShape(const GridShape& shape, std::int64_t factor) {
+  SweptShape box;
   box.vertices = shape.vertices;
   box.count = shape.count;
   box.boundary = !shape.isPath;
@@ -33,10 +33,8 @@ ShapeBox boxOfShape(const GridShape& shape, std::int64_t factor) {
         shape.pathType == 4 ? std::max(magnitude(shape.bgnExtn), magnitude(shape.endExtn)) : 0;
     reach = (static_cast<std::int64_t>(kMiterLimit) + 1) * magnitude(shape.width) + extension + 1;
   }
-  box.left = (shape.left - reach) * factor;
-  box.right = (shape.right + reach) * factor;
-  box.bottom = (shape.bottom - reach) * factor;
-  box.top = (shape.top + reach) * factor;
+  box.box = {(shape.left - reach) * factor, (shape.bottom - reach) * factor,
+             (shape.right + reach) * factor, (shape.top + reach) * factor};
   return box;
 }
 
@@ -49,34 +47,35 @@ std::uint32_t rootOf(std::vector<std::uint32_t>& parent, std::uint32_t i) {
 }
 
 // Whether `a` reaches as far right as `b` (which starts no further left) and over all its rows.
-bool covers(const ShapeBox& a, const ShapeBox& b) {
-  return a.right >= b.right && a.bottom <= b.bottom && a.top >= b.top;
+bool covers(const Box<std::int64_t>& a, const Box<std::int64_t>& b) {
+  return a.xmax >= b.xmax && a.ymin <= b.ymin && a.ymax >= b.ymax;
 }
 
 // Joins the shapes whose boxes overlap or touch: a sweep along x that keeps the boxes it has
 // passed in bands along y, so that a box is compared only with boxes near it.
-void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32_t>& parent) {
+void joinOverlapping(const std::vector<SweptShape>& shapes, std::vector<std::uint32_t>& parent) {
   // The boxes in the order of their left edges, with the shape each belongs to, so that the
   // sweep reads them in turn.
   struct Item {
-    ShapeBox box;
+    Box<std::int64_t> box;
     std::uint32_t shape;
   };
   std::vector<Item> order;
-  order.reserve(boxes.size());
+  order.reserve(shapes.size());
   std::int64_t low = std::numeric_limits<std::int64_t>::max();
   std::int64_t high = std::numeric_limits<std::int64_t>::min();
   double heights = 0;
-  for (std::size_t i = 0; i < boxes.size(); ++i) {
-    if (boxes[i].right < boxes[i].left) continue;  // no points: a cluster of its own
-    order.push_back({boxes[i], static_cast<std::uint32_t>(i)});
-    low = std::min(low, boxes[i].bottom);
-    high = std::max(high, boxes[i].top);
-    heights += static_cast<double>(boxes[i].top) - static_cast<double>(boxes[i].bottom) + 1;
+  for (std::size_t i = 0; i < shapes.size(); ++i) {
+    const Box<std::int64_t>& box = shapes[i].box;
+    if (box.xmax < box.xmin) continue;  // no points: a cluster of its own
+    order.push_back({box, static_cast<std::uint32_t>(i)});
+    low = std::min(low, box.ymin);
+    high = std::max(high, box.ymax);
+    heights += static_cast<double>(box.ymax) - static_cast<double>(box.ymin) + 1;
   }
   if (order.empty()) return;
   std::sort(order.begin(), order.end(), [](const Item& a, const Item& b) {
-    return a.box.left != b.box.left ? a.box.left < b.box.left : a.shape < b.shape;
+    return a.box.xmin != b.box.xmin ? a.box.xmin < b.box.xmin : a.shape < b.shape;
   });
   // Bands of at least half a box's mean height, so that a box lies in a few: boxes that all
   // span the same rows (a pile on one spot, a chain) would otherwise each be in every band.
@@ -92,19 +91,19 @@ void joinOverlapping(const std::vector<ShapeBox>& boxes, std::vector<std::uint32
   };
   std::vector<std::vector<std::uint32_t>> open(bands);  // positions in `order`
   for (std::uint32_t at = 0; at < order.size(); ++at) {
-    const ShapeBox& b = order[at].box;
-    const std::size_t last = bandOf(b.top);
-    for (std::size_t band = bandOf(b.bottom); band <= last; ++band) {
+    const Box<std::int64_t>& b = order[at].box;
+    const std::size_t last = bandOf(b.ymax);
+    for (std::size_t band = bandOf(b.ymin); band <= last; ++band) {
       std::vector<std::uint32_t>& here = open[band];
       bool covered = false;
       for (std::size_t k = 0; k < here.size();) {
         const Item& other = order[here[k]];
-        if (other.box.right < b.left) {  // passed: no later box reaches back to it
+        if (other.box.xmax < b.xmin) {  // passed: no later box reaches back to it
           here[k] = here.back();
           here.pop_back();
           continue;
         }
-        if (other.box.bottom <= b.top && b.bottom <= other.box.top) {
+        if (other.box.ymin <= b.ymax && b.ymin <= other.box.ymax) {
           const std::uint32_t x = rootOf(parent, order[at].shape);
           const std::uint32_t y = rootOf(parent, other.shape);
           if (x != y) parent[std::max(x, y)] = std::min(x, y);
@@ -149,16 +148,16 @@ std::vector<LayerShapes> layersOf(const CellGrid& grid) {
 
 LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool spatialOrder) {
   const std::size_t n = layer.shapes.size();
-  std::vector<ShapeBox> boxes;
-  boxes.reserve(n);
+  std::vector<SweptShape> swept;
+  swept.reserve(n);
   const ChunkedList<GridShape>& shapes = grid.shapes();
   for (std::size_t k = 0; k < n; ++k) {
     if (k + 16 < n) __builtin_prefetch(&shapes[layer.shapes[k + 16]]);
-    boxes.push_back(boxOfShape(shapes[layer.shapes[k]], layer.gridFactor));
+    swept.push_back(sweptShape(shapes[layer.shapes[k]], layer.gridFactor));
   }
   std::vector<std::uint32_t> parent(n);
   for (std::size_t i = 0; i < n; ++i) parent[i] = static_cast<std::uint32_t>(i);
-  joinOverlapping(boxes, parent);
+  joinOverlapping(swept, parent);
 
   // Clusters numbered by their first shape (a root is the smallest index of its cluster).
   LayerClusters result;
@@ -166,23 +165,17 @@ LayerClusters clustersOf(const CellGrid& grid, const LayerShapes& layer, bool sp
   std::vector<std::uint32_t> clusterOf(n);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t root = rootOf(parent, static_cast<std::uint32_t>(i));
-    const ShapeBox& b = boxes[i];
+    const SweptShape& b = swept[i];
     if (root == i) {
       clusterOf[i] = static_cast<std::uint32_t>(result.clusters.size());
-      result.clusters.push_back(
-          {0, 0, b.left, b.bottom, b.right, b.top, 0, b.vertices, b.count, b.boundary});
+      result.clusters.push_back({0, 0, b.box, 0, b.vertices, b.count, b.boundary});
     } else {
       clusterOf[i] = clusterOf[root];
     }
     Cluster& c = result.clusters[clusterOf[i]];
     ++c.count;
     c.points += b.count;
-    if (b.left <= b.right) {
-      c.left = std::min(c.left, b.left);
-      c.right = std::max(c.right, b.right);
-      c.bottom = std::min(c.bottom, b.bottom);
-      c.top = std::max(c.top, b.top);
-    }
+    if (b.box.xmin <= b.box.xmax) c.box.widen(b.box);
   }
   std::size_t start = 0;
   for (Cluster& c : result.clusters) {

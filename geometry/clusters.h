@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "model/box.h"
 #include "model/grid_geometry.h"
 
 // The shapes of one layer of a cell: indices into the cell's shapes, in their order.
@@ -25,8 +26,8 @@ std::vector<LayerShapes> layersOf(const CellGrid& grid);
 struct Cluster {
   std::size_t first = 0;  // its shapes: `count` entries of the members from `first` on
   std::size_t count = 0;
-  std::int64_t left = 0, bottom = 0, right = 0, top = 0;  // a box around them, in grid steps
-  std::size_t points = 0;                                 // their vertices
+  Box<std::int64_t> box;   // around them, in grid steps
+  std::size_t points = 0;  // their vertices
   // The first shape's vertices, and whether it is a boundary: a cluster of one boundary (the
   // most common kind) is merged without a look at the shape itself.
   const GridPoint* vertices = nullptr;

@@ -22,18 +22,13 @@ class OuterIndex {
     outers_ = outers;
     if (outers.empty()) return;
     whole_ = boxes_[0];
-    for (const RingBox& b : boxes_) {
-      whole_.left = std::min(whole_.left, b.left);
-      whole_.right = std::max(whole_.right, b.right);
-      whole_.bottom = std::min(whole_.bottom, b.bottom);
-      whole_.top = std::max(whole_.top, b.top);
-    }
+    for (const Box<ClipperLib::cInt>& b : boxes_) whole_.widen(b);
     side_ = std::clamp<std::size_t>(
         static_cast<std::size_t>(std::sqrt(static_cast<double>(outers.size()))), 1, 1024);
     buckets_.resize(side_ * side_);
     for (std::size_t o = 0; o < outers.size(); ++o) {
-      const std::size_t x0 = column(boxes_[o].left), x1 = column(boxes_[o].right);
-      const std::size_t y0 = row(boxes_[o].bottom), y1 = row(boxes_[o].top);
+      const std::size_t x0 = column(boxes_[o].xmin), x1 = column(boxes_[o].xmax);
+      const std::size_t y0 = row(boxes_[o].ymin), y1 = row(boxes_[o].ymax);
       if ((x1 - x0 + 1) * (y1 - y0 + 1) > kMostBuckets) {
         large_.push_back(o);
         continue;
@@ -49,14 +44,13 @@ class OuterIndex {
   // island that touches it, an outer ring it lies in a notch of), so a ring holds the hole
   // when the hole's first corner off that ring lies inside it.
   std::size_t innermostHolding(const Path& hole) const {
-    const RingBox box = boxOf(hole);
+    const Box<ClipperLib::cInt> box = boxOf(hole);
     const double area = -ClipperLib::Area(hole);
     std::size_t best = SIZE_MAX;
     double bestArea = 0;
     const auto fits = [&](std::size_t o) {
-      const RingBox& b = boxes_[o];
-      return b.left <= box.left && b.right >= box.right && b.bottom <= box.bottom &&
-             b.top >= box.top && areas_[o] > area;
+      const Box<ClipperLib::cInt>& b = boxes_[o];
+      return b.contains(box) && areas_[o] > area;
     };
     const auto consider = [&](std::size_t o) {
       if (!fits(o) || (best != SIZE_MAX && areas_[o] >= bestArea)) return;
@@ -70,7 +64,7 @@ class OuterIndex {
       bestArea = areas_[o];
     };
     const IntPoint& p = hole[0];
-    if (!outers_.empty() && whole_.contains(p)) {
+    if (!outers_.empty() && whole_.contains(p.X, p.Y)) {
       // Every hole of a union lies in an outer ring: when one ring alone could hold it, it
       // does (a polygon of many holes has one candidate for each, and a large ring).
       const std::vector<std::size_t>& near = buckets_[row(p.Y) * side_ + column(p.X)];
@@ -99,14 +93,14 @@ class OuterIndex {
     return std::min(side_ - 1,
                     static_cast<std::size_t>(std::max(0.0, share) * static_cast<double>(side_)));
   }
-  std::size_t column(ClipperLib::cInt x) const { return slot(x, whole_.left, whole_.right); }
-  std::size_t row(ClipperLib::cInt y) const { return slot(y, whole_.bottom, whole_.top); }
+  std::size_t column(ClipperLib::cInt x) const { return slot(x, whole_.xmin, whole_.xmax); }
+  std::size_t row(ClipperLib::cInt y) const { return slot(y, whole_.ymin, whole_.ymax); }
 
   const Paths& rings_;
   std::vector<std::size_t> outers_;
-  std::vector<RingBox> boxes_;
+  std::vector<Box<ClipperLib::cInt>> boxes_;
   std::vector<double> areas_;
-  RingBox whole_{};
+  Box<ClipperLib::cInt> whole_{};
   std::size_t side_ = 1;
   std::vector<std::vector<std::size_t>> buckets_;
   std::vector<std::size_t> large_;

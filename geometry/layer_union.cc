@@ -32,20 +32,14 @@ void uniteOnce(ClipperLib::Clipper& clipper, const Paths& subjects, Paths& solut
 }
 
 // The box of all of `rings`' points.
-RingBox boxOfAll(const Paths& rings) {
-  RingBox box = boxOf(rings[0]);
-  for (const Path& ring : rings) {
-    const RingBox b = boxOf(ring);
-    box.left = std::min(box.left, b.left);
-    box.right = std::max(box.right, b.right);
-    box.bottom = std::min(box.bottom, b.bottom);
-    box.top = std::max(box.top, b.top);
-  }
+Box<ClipperLib::cInt> boxOfAll(const Paths& rings) {
+  Box<ClipperLib::cInt> box = boxOf(rings[0]);
+  for (const Path& ring : rings) box.widen(boxOf(ring));
   return box;
 }
 
 // The box of polygon `p` of `layer` when it is a rectangle of one ring.
-bool rectangleOf(const LayerOutline& layer, std::size_t p, RingBox& box) {
+bool rectangleOf(const LayerOutline& layer, std::size_t p, Box<ClipperLib::cInt>& box) {
   const PolygonView polygon = layer.polygon(p);
   if (polygon.ringCount() != 1 || polygon.points.size() != 4) return false;
   const std::span<const OutlinePoint> q = polygon.points;
@@ -63,35 +57,34 @@ bool rectangleOf(const LayerOutline& layer, std::size_t p, RingBox& box) {
 // that share a whole side.
 bool joinLastRectangles(LayerOutline& layer) {
   const std::size_t count = layer.polygonCount();
-  RingBox a{}, b{};
+  Box<ClipperLib::cInt> a{}, b{};
   if (count < 2 || !rectangleOf(layer, count - 2, a) || !rectangleOf(layer, count - 1, b)) {
     return false;
   }
-  const bool rows =
-      a.bottom == b.bottom && a.top == b.top && (a.right == b.left || b.right == a.left);
+  const bool rows = a.ymin == b.ymin && a.ymax == b.ymax && (a.xmax == b.xmin || b.xmax == a.xmin);
   const bool columns =
-      a.left == b.left && a.right == b.right && (a.top == b.bottom || b.top == a.bottom);
+      a.xmin == b.xmin && a.xmax == b.xmax && (a.ymax == b.ymin || b.ymax == a.ymin);
   if (!rows && !columns) return false;
   // The first rectangle's corners moved out to the pair's box, in their order.
-  const RingBox both{std::min(a.left, b.left), std::min(a.bottom, b.bottom),
-                     std::max(a.right, b.right), std::max(a.top, b.top)};
+  Box<ClipperLib::cInt> both = a;
+  both.widen(b);
   layer.points.resize(layer.points.size() - 4);
   layer.ringStart.pop_back();
   layer.polygonStart.pop_back();
   if (!layer.cutPieces.empty() && layer.cutPieces.back() == count - 1) layer.cutPieces.pop_back();
   for (std::size_t i = layer.points.size() - 4; i < layer.points.size(); ++i) {
     OutlinePoint& p = layer.points[i];
-    p.x = p.x == a.left ? both.left : both.right;
-    p.y = p.y == a.bottom ? both.bottom : both.top;
+    p.x = p.x == a.xmin ? both.xmin : both.xmax;
+    p.y = p.y == a.ymin ? both.ymin : both.ymax;
   }
   return true;
 }
 
 // The lines (from stripCuts) to cut `rings` at: across their longer side where lines can be
 // drawn there, else across the other; `alongY` tells which.
-std::vector<ClipperLib::cInt> linesFor(const Paths& rings, const RingBox& box,
+std::vector<ClipperLib::cInt> linesFor(const Paths& rings, const Box<ClipperLib::cInt>& box,
                                        std::size_t stripPoints, bool& alongY) {
-  const bool wide = box.right - box.left >= box.top - box.bottom;
+  const bool wide = box.xmax - box.xmin >= box.ymax - box.ymin;
   alongY = !wide;
   std::vector<ClipperLib::cInt> lines = stripCuts(rings, alongY, stripPoints);
   if (lines.empty()) lines = stripCuts(rings, alongY = wide, stripPoints);
@@ -111,7 +104,7 @@ void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>
       for (IntPoint& p : ring) p = IntPoint(p.Y, -p.X);
     }
   }
-  const RingBox box = boxOfAll(rings);
+  const Box<ClipperLib::cInt> box = boxOfAll(rings);
   std::vector<Paths> strips;
   cutIntoStrips(rings, false, lines, strips);
   ClipperLib::Clipper clipper;
@@ -122,18 +115,18 @@ void appendStrips(Paths& rings, bool alongY, const std::vector<ClipperLib::cInt>
     std::size_t stripCorners = 0;
     for (const Path& ring : strips[k]) stripCorners += ring.size();
     const bool simple = stripCorners <= kStrictPoints;
-    RingBox window = box;
-    --window.bottom;
-    ++window.top;
-    if (k > 0) window.left = lines[k - 1];
-    if (k < lines.size()) window.right = lines[k];
+    Box<ClipperLib::cInt> window = box;
+    --window.ymin;
+    ++window.ymax;
+    if (k > 0) window.xmin = lines[k - 1];
+    if (k < lines.size()) window.xmax = lines[k];
     clipper.Clear();
     clipper.StrictlySimple(simple);
     clipper.AddPaths(strips[k], ClipperLib::ptSubject, true);
-    clipper.AddPath({{window.left, window.bottom},
-                     {window.right, window.bottom},
-                     {window.right, window.top},
-                     {window.left, window.top}},
+    clipper.AddPath({{window.xmin, window.ymin},
+                     {window.xmax, window.ymin},
+                     {window.xmax, window.ymax},
+                     {window.xmin, window.ymax}},
                     ClipperLib::ptClip, true);
     piece.clear();
     clipper.Execute(ClipperLib::ctIntersection, piece, ClipperLib::pftNonZero,
@@ -270,11 +263,11 @@ bool uniteInStrips(Paths& subjects, LayerOutline& layer) {
   if (subjects.empty()) return false;
   // Shapes whose corners all lie on their box's sides (a pile on one spot) leave no line to
   // draw: found without sorting their corners.
-  const RingBox box = boxOfAll(subjects);
+  const Box<ClipperLib::cInt> box = boxOfAll(subjects);
   bool inside = false;
   for (const Path& ring : subjects) {
     for (const IntPoint& p : ring) {
-      inside = inside || (p.X > box.left && p.X < box.right) || (p.Y > box.bottom && p.Y < box.top);
+      inside = inside || (p.X > box.xmin && p.X < box.xmax) || (p.Y > box.ymin && p.Y < box.ymax);
     }
   }
   if (!inside) return false;

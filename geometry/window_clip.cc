@@ -20,7 +20,7 @@ void addPolygon(const LayerOutline& layer, std::size_t p, ClipperLib::Clipper& c
 
 }  // namespace
 
-CellOutline clipOutline(const CellOutline& outline, const GridRect& window) {
+CellOutline clipOutline(const CellOutline& outline, const Box<std::int64_t>& window) {
   CellOutline clipped;
   clipped.leftOut = outline.leftOut;
   clipped.failed = outline.failed;
@@ -29,10 +29,10 @@ CellOutline clipOutline(const CellOutline& outline, const GridRect& window) {
   Paths solution;
   for (const LayerOutline& layer : outline.layers) {
     const std::int64_t f = layer.gridFactor;
-    const Path rect{{window.x0 * f, window.y0 * f},
-                    {window.x1 * f, window.y0 * f},
-                    {window.x1 * f, window.y1 * f},
-                    {window.x0 * f, window.y1 * f}};
+    const Path rect{{window.xmin * f, window.ymin * f},
+                    {window.xmax * f, window.ymin * f},
+                    {window.xmax * f, window.ymax * f},
+                    {window.xmin * f, window.ymax * f}};
     LayerOutline cut;
     cut.layerName = layer.layerName;
     cut.height = layer.height;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "geometry/outline.h"
-#include "model/grid_rect.h"
+#include "model/box.h"
 
 // The part of `outline` within `window` (in database units; each layer's points are in grid
 // steps of its own grid factor), as polygons of the same kind: strictly simple, outer rings
@@ -12,4 +12,4 @@
 // drawn by itself (LayerOutline::ownRings) is cut by itself, filled even-odd, and stays so.
 // Layers left without polygons are dropped; the counts of shapes left out, failed or drawn
 // by themselves are kept.
-CellOutline clipOutline(const CellOutline& outline, const GridRect& window);
+CellOutline clipOutline(const CellOutline& outline, const Box<std::int64_t>& window);

@@ -20,14 +20,8 @@ std::uint64_t zOrder(std::uint32_t x, std::uint32_t y) {
 
 void sortAlongCurve(std::vector<Cluster>& clusters) {
   if (clusters.size() < 2) return;
-  std::int64_t left = clusters[0].left, right = clusters[0].right;
-  std::int64_t bottom = clusters[0].bottom, top = clusters[0].top;
-  for (const Cluster& c : clusters) {
-    left = std::min(left, c.left);
-    right = std::max(right, c.right);
-    bottom = std::min(bottom, c.bottom);
-    top = std::max(top, c.top);
-  }
+  Box<std::int64_t> all = clusters[0].box;
+  for (const Cluster& c : clusters) all.widen(c.box);
   const auto cell = [](std::int64_t v, std::int64_t low, std::int64_t high) {
     const double share = (static_cast<double>(v) - static_cast<double>(low)) /
                          (static_cast<double>(high) - static_cast<double>(low) + 1);
@@ -36,8 +30,8 @@ void sortAlongCurve(std::vector<Cluster>& clusters) {
   std::vector<std::pair<std::uint64_t, std::size_t>> keys(clusters.size());
   for (std::size_t i = 0; i < clusters.size(); ++i) {
     const Cluster& c = clusters[i];
-    keys[i] = {zOrder(cell(c.left / 2 + c.right / 2, left, right),
-                      cell(c.bottom / 2 + c.top / 2, bottom, top)),
+    keys[i] = {zOrder(cell(c.box.xmin / 2 + c.box.xmax / 2, all.xmin, all.xmax),
+                      cell(c.box.ymin / 2 + c.box.ymax / 2, all.ymin, all.ymax)),
                i};
   }
   std::sort(keys.begin(), keys.end());

@@ -86,7 +86,7 @@ const std::string* Cell::arrayName(std::int32_t n) const {
   return arrays_[static_cast<std::size_t>(n)].cellName;
 }
 
-const Extent& Cell::extent(CellLibrary& library) {
+const Box<float>& Cell::extent(CellLibrary& library) {
   library.computeExtent(*this);
   return extentCache_.extent;
 }

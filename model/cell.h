@@ -7,17 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "model/box.h"
 #include "model/chunked_list.h"
 #include "model/vertex_pool.h"
-
-// A bounding rectangle in user units.
-struct Extent {
-  float xmin;
-  float xmax;
-  float ymin;
-  float ymax;
-  bool operator==(const Extent&) const = default;
-};
 
 // Rotation about x, y and z in degrees; only the middle one is ever set (the negated ANGLE).
 struct Rotation {
@@ -109,7 +101,8 @@ class CellLibrary;
 enum class ExtentState : std::uint8_t { NotStarted, InProgress, Done };
 struct ExtentCache {
   ExtentState state = ExtentState::NotStarted;
-  Extent extent{1000000, -1000000, 1000000, -1000000};
+  // In user units, as floats.
+  Box<float> extent{1000000, 1000000, -1000000, -1000000};
 };
 
 class Cell {
@@ -152,7 +145,7 @@ class Cell {
   const ChunkedList<PathElement>& paths() const { return paths_; }
 
   // The cell's bounding rectangle, computed on the first call and cached.
-  const Extent& extent(CellLibrary& library);
+  const Box<float>& extent(CellLibrary& library);
   // The cached rectangle and its state, for CellLibrary::computeExtent.
   ExtentCache& extentCache() { return extentCache_; }
 

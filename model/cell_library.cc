@@ -34,10 +34,10 @@ const std::string* CellLibrary::internName(std::string_view name) {
   return &*interned;
 }
 
-Extent CellLibrary::extent() {
-  Extent result{10000000, -10000000, 10000000, -10000000};
+Box<float> CellLibrary::extent() {
+  Box<float> result{10000000, 10000000, -10000000, -10000000};
   for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
-    const Extent& e = (*it)->extent(*this);
+    const Box<float>& e = (*it)->extent(*this);
     if (e.xmax > result.xmax) result.xmax = e.xmax;
     if (e.xmin < result.xmin) result.xmin = e.xmin;
     if (e.ymax > result.ymax) result.ymax = e.ymax;
@@ -54,13 +54,8 @@ void CellLibrary::reportCycle(const Cell& referencing, const Cell& referenced) {
 
 namespace {
 
-void widenByPoints(Extent& e, std::span<const Point> points) {
-  for (const Point& p : points) {
-    if (p.x > e.xmax) e.xmax = p.x;
-    if (p.x < e.xmin) e.xmin = p.x;
-    if (p.y > e.ymax) e.ymax = p.y;
-    if (p.y < e.ymin) e.ymin = p.y;
-  }
+void widenByPoints(Box<float>& e, std::span<const Point> points) {
+  for (const Point& p : points) e.widen(p.x, p.y);
 }
 
 }  // namespace
@@ -108,7 +103,7 @@ void CellLibrary::computeExtent(Cell& root) {
   while (!stack.empty()) {
     Cell& cell = *stack.back().cell;
     std::size_t& next = stack.back().next;
-    Extent& e = cell.extentCache().extent;
+    Box<float>& e = cell.extentCache().extent;
     Cell* descendInto = nullptr;
     const std::size_t refCount = cell.refs().size();
     const std::size_t total = refCount + cell.arrays().size();
@@ -122,7 +117,7 @@ void CellLibrary::computeExtent(Cell& root) {
           break;
         }
         if (child) {
-          const Extent& c = child->extentCache().extent;
+          const Box<float>& c = child->extentCache().extent;
           if (ref.x + c.xmax > e.xmax) e.xmax = ref.x + c.xmax;
           if (ref.x + c.xmin < e.xmin) e.xmin = ref.x + c.xmin;
           if (ref.y + c.ymax > e.ymax) e.ymax = ref.y + c.ymax;
@@ -136,7 +131,7 @@ void CellLibrary::computeExtent(Cell& root) {
           break;
         }
         if (child) {
-          const Extent& c = child->extentCache().extent;
+          const Box<float>& c = child->extentCache().extent;
           if (array.colX + c.xmax > e.xmax) e.xmax = array.colX + c.xmax;
           if (array.x + c.xmin < e.xmin) e.xmin = array.x + c.xmin;
           if (array.rowY + c.ymax > e.ymax) e.ymax = array.rowY + c.ymax;

@@ -38,7 +38,7 @@ class CellLibrary {
   const std::string* internName(std::string_view name);
 
   // The union of the extents of all cells, each in its own coordinates.
-  Extent extent();
+  Box<float> extent();
 
   void setCycleReporter(CycleReporter reporter) { cycleReporter_ = std::move(reporter); }
 

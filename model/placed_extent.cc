@@ -10,14 +10,11 @@
 namespace {
 
 void widen(std::optional<PlacedBox>& box, double x, double y) {
-  if (!box) {
-    box = PlacedBox{x, x, y, y, 0, 0};
-    return;
+  if (box) {
+    box->widen(x, y);
+  } else {
+    box = PlacedBox{Box<double>::at(x, y)};
   }
-  box->xmin = std::min(box->xmin, x);
-  box->xmax = std::max(box->xmax, x);
-  box->ymin = std::min(box->ymin, y);
-  box->ymax = std::max(box->ymax, y);
 }
 
 // Widens the heights of `box`, which holds a shape's or a child's rectangle already, by

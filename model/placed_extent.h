@@ -4,19 +4,14 @@
 
 #include <optional>
 
+#include "model/box.h"
 #include "model/cell_library.h"
 
 // A rectangle in user units, in double precision, and the heights that the shapes over it
-// fill (from the lowest base to the highest top; 0 and 0 for a rectangle given by hand).
-struct PlacedBox {
-  double xmin = 0;
-  double xmax = 0;
-  double ymin = 0;
-  double ymax = 0;
+// fill (from the lowest base to the highest top).
+struct PlacedBox : Box<double> {
   double bottom = 0;
   double top = 0;
-  double width() const { return xmax - xmin; }
-  double height() const { return ymax - ymin; }
   bool operator==(const PlacedBox&) const = default;
 };
 

@@ -14,25 +14,6 @@
 
 namespace {
 
-// A box in database units.
-struct Box {
-  double x0 = 0;
-  double y0 = 0;
-  double x1 = 0;
-  double y1 = 0;
-};
-
-void widen(std::optional<Box>& box, double x, double y) {
-  if (!box) {
-    box = Box{x, y, x, y};
-    return;
-  }
-  box->x0 = std::min(box->x0, x);
-  box->y0 = std::min(box->y0, y);
-  box->x1 = std::max(box->x1, x);
-  box->y1 = std::max(box->y1, y);
-}
-
 // p -> A p + t, in database units.
 struct Affine {
   double a = 1, b = 0, c = 0, d = 1;
@@ -173,30 +154,32 @@ Side combine(Side a, Side b) {
   return Side::Crossed;
 }
 
-Side sideOf(const Box& box, const Box& w) {
-  return combine(sideOf(box.x0, box.x1, w.x0, w.x1), sideOf(box.y0, box.y1, w.y0, w.y1));
+Side sideOf(const Box<double>& box, const Box<double>& w) {
+  return combine(sideOf(box.xmin, box.xmax, w.xmin, w.xmax),
+                 sideOf(box.ymin, box.ymax, w.ymin, w.ymax));
 }
 
-Side sideOf(const Box& box, const GridRect& w) {
-  return combine(sideOf(box.x0, box.x1, static_cast<double>(w.x0), static_cast<double>(w.x1)),
-                 sideOf(box.y0, box.y1, static_cast<double>(w.y0), static_cast<double>(w.y1)));
+Side sideOf(const Box<double>& box, const Box<std::int64_t>& w) {
+  return combine(
+      sideOf(box.xmin, box.xmax, static_cast<double>(w.xmin), static_cast<double>(w.xmax)),
+      sideOf(box.ymin, box.ymax, static_cast<double>(w.ymin), static_cast<double>(w.ymax)));
 }
 
 // The box of `box` under `map`; widened by a database unit when the map is not exact on the
 // grid, so that rounding never takes a crossed placement for one inside or outside.
-Box placedBox(const Box& box, const Affine& map, bool exact) {
-  std::optional<Box> placed;
-  for (double x : {box.x0, box.x1}) {
-    for (double y : {box.y0, box.y1}) {
+Box<double> placedBox(const Box<double>& box, const Affine& map, bool exact) {
+  std::optional<Box<double>> placed;
+  for (double x : {box.xmin, box.xmax}) {
+    for (double y : {box.ymin, box.ymax}) {
       const auto [px, py] = map.apply(x, y);
       widen(placed, px, py);
     }
   }
   if (!exact) {
-    placed->x0 -= 1;
-    placed->y0 -= 1;
-    placed->x1 += 1;
-    placed->y1 += 1;
+    placed->xmin -= 1;
+    placed->ymin -= 1;
+    placed->xmax += 1;
+    placed->ymax += 1;
   }
   return *placed;
 }
@@ -295,15 +278,15 @@ class Boxes {
     return name && *name != cell.name() ? library_.findCell(name) : nullptr;
   }
 
-  const std::optional<Box>& of(const Cell& root) {
+  const std::optional<Box<double>>& of(const Cell& root) {
     return bottomUp(root, library_, done_,
                     [this](const Cell& cell, const auto& boxOf) { return own(cell, boxOf); });
   }
 
  private:
   // `boxOf(name)`: the box of a structure this cell places, as bottomUp gives it.
-  std::optional<Box> own(const Cell& cell, const auto& boxOf) const {
-    std::optional<Box> box;
+  std::optional<Box<double>> own(const Cell& cell, const auto& boxOf) const {
+    std::optional<Box<double>> box;
     if (const CellGrid* shapes = grid_.find(cell)) {
       for (const GridShape& shape : shapes->shapes()) {
         if (shape.count == 0) continue;
@@ -315,16 +298,16 @@ class Boxes {
     for (const TextLabel& label : cell.texts()) {
       if (label.text) widen(box, onGridOf(label.x, unit_), onGridOf(label.y, unit_));
     }
-    const auto childBox = [&](const std::string* name) -> const Box* {
-      const std::optional<Box>* child = boxOf(name);
+    const auto childBox = [&](const std::string* name) -> const Box<double>* {
+      const std::optional<Box<double>>* child = boxOf(name);
       return child && *child ? &**child : nullptr;
     };
-    const auto add = [&](const Box& placed) {
-      widen(box, placed.x0, placed.y0);
-      widen(box, placed.x1, placed.y1);
+    const auto add = [&](const Box<double>& placed) {
+      widen(box, placed.xmin, placed.ymin);
+      widen(box, placed.xmax, placed.ymax);
     };
     for (const CellRef& ref : cell.refs()) {
-      if (const Box* child = childBox(ref.cellName)) {
+      if (const Box<double>* child = childBox(ref.cellName)) {
         add(placedBox(*child,
                       affineOf(ref.mag, ref.reflected, -static_cast<double>(ref.rotation.y),
                                onGridOf(ref.x, unit_), onGridOf(ref.y, unit_)),
@@ -333,7 +316,7 @@ class Boxes {
     }
     for (const CellArray& array : cell.arrays()) {
       if (array.columns <= 0 || array.rows <= 0) continue;
-      const Box* child = childBox(array.cellName);
+      const Box<double>* child = childBox(array.cellName);
       if (!child) continue;
       const Lattice lattice = latticeOf(array, unit_);
       for (std::int32_t i : {0, std::max(lattice.cols - 1, 0)}) {
@@ -352,7 +335,7 @@ class Boxes {
   const CellLibrary& library_;
   const GridGeometry& grid_;
   double unit_;
-  std::unordered_map<const Cell*, std::optional<Box>> done_;
+  std::unordered_map<const Cell*, std::optional<Box<double>>> done_;
 };
 
 // The rotation to store for a placement turned by `degrees` counter-clockwise: the angle
@@ -366,7 +349,7 @@ float storedRotation(double degrees) {
 
 class Walk {
  public:
-  Walk(const CellLibrary& library, const GridGeometry& grid, const GridRect& window,
+  Walk(const CellLibrary& library, const GridGeometry& grid, const Box<std::int64_t>& window,
        WindowPlan& plan)
       : grid_(grid),
         window_(window),
@@ -544,20 +527,20 @@ class Walk {
              const std::unordered_set<const Cell*>& onPath,
              std::vector<std::pair<const Cell*, Turn>>& children) {
     // The window in the cell's own coordinates.
-    std::optional<Box> local;
-    for (std::int64_t x : {window_.x0, window_.x1}) {
-      for (std::int64_t y : {window_.y0, window_.y1}) {
+    std::optional<Box<double>> local;
+    for (std::int64_t x : {window_.xmin, window_.xmax}) {
+      for (std::int64_t y : {window_.ymin, window_.ymax}) {
         const auto [lx, ly] = turn.invert(static_cast<double>(x), static_cast<double>(y));
         widen(local, lx, ly);
       }
     }
-    const Box& own = *local;
+    const Box<double>& own = *local;
     if (const CellGrid* shapes = grid_.find(cell)) {
       for (const GridShape& shape : shapes->shapes()) {
         if (shape.count == 0) continue;
         const double reach = static_cast<double>(reachOf(shape));
-        const Box box{shape.left - reach, shape.bottom - reach, shape.right + reach,
-                      shape.top + reach};
+        const Box<double> box{shape.left - reach, shape.bottom - reach, shape.right + reach,
+                              shape.top + reach};
         const Side side = sideOf(box, own);
         if (side == Side::Outside) continue;
         if (!copy(shape, turn, side == Side::Inside ? plan_.inside : plan_.crossing)) return;
@@ -566,19 +549,21 @@ class Walk {
     for (const TextLabel& label : cell.texts()) {
       if (!label.text) continue;
       const auto [x, y] = turn.applyReal(dbu(label.x), dbu(label.y));
-      if (x < static_cast<double>(window_.x0) || x > static_cast<double>(window_.x1) ||
-          y < static_cast<double>(window_.y0) || y > static_cast<double>(window_.y1)) {
+      if (x < static_cast<double>(window_.xmin) || x > static_cast<double>(window_.xmax) ||
+          y < static_cast<double>(window_.ymin) || y > static_cast<double>(window_.ymax)) {
         continue;
       }
       plan_.texts.push_back(label);
       if (!isTop) place(plan_.texts.back(), turn, dbu(label.x), dbu(label.y));
     }
     const Affine parent = turn.affine();
-    const auto placedChild = [&](const std::string* name) -> std::pair<const Cell*, const Box*> {
+    const auto placedChild =
+        [&](const std::string* name) -> std::pair<const Cell*, const Box<double>*> {
       const Cell* child = boxes_.childOf(cell, name);
       if (!child || onPath.contains(child)) return {nullptr, nullptr};
-      const std::optional<Box>& box = boxes_.of(*child);
-      return box ? std::pair{child, &*box} : std::pair<const Cell*, const Box*>{nullptr, nullptr};
+      const std::optional<Box<double>>& box = boxes_.of(*child);
+      return box ? std::pair{child, &*box}
+                 : std::pair<const Cell*, const Box<double>*>{nullptr, nullptr};
     };
     // The stream's own numbers of the placements, where the reader kept them all.
     const CellPlacements* kept = grid_.findPlacements(cell);
@@ -641,24 +626,24 @@ class Walk {
       // The first instance's box; the others are moved along the axes by the parent's turn
       // of the steps, so each axis of the window sees the columns or the rows alone.
       const Affine first = compose(parent, affineOf(mag, array.reflected, degrees, x, y));
-      const Box b0 = placedBox(*box, first, exactFirst && exactSteps);
+      const Box<double> b0 = placedBox(*box, first, exactFirst && exactSteps);
       const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
       const bool columnsAlongX = sx != 0;
       const double columnSign = static_cast<double>(columnsAlongX ? sx : sy);
       const auto [tx, ty] = turn.orient(0, 1);
       const double scale = static_cast<double>(turn.mag);
       const double rowSign = static_cast<double>(columnsAlongX ? ty : tx);
-      const double wx0 = static_cast<double>(window_.x0), wx1 = static_cast<double>(window_.x1);
-      const double wy0 = static_cast<double>(window_.y0), wy1 = static_cast<double>(window_.y1);
+      const double wx0 = static_cast<double>(window_.xmin), wx1 = static_cast<double>(window_.xmax);
+      const double wy0 = static_cast<double>(window_.ymin), wy1 = static_cast<double>(window_.ymax);
       const auto columnSide = [&](std::int32_t i) {
         const double shift = columnSign * scale * i * lattice.dx;
-        return columnsAlongX ? sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1)
-                             : sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1);
+        return columnsAlongX ? sideOf(b0.xmin + shift, b0.xmax + shift, wx0, wx1)
+                             : sideOf(b0.ymin + shift, b0.ymax + shift, wy0, wy1);
       };
       const auto rowSide = [&](std::int32_t j) {
         const double shift = rowSign * scale * j * lattice.dy;
-        return columnsAlongX ? sideOf(b0.y0 + shift, b0.y1 + shift, wy0, wy1)
-                             : sideOf(b0.x0 + shift, b0.x1 + shift, wx0, wx1);
+        return columnsAlongX ? sideOf(b0.ymin + shift, b0.ymax + shift, wy0, wy1)
+                             : sideOf(b0.xmin + shift, b0.xmax + shift, wx0, wx1);
       };
       const std::uint64_t all =
           static_cast<std::uint64_t>(lattice.cols) * static_cast<std::uint64_t>(lattice.rows);
@@ -774,7 +759,7 @@ class Walk {
   }
 
   const GridGeometry& grid_;
-  const GridRect window_;
+  const Box<std::int64_t> window_;
   WindowPlan& plan_;
   float unit_;
   Boxes boxes_;
@@ -786,7 +771,7 @@ class Walk {
 }  // namespace
 
 WindowPlan planWindow(const Cell& top, const CellLibrary& library, const GridGeometry& grid,
-                      const GridRect& window) {
+                      const Box<std::int64_t>& window) {
   WindowPlan plan;
   Walk(library, grid, window, plan).run(top);
   return plan;

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "model/box.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "model/grid_rect.h"
 
 // An array kept whole with its numbers in database units: its instances at origin + i *
 // (column - origin) / columns + j * (row - origin) / rows, i < columns, j < rows.
@@ -59,4 +59,4 @@ struct WindowPlan {
 // The plan of `top` through `window` (database units), its shapes from `grid`. Placements of
 // structures that draw nothing, are missing or close a cycle are left out, uncounted.
 WindowPlan planWindow(const Cell& top, const CellLibrary& library, const GridGeometry& grid,
-                      const GridRect& window);
+                      const Box<std::int64_t>& window);

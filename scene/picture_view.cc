@@ -348,13 +348,10 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   out += "global_settings { ambient_light rgb <1,1,1> }\n";
   // The substrate: a slab of silicon under the layers, a little wider than the frame.
   const double thickness = substrateThickness(frame);
-  const PlacedBox ground = frame.ground ? *frame.ground
-                                        : PlacedBox{frame.xmin - thickness,
-                                                    frame.xmax + thickness,
-                                                    frame.ymin - thickness,
-                                                    frame.ymax + thickness,
-                                                    0,
-                                                    0};
+  const Box<double> ground = frame.ground
+                                 ? *frame.ground
+                                 : Box<double>{frame.xmin - thickness, frame.ymin - thickness,
+                                               frame.xmax + thickness, frame.ymax + thickness};
   out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
          scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";

@@ -10,17 +10,11 @@ enum class ViewKind { Iso, Top, Front, Side };
 
 // What the picture must hold: a rectangle of the layout in user units and the heights above
 // the substrate that its layers fill (user units, up positive).
-struct PictureFrame {
-  double xmin = 0;
-  double xmax = 0;
-  double ymin = 0;
-  double ymax = 0;
-  double bottom = 0;
-  double top = 0;
+struct PictureFrame : PlacedBox {
   // The rectangle the substrate covers when it is not the frame's (a window of a larger
   // layout, a layout whose labels reach beyond its shapes): the frame is then fitted as it is.
   // Without it the substrate lies under the frame, a little wider, and is fitted with it.
-  std::optional<PlacedBox> ground;
+  std::optional<Box<double>> ground;
 };
 
 struct PictureView {

@@ -15,7 +15,7 @@ struct Frame {
   float w, h, cx, cy, d;
 };
 
-Frame frameOf(const Extent& e) {
+Frame frameOf(const Box<float>& e) {
   Frame f{e.xmin, e.xmax, e.ymin, e.ymax, 0, 0, 0, 0, 0};
   f.w = static_cast<float>((e.xmax - e.xmin) * 0.5);
   f.h = static_cast<float>((e.ymax - e.ymin) * 0.5);
@@ -133,7 +133,7 @@ void writeView(SceneSink& scene, const SceneConfig& config, const Frame& f) {
 
 }  // namespace
 
-double viewReach(const Extent& extent, const SceneConfig& config) {
+double viewReach(const Box<float>& extent, const SceneConfig& config) {
   const Frame f = frameOf(extent);
   std::vector<Placed> points{place(config.getCamera(), f)};
   if (config.getLights().empty()) points.push_back({f.cx, f.cy, -f.d});
@@ -150,7 +150,7 @@ double viewReach(const Extent& extent, const SceneConfig& config) {
   return reach;
 }
 
-void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
+void writePreamble(SceneSink& scene, const Box<float>& extent, const SceneConfig& config,
                    const LayerTable& layers, float unitScale, bool boundingBoxMode,
                    std::string_view view) {
   scene.write(

@@ -10,10 +10,10 @@
 
 // The farthest that the preamble's camera or one of its lights stands from a corner of the
 // layout's rectangle, in user units.
-double viewReach(const Extent& extent, const SceneConfig& config);
+double viewReach(const Box<float>& extent, const SceneConfig& config);
 
 // `view`, when not empty, is written in place of the config's camera, lights, background and
 // ambient light.
-void writePreamble(SceneSink& scene, const Extent& extent, const SceneConfig& config,
+void writePreamble(SceneSink& scene, const Box<float>& extent, const SceneConfig& config,
                    const LayerTable& layers, float unitScale, bool boundingBoxMode,
                    std::string_view view = {});

@@ -23,7 +23,7 @@ namespace {
 
 // The shapes of `shapes` merged, cut to `window` when given, and written; what was left out or
 // drawn otherwise is added to `notes`.
-void writeShapes(SceneSink& scene, const CellGrid& shapes, const GridRect* window,
+void writeShapes(SceneSink& scene, const CellGrid& shapes, const Box<std::int64_t>* window,
                  const GeometryUnits& units, unsigned workers, GeometryNotes& notes) {
   if (shapes.shapes().size() == 0) return;
   if (!window && shapes.shapes().size() >= kTiledShapes) {
@@ -39,16 +39,16 @@ void writeShapes(SceneSink& scene, const CellGrid& shapes, const GridRect* windo
 
 }  // namespace
 
-std::optional<std::string> windowRefusal(const GridRect& window) {
+std::optional<std::string> windowRefusal(const Box<std::int64_t>& window) {
   constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
-  for (const std::int64_t v : {window.x0, window.y0, window.x1, window.y1}) {
+  for (const std::int64_t v : {window.xmin, window.ymin, window.xmax, window.ymax}) {
     if (v < kLow || v > kHigh) {
       return "The window reaches beyond the stream's 32-bit coordinates (" + std::to_string(kLow) +
              " to " + std::to_string(kHigh) + " database units)";
     }
   }
-  if (window.x0 >= window.x1 || window.y0 >= window.y1) {
+  if (window.xmin >= window.xmax || window.ymin >= window.ymax) {
     return "The window must run from its lower left corner to its upper right one, with some "
            "width and height";
   }
@@ -56,8 +56,9 @@ std::optional<std::string> windowRefusal(const GridRect& window) {
 }
 
 std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLibrary& library,
-                                             const GridGeometry& grid, const GridRect& window,
-                                             double reach, const std::optional<std::string>& font,
+                                             const GridGeometry& grid,
+                                             const Box<std::int64_t>& window, double reach,
+                                             const std::optional<std::string>& font,
                                              Console& console, unsigned workers) {
   if (const std::optional<std::string> refusal = windowRefusal(window)) {
     console.errf("Error: %s; no scene written.\n", refusal->c_str());

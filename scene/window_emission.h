@@ -7,9 +7,9 @@
 #include <string>
 
 #include "base/console.h"
+#include "model/box.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "model/grid_rect.h"
 #include "scene/scene_sink.h"
 
 // What a window kept of the hierarchy (see WindowPlan): placements kept whole, cut, and left
@@ -22,7 +22,7 @@ struct WindowCounts {
 
 // Whether `window` can cut a layout: x0 < x1, y0 < y1, every corner in the 32-bit range of
 // the stream's coordinates. None when it can, else why not (a sentence without its end).
-std::optional<std::string> windowRefusal(const GridRect& window);
+std::optional<std::string> windowRefusal(const Box<std::int64_t>& window);
 
 // Writes `top` as emitMergedCell does, but only what lies within `window` (database units):
 // the structures placed whole inside are declared and placed as there (in database units
@@ -34,6 +34,7 @@ std::optional<std::string> windowRefusal(const GridRect& window);
 // none after an error on the console (a window refused, a placement that cannot be cut on the
 // grid); the scene is then not whole.
 std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLibrary& library,
-                                             const GridGeometry& grid, const GridRect& window,
-                                             double reach, const std::optional<std::string>& font,
+                                             const GridGeometry& grid,
+                                             const Box<std::int64_t>& window, double reach,
+                                             const std::optional<std::string>& font,
                                              Console& console, unsigned workers = 0);

@@ -42,10 +42,10 @@ TEST(PictureCommandLineTest, TheDefaultsAndEveryOption) {
   EXPECT_EQ(o.pdk, "sky130");
   EXPECT_EQ(o.view, ViewKind::Top);
   ASSERT_TRUE(o.window.has_value());
-  EXPECT_EQ(o.window->x0, 10);  // the corners in either order
-  EXPECT_EQ(o.window->y0, 5);
-  EXPECT_EQ(o.window->x1, 30);
-  EXPECT_EQ(o.window->y1, 40);
+  EXPECT_EQ(o.window->xmin, 10);  // the corners in either order
+  EXPECT_EQ(o.window->ymin, 5);
+  EXPECT_EQ(o.window->xmax, 30);
+  EXPECT_EQ(o.window->ymax, 40);
   EXPECT_EQ(o.zoom, 2.5);
   EXPECT_EQ(o.azimuth, -30);
   EXPECT_EQ(o.elevation, 60);

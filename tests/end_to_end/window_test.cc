@@ -42,7 +42,7 @@ struct WindowRun {
 };
 
 // `config`: the scene's settings, given as a config file's text (none: the defaults).
-WindowRun convertThrough(const GdsBuilder& gds, const std::optional<GridRect>& window,
+WindowRun convertThrough(const GdsBuilder& gds, const std::optional<Box<std::int64_t>>& window,
                          std::string_view config = {}) {
   CapturedConsole console;
   const LayerTable layers(kSky130.processFile, console);
@@ -90,7 +90,7 @@ GdsBuilder placements() {
   return gds;
 }
 
-constexpr GridRect kWindow{-100, -100, 4500, 5000};
+constexpr Box<std::int64_t> kWindow{-100, -100, 4500, 5000};
 
 // The config of a scene whose labels' font cannot be found: they are text objects.
 constexpr std::string_view kNoFont = "GlobalStart\nFont: no-such-font.ttf\nGlobalEnd\n";
@@ -139,7 +139,8 @@ TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
   EXPECT_NE(run.scene.find("\"kept\""), std::string::npos);
 
   // A window over everything keeps every placement whole, the array as an array.
-  const WindowRun all = convertThrough(placements(), GridRect{-10000, -10000, 50000, 50000});
+  const WindowRun all =
+      convertThrough(placements(), Box<std::int64_t>{-10000, -10000, 50000, 50000});
   ASSERT_TRUE(all.result.window.has_value()) << all.err;
   EXPECT_EQ(all.result.window->shared, 16u);
   EXPECT_EQ(all.result.window->cut, 0u);
@@ -169,7 +170,8 @@ TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreDrawnInTheMeshes) {
 
   // Over everything, the pair is declared with its labels in its mesh as the merged form
   // declares it without a window, and the top's labels are the same mesh as there.
-  const WindowRun all = convertThrough(placements(), GridRect{-10000, -10000, 50000, 50000});
+  const WindowRun all =
+      convertThrough(placements(), Box<std::int64_t>{-10000, -10000, 50000, 50000});
   const WindowRun whole = convertThrough(placements(), std::nullopt);
   ASSERT_TRUE(all.result.complete) << all.err;
   ASSERT_TRUE(whole.result.complete) << whole.err;
@@ -184,7 +186,7 @@ TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreDrawnInTheMeshes) {
 
 TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
   struct Case {
-    GridRect window;
+    Box<std::int64_t> window;
     const char* message;  // the error, or nullptr for a scene
   };
   const Case cases[] = {
@@ -247,14 +249,15 @@ TEST(WindowTest, ShapesThatEncloseNoAreaGetTheNoticeOfTheWholeLayout) {
 
 // The render check of tests/support/raster_overlap.py, converting through the window with
 // layrender_window_scene and cutting gdspy's merged shapes to it.
-void checkWindowOverlap(const std::string& layout, const GridRect& w) {
+void checkWindowOverlap(const std::string& layout, const Box<std::int64_t>& w) {
   TempDir dir;
   char clip[160];
   const auto um = [](std::int64_t v) { return static_cast<double>(v) / 1000; };
-  std::snprintf(clip, sizeof clip, "%.3f,%.3f,%.3f,%.3f", um(w.x0), um(w.y0), um(w.x1), um(w.y1));
-  const std::string form = "--form=-m --window=" + std::to_string(w.x0) + "," +
-                           std::to_string(w.y0) + "," + std::to_string(w.x1) + "," +
-                           std::to_string(w.y1);
+  std::snprintf(clip, sizeof clip, "%.3f,%.3f,%.3f,%.3f", um(w.xmin), um(w.ymin), um(w.xmax),
+                um(w.ymax));
+  const std::string form = "--form=-m --window=" + std::to_string(w.xmin) + "," +
+                           std::to_string(w.ymin) + "," + std::to_string(w.xmax) + "," +
+                           std::to_string(w.ymax);
   const std::string command = std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
                               "/tests/support/raster_overlap.py --layrender " +
                               LAYRENDER_WINDOW_BINARY + " --process " + kSky130.processFile +
@@ -366,10 +369,10 @@ TEST(WindowTest, RendersOfAWindowThroughPlacementsOffTheGridMatchItsShapesCutToT
   gds.endStructure().endLibrary();
   TempDir dir;
   const std::string layout = dir.write("offgrid.gds", gds.span());
-  for (const GridRect& window :
-       {GridRect{5005, 4015, 27005, 30015}, GridRect{45005, 5015, 72005, 25015},
-        GridRect{3005, -34015, 25005, -12005}}) {
-    SCOPED_TRACE(window.x0);
+  for (const Box<std::int64_t>& window :
+       {Box<std::int64_t>{5005, 4015, 27005, 30015}, Box<std::int64_t>{45005, 5015, 72005, 25015},
+        Box<std::int64_t>{3005, -34015, 25005, -12005}}) {
+    SCOPED_TRACE(window.xmin);
     const WindowRun run = convertThrough(gds, window);
     ASSERT_TRUE(run.result.window.has_value()) << run.err;
     // Placements kept whole, arrays among them, and placements cut.

@@ -15,7 +15,7 @@ TEST(WindowClipTest, KeepsExactlyTheAreaInsideAsValidPolygons) {
     const char* name;
     std::vector<std::vector<GridPoint>> boundaries;
     std::vector<GridPoint> path;  // of width 101: edges on half units
-    GridRect window;
+    Box<std::int64_t> window;
     double area;  // in the layer's grid steps, square
   };
   const std::vector<GridPoint> frame = {{0, 0},     {300, 0},   {300, 300}, {0, 300},   {0, 0},
@@ -46,10 +46,10 @@ TEST(WindowClipTest, KeepsExactlyTheAreaInsideAsValidPolygons) {
       area += areaOf(layer);
       const std::int64_t f = layer.gridFactor;
       for (const OutlinePoint& p : layer.points) {
-        EXPECT_GE(p.x, c.window.x0 * f);
-        EXPECT_LE(p.x, c.window.x1 * f);
-        EXPECT_GE(p.y, c.window.y0 * f);
-        EXPECT_LE(p.y, c.window.y1 * f);
+        EXPECT_GE(p.x, c.window.xmin * f);
+        EXPECT_LE(p.x, c.window.xmax * f);
+        EXPECT_GE(p.y, c.window.ymin * f);
+        EXPECT_LE(p.y, c.window.ymax * f);
       }
     }
     EXPECT_DOUBLE_EQ(area, c.area);

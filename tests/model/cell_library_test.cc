@@ -27,7 +27,7 @@ TEST(CellLibraryTest, EmptyLibrary) {
   EXPECT_EQ(library.cellAt(0), nullptr);
   EXPECT_EQ(library.findCell("x"), nullptr);
   EXPECT_EQ(library.findCell(nullptr), nullptr);
-  EXPECT_EQ(library.extent(), (Extent{10000000, -10000000, 10000000, -10000000}));
+  EXPECT_EQ(library.extent(), (Box<float>{10000000, 10000000, -10000000, -10000000}));
 }
 
 TEST(CellLibraryTest, LookupIsExactAndTheFirstOfANameWins) {
@@ -67,10 +67,10 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
   struct Case {
     const char* name;
     std::function<void(CellLibrary&, Cell&)> build;
-    Extent expected;
+    Box<float> expected;
   };
   const std::vector<Case> cases = {
-      {"square", [](CellLibrary&, Cell& c) { addSquare(c, 0, 0, 10, 10); }, {0, 10, 0, 10}},
+      {"square", [](CellLibrary&, Cell& c) { addSquare(c, 0, 0, 10, 10); }, {0, 0, 10, 10}},
       {"reference moves the child's rectangle",
        [](CellLibrary& lib, Cell& c) {
          Cell& child = lib.addCell("child");
@@ -82,7 +82,7 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
                    .reflected = 1});  // mirroring and mag do not count
          c.setRefRotation(0, -90, 0);
        },
-       {95, 105, 48, 52}},
+       {95, 48, 105, 52}},
       {"array reaches to its column and row points",
        [](CellLibrary& lib, Cell& c) {
          Cell& child = lib.addCell("child");
@@ -93,7 +93,7 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
                      .rows = 2,
                      .cellName = lib.internName("child")});
        },
-       {0, 40, 0, 30}},
+       {0, 0, 40, 30}},
       {"only texts",
        [](CellLibrary&, Cell& c) { c.addText({.x = 5, .y = 5, .layerName = &kLayer}); },
        {0, 0, 0, 0}},
@@ -101,13 +101,13 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
        [](CellLibrary& lib, Cell& c) {
          c.addRef({.x = 1, .y = 1, .cellName = lib.internName("nowhere")});
        },
-       {1000000, -1000000, 1000000, -1000000}},
+       {1000000, 1000000, -1000000, -1000000}},
       {"own name is ignored",
        [](CellLibrary& lib, Cell& c) {
          addSquare(c, 0, 0, 1, 1);
          c.addRef({.x = 50, .y = 50, .cellName = lib.internName("top")});
        },
-       {0, 1, 0, 1}},
+       {0, 0, 1, 1}},
       {"path centre line only",
        [](CellLibrary&, Cell& c) {
          c.addPath({.pathType = 2,
@@ -118,7 +118,7 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
          c.setPathVertex(0, 0, 0);
          c.setPathVertex(1, 10, 0);
        },
-       {0, 10, 0, 0}},
+       {0, 0, 10, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -133,8 +133,8 @@ TEST(CellLibraryTest, LibraryExtentIsTheUnionOfAllCellsAndStable) {
   CellLibrary library;
   addSquare(library.addCell("a"), 0, 0, 10, 10);
   addSquare(library.addCell("b"), -20, 5, -10, 30);
-  const Extent first = library.extent();
-  EXPECT_EQ(first, (Extent{-20, 10, 0, 30}));
+  const Box<float> first = library.extent();
+  EXPECT_EQ(first, (Box<float>{-20, 0, 10, 30}));
   EXPECT_EQ(library.extent(), first);
 }
 
@@ -152,12 +152,12 @@ TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
   b.addRef({.y = 20, .cellName = library.internName("A")});
 
   // From the last cell back: B's extent starts, A is entered, A's reference to B closes it.
-  const Extent whole = library.extent();
+  const Box<float> whole = library.extent();
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], (std::pair<std::string, std::string>("A", "B")));
-  EXPECT_EQ(a.extent(library), (Extent{0, 1, 0, 1}));
-  EXPECT_EQ(b.extent(library), (Extent{0, 2, 0, 21}));
-  EXPECT_EQ(whole, (Extent{0, 2, 0, 21}));
+  EXPECT_EQ(a.extent(library), (Box<float>{0, 0, 1, 1}));
+  EXPECT_EQ(b.extent(library), (Box<float>{0, 0, 2, 21}));
+  EXPECT_EQ(whole, (Box<float>{0, 0, 2, 21}));
 }
 
 TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
@@ -170,7 +170,7 @@ TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
       cell.addRef({.x = 1, .cellName = library.internName("c" + std::to_string(i + 1))});
   }
   addSquare(*library.cellAt(depth - 1), 0, 0, 1, 1);
-  const Extent& top = library.cellAt(0)->extent(library);
+  const Box<float>& top = library.cellAt(0)->extent(library);
   EXPECT_EQ(top.xmax, static_cast<float>(depth));
   EXPECT_EQ(top.ymax, 1);
 }

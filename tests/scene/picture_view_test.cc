@@ -66,8 +66,9 @@ Spread spreadOf(const std::string& text, const PictureFrame& f, double substrate
 
 TEST(PictureViewTest, EveryViewFitsTheFrameCentredAtEveryAspect) {
   // A block much wider than deep (as a 1922 x 144 um one), a square one and a tall IO cell.
-  const PictureFrame frames[] = {
-      {0, 1922, 0, 144, 0, 12, {}}, {-50, 50, -50, 50, 0, 12, {}}, {10, 85, -40, 310, 0, 12, {}}};
+  const PictureFrame frames[] = {{{{0, 0, 1922, 144}, 0, 12}, {}},
+                                 {{{-50, -50, 50, 50}, 0, 12}, {}},
+                                 {{{10, -40, 85, 310}, 0, 12}, {}}};
   const double half = kPictureFill / 2;
   for (const PictureFrame& frame : frames) {
     const double substrate =
@@ -91,7 +92,7 @@ TEST(PictureViewTest, EveryViewFitsTheFrameCentredAtEveryAspect) {
 }
 
 TEST(PictureViewTest, ZoomNarrowsTheFieldAndATurntableHasOneCameraPerFrame) {
-  const PictureFrame frame{0, 100, 0, 60, 0, 10, {}};
+  const PictureFrame frame{{{0, 0, 100, 60}, 0, 10}, {}};
   PictureView view;
   view.aspect = 4.0 / 3;
   view.zoom = 2;
@@ -124,7 +125,7 @@ TEST(PictureViewTest, ZoomNarrowsTheFieldAndATurntableHasOneCameraPerFrame) {
 }
 
 TEST(PictureViewTest, TheBackgroundAndTheSubstrateOfAWindow) {
-  PictureFrame frame{10, 20, 10, 20, 0, 5, PlacedBox{-1, 101, -2, 52, 0, 0}};
+  PictureFrame frame{{{10, 10, 20, 20}, 0, 5}, Box<double>{-1, -2, 101, 52}};
   PictureView view;
   view.background = "rgb <1,1,1>";
   const std::string text = pictureViewText(frame, view).text;

@@ -29,7 +29,7 @@ LayerDef layer(const char* name, float height, float thickness, int show, int me
   return def;
 }
 
-std::string preamble(const Extent& extent, const LayerTable& layers, float unitScale = 0.001f,
+std::string preamble(const Box<float>& extent, const LayerTable& layers, float unitScale = 0.001f,
                      bool boundingBox = false) {
   SceneSink scene;
   writePreamble(scene, extent, SceneConfig(), layers, unitScale, boundingBox);
@@ -48,7 +48,7 @@ TEST(Preamble, DefaultsWithTexturesOfDrawnLayers) {
   layers.addLayer(layer("poly", 10, 5, 1, 0, 0.1f, 0.9f, 0.125f, 0.5f));
   layers.addLayer(layer("hidden", 0, 5, 0, 0, 1, 1, 1, 0));
   layers.addLayer(layer("poly", 10, 5, 1, 0, 0.375f, 0, 0, 0));  // a second datatype
-  EXPECT_EQ(preamble({0, 100, 0, 50}, layers),
+  EXPECT_EQ(preamble({0, 0, 100, 50}, layers),
             std::string(kIncludes) +
                 "// TopLeft: 0.00, 50.00\n"
                 "// TopRight: 100.00, 50.00\n"
@@ -71,7 +71,7 @@ TEST(Preamble, DefaultsWithTexturesOfDrawnLayers) {
 }
 
 TEST(Preamble, NoLayersNoTextures) {
-  const std::string text = preamble({-20, -10, 5, 45}, LayerTable());
+  const std::string text = preamble({-20, 5, -10, 45}, LayerTable());
   EXPECT_EQ(text.substr(text.find("// TopLeft")),
             "// TopLeft: -20.00, 45.00\n"
             "// TopRight: -10.00, 45.00\n"
@@ -94,25 +94,25 @@ TEST(Preamble, BoundingBoxSpansTheDrawnLayers) {
   layers.addLayer(layer("a", 100, 50, 1, 0));
   layers.addLayer(layer("b", 200, 100, 1, 1));
   layers.addLayer(layer("c", 5, 1000, 0, 0));  // not drawn: not in the box
-  const std::string text = preamble({0, 100, 0, 50}, layers, 0.001f, true);
+  const std::string text = preamble({0, 0, 100, 50}, layers, 0.001f, true);
   const std::string box =
       "box {<0.00,0.00,-0.10> <100.00,50.00,-0.30> texture { pigment { rgb <0.75, 0.75, 0.75> } "
       "} }";
   ASSERT_GE(text.size(), box.size());
   EXPECT_EQ(text.substr(text.size() - box.size()), box);
   EXPECT_NE(text.find("#declare tb = texture{"), std::string::npos);
-  EXPECT_EQ(text.substr(0, text.size() - box.size()), preamble({0, 100, 0, 50}, layers));
+  EXPECT_EQ(text.substr(0, text.size() - box.size()), preamble({0, 0, 100, 50}, layers));
 }
 
 TEST(Preamble, BoundingBoxWithoutDrawnLayers) {
-  const std::string text = preamble({0, 10, 0, 10}, LayerTable(), 0.001f, true);
+  const std::string text = preamble({0, 0, 10, 10}, LayerTable(), 0.001f, true);
   EXPECT_EQ(text.substr(text.find("box {")),
             "box {<0.00,0.00,-10.00> <10.00,10.00,10.00> texture { pigment { rgb <0.75, 0.75, "
             "0.75> } } }");
 }
 
 TEST(Preamble, EmptyLibraryPutsTheCameraBelowTheLayout) {
-  const std::string text = preamble({10000000, -10000000, 10000000, -10000000}, LayerTable());
+  const std::string text = preamble({10000000, 10000000, -10000000, -10000000}, LayerTable());
   EXPECT_EQ(text.substr(text.find("// TopLeft")),
             "// TopLeft: 10000000.00, -10000000.00\n"
             "// TopRight: -10000000.00, -10000000.00\n"
@@ -135,16 +135,16 @@ TEST(Preamble, EmptyLibraryPutsTheCameraBelowTheLayout) {
 TEST(Preamble, DistanceOfSmallRectangles) {
   struct Case {
     const char* name;
-    Extent extent;
+    Box<float> extent;
     const char* camera;
   };
   const Case cases[] = {
       {"texts only", {0, 0, 0, 0}, "<0.00,0.00,-1.00>"},
-      {"one point", {5, 5, -3, -3}, "<5.00,-3.00,-1.00>"},
-      {"below a hundredth", {0, 0.01f, 0, 0}, "<0.00,0.00,-1.00>"},
-      {"a hundredth", {0, 0.02f, 0, 0}, "<0.01,0.00,-0.02>"},
-      {"taller than wide", {0, 2, 0, 10}, "<1.00,5.00,-9.00>"},
-      {"float of the product", {0, 0.3f, 0, 0}, "<0.15,0.00,-0.27>"},
+      {"one point", {5, -3, 5, -3}, "<5.00,-3.00,-1.00>"},
+      {"below a hundredth", {0, 0, 0.01f, 0}, "<0.00,0.00,-1.00>"},
+      {"a hundredth", {0, 0, 0.02f, 0}, "<0.01,0.00,-0.02>"},
+      {"taller than wide", {0, 0, 2, 10}, "<1.00,5.00,-9.00>"},
+      {"float of the product", {0, 0, 0.3f, 0}, "<0.15,0.00,-0.27>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -160,19 +160,19 @@ TEST(Preamble, ConfiguredCameraLookAtAndLights) {
   struct Case {
     const char* name;
     const char* config;
-    Extent extent;
+    Box<float> extent;
     const char* text;  // from "camera {" to the background line
   };
   const Case cases[] = {
       {"camera at a corner: blanks after the commas",
        "PositionStart\nType: Camera\nPosition: TopLeft\nXMod: 2\nPositionEnd\n",
-       {0, 100, 0, 50},
+       {0, 0, 100, 50},
        "camera {\n\tlocation <0.00, 50.00, -90.00>\n\tsky <0,0,-1>\n\tright "
        "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
       {"top right doubled in x",
        "PositionStart\nType: Camera\nPosition: TopRight\nXMod: 2\nPositionEnd\n",
-       {0, 100, 0, 50},
+       {0, 0, 100, 50},
        "camera {\n\tlocation <200.00, 50.00, -90.00>\n\tsky <0,0,-1>\n\tright "
        "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\nlight_source {<50.00,25.00,-90.00> White }\n"},
@@ -180,7 +180,7 @@ TEST(Preamble, ConfiguredCameraLookAtAndLights) {
        "PositionStart\nType: Camera\nPosition: BottomRight\nYMod: -1\nZMod: 0.5\n"
        "PositionEnd\nPositionStart\nType: LookAt\nPosition: BottomLeft\nXMod: 0.5\n"
        "ZMod: -1\nPositionEnd\n",
-       {20, 40, 10, 30},
+       {20, 10, 40, 30},
        "camera {\n\tlocation <40.00, -10.00, -9.00>\n\tsky <0,0,-1>\n\tright "
        "x*image_width/image_height\n"
        "\tlook_at <10.00,10.00,18.00>\n}\nlight_source {<30.00,20.00,-18.00> White }\n"},
@@ -189,7 +189,7 @@ TEST(Preamble, ConfiguredCameraLookAtAndLights) {
        "PositionStart\nType: Light\nPosition: TopRight\nZMod: 4\nPositionEnd\n"
        "PositionStart\nType: Light\nPosition: BottomLeft\nZMod: 0\nPositionEnd\n"
        "PositionStart\nType: Light\nPosition: Centre\nXMod: 0\nPositionEnd\n",
-       {0, 100, 0, 50},
+       {0, 0, 100, 50},
        "camera {\n\tlocation <50.00,25.00,-180.00>\n\tsky <0,0,-1>\n\tright "
        "x*image_width/image_height\n"
        "\tlook_at <50.00,25.00,0.00>\n}\n"
@@ -218,7 +218,7 @@ TEST(Preamble, ConfiguredAmbientLight) {
       SceneConfig::fromText("GlobalStart\nAmbient: 0.375\nGlobalEnd\n", console);
   ASSERT_TRUE(config.isValid()) << console.err();
   SceneSink scene;
-  writePreamble(scene, {0, 1, 0, 1}, config, LayerTable(), 1, false);
+  writePreamble(scene, {0, 0, 1, 1}, config, LayerTable(), 1, false);
   EXPECT_NE(scene.text().find("global_settings { ambient_light rgb <0.38,0.38,0.38> }\n"),
             std::string::npos);
 }

@@ -13,7 +13,7 @@
 
 int main(int argc, char** argv) {
   std::optional<std::string> process, top;
-  std::optional<GridRect> window;
+  std::optional<Box<std::int64_t>> window;
   std::string paths[2];
   int path = 0;
   for (int i = 1; i < argc; ++i) {
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       if (std::sscanf(argv[i] + 9, "%lld,%lld,%lld,%lld", &v[0], &v[1], &v[2], &v[3]) != 4) {
         return 2;
       }
-      window = GridRect{v[0], v[1], v[2], v[3]};
+      window = Box<std::int64_t>{v[0], v[1], v[2], v[3]};
     } else if (argument != "-m" && path < 2) {
       paths[path++] = argument;
     }
