@@ -1,6 +1,7 @@
 // Reading layrender-picture's options: values checked one by one, each error in one line.
 #include "app/picture_command_line.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/process_choice.h"
 #include "base/version.h"
 
 const char* const kPictureVersionLine = "layrender-picture  version " LAYRENDER_VERSION "\n";
@@ -21,7 +23,7 @@ const char* const kPictureUsage =
     "What to draw\n"
     "  --top NAME            the top structure (default: the unplaced one with most shapes)\n"
     "  --process FILE        the process file (default: the shipped one that fits the layers)\n"
-    "  --pdk sky130|gf180mcu the shipped process file of that PDK\n"
+    "  --pdk sky130|gf180mcu|ihp-sg13g2  the shipped process file of that PDK\n"
     "  --labels auto|on|off  text labels (auto: off above 100,000 copies of text objects)\n"
     "  --hide NAME,...       hide these layers (names of the process file)\n"
     "  --only NAME,...       draw only these layers\n"
@@ -113,7 +115,10 @@ bool apply(PictureOptions& o, std::string_view name, const std::string& value, s
   } else if (name == "--process") {
     o.processPath = value;
   } else if (name == "--pdk") {
-    if (value != "sky130" && value != "gf180mcu") return bad("sky130 or gf180mcu");
+    if (std::find(std::begin(kShippedPdks), std::end(kShippedPdks), value) ==
+        std::end(kShippedPdks)) {
+      return bad("sky130, gf180mcu or ihp-sg13g2");
+    }
     o.pdk = value;
   } else if (name == "--view") {
     if (value == "iso") {

@@ -24,7 +24,7 @@ struct PictureOptions {
   std::string outputPath;
   std::optional<std::string> top;
   std::optional<std::string> processPath;
-  std::optional<std::string> pdk;  // sky130 or gf180mcu
+  std::optional<std::string> pdk;  // one of kShippedPdks
   ViewKind view = ViewKind::Iso;
   std::optional<Box<double>> window;  // cut to this rectangle, in micrometres
   std::optional<Cut> cut;

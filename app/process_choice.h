@@ -9,7 +9,7 @@
 #include "settings/layer_table.h"
 
 // The PDKs whose process files ship with the program.
-inline const char* const kShippedPdks[] = {"sky130", "gf180mcu"};
+inline const char* const kShippedPdks[] = {"sky130", "gf180mcu", "ihp-sg13g2"};
 
 // The folders to look for the shipped process files in, in order: beside the installed
 // program (BIN/../share/layrender/process), then `sourceFolder` (the source tree's

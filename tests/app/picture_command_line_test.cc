@@ -108,7 +108,7 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
       {{"in.gds", "out.png", "--view", "under"},
        "Error: --view takes iso, top, front or side, not \"under\"."},
       {{"in.gds", "out.png", "--pdk", "tsmc"},
-       "Error: --pdk takes sky130 or gf180mcu, not \"tsmc\"."},
+       "Error: --pdk takes sky130, gf180mcu or ihp-sg13g2, not \"tsmc\"."},
       {{"in.gds", "out.png", "--window", "1,2,3"},
        "Error: --window takes X0,Y0,X1,Y1 in micrometres, a rectangle of some size, not "
        "\"1,2,3\"."},

@@ -152,6 +152,11 @@ TEST(PdkLayouts, Gf180mcuAgreesWithAnIndependentReader) {
   checkPdk(kGf180mcu);
 }
 
+TEST(PdkLayouts, IhpSg13g2AgreesWithAnIndependentReader) {
+  REQUIRE_LAYOUTS();
+  checkPdk(kIhpSg13g2);
+}
+
 // The comparison itself: a value on a rounding boundary may print either way, others not.
 TEST(PdkLayouts, RoundingBoundaryAllowsOneLastDigit) {
   EXPECT_EQ(printable(-0.085), (std::set<std::string>{"-0.09", "-0.08"}));
@@ -204,6 +209,15 @@ TEST(PdkLayouts, Gf180mcuSampleScenesRender) {
                   {kGf180mcu, "gpio_defaults_block.gds", "gpio_defaults_block"}});
 }
 
+// The SRAM macro's hierarchy of 1447 references and 74 arrays, its labels on four metals; the
+// whole standard-cell library's last cell.
+TEST(PdkLayouts, IhpSg13g2SampleScenesRender) {
+  REQUIRE_LAYOUTS();
+  expectRendered(
+      {{kIhpSg13g2, "RM_IHPSG13_1P_256x8_c3_bm_bist.gds", "RM_IHPSG13_1P_256x8_c3_bm_bist"},
+       {kIhpSg13g2, "sg13g2_stdcell.gds", "sg13g2_xor2_1"}});
+}
+
 // The merged scene (-m) of every layout, with its whole hierarchy, parses and renders in
 // POV-Ray without an error and without a warning but those of the preamble, which the default
 // form shares: no gamma setting, no #version, a camera looking straight down.
@@ -249,6 +263,11 @@ TEST(PdkLayouts, Sky130MergedScenesParseCleanly) {
 TEST(PdkLayouts, Gf180mcuMergedScenesParseCleanly) {
   REQUIRE_LAYOUTS();
   expectMergedScenesClean(kGf180mcu);
+}
+
+TEST(PdkLayouts, IhpSg13g2MergedScenesParseCleanly) {
+  REQUIRE_LAYOUTS();
+  expectMergedScenesClean(kIhpSg13g2);
 }
 
 // The pixels of a binary PPM of 8 bits ("P6"), or none when it is not one.

@@ -85,16 +85,18 @@ std::vector<std::string> partsIn(const TempDir& dir) {
 
 TEST(PictureTest, FindsTheTopAndTheProcessFileOfEveryLayout) {
   REQUIRE_LAYOUTS();
-  for (const Pdk* pdk : {&kSky130, &kGf180mcu}) {
+  for (const Pdk* pdk : {&kSky130, &kGf180mcu, &kIhpSg13g2}) {
     const std::vector<std::string> files = layoutsOf(*pdk);
     ASSERT_FALSE(files.empty()) << pdk->folder;
     for (const std::string& file : files) {
       SCOPED_TRACE(file);
       TempDir dir;
       const std::string stem = std::filesystem::path(file).stem().string();
-      // The streams whose top is not named as their file.
+      // The streams whose top is not named as their file; of the IHP library's cells the
+      // largest.
       const std::string top = stem == "spm_tinytapeout"             ? "spm"
                               : stem == "gf180mcu_ocd_io__brk2_5lm" ? "gf180mcu_ocd_io__brk2"
+                              : stem == "sg13g2_stdcell"            ? "sg13g2_sdfrbp_2"
                                                                     : stem;
       const Shell run = picture(
           file + " " + dir.path("p.png") + " --dry-run --keep-scene " + dir.path("p.pov"), dir);
@@ -139,11 +141,11 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
       << run.err;
   EXPECT_NE(TempDir::read(dir.path("p.pov")).find("#declare tm1 = "), std::string::npos);
 
-  // Layers of no shipped file: the starter's stack, with a notice.
+  // Layers of no shipped file (230 and 231): the starter's stack, with a notice.
   GdsBuilder foreign;
   foreign.library().structure("chip");
-  foreign.boundary(5, 0, rectangle(0, 0, 5000, 5000));
-  foreign.boundary(6, 0, rectangle(1000, 1000, 4000, 4000));
+  foreign.boundary(230, 0, rectangle(0, 0, 5000, 5000));
+  foreign.boundary(231, 0, rectangle(1000, 1000, 4000, 4000));
   foreign.endStructure().endLibrary();
   const Shell starter = picture(dir.write("foreign.gds", foreign.span()) + " " + dir.path("f.png") +
                                     " --dry-run --keep-scene " + dir.path("f.pov"),
@@ -154,7 +156,7 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
                              "--process FILE gives the real stack.\n"),
             std::string::npos)
       << starter.err;
-  EXPECT_NE(TempDir::read(dir.path("f.pov")).find("#declare tL6_0 = "), std::string::npos);
+  EXPECT_NE(TempDir::read(dir.path("f.pov")).find("#declare tL231_0 = "), std::string::npos);
 }
 
 TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
@@ -473,4 +475,43 @@ TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
     EXPECT_EQ(std::filesystem::exists(c.picture) ? TempDir::read(c.picture) : "(none)", before);
     EXPECT_TRUE(partsIn(dir).empty());
   }
+}
+
+// Read as IHP SG13G2 with no option, the SRAM macro seen from above shows each of Metal1 to
+// Metal4 in its own colour wherever the layout's own shapes (gdspy's) put it on top.
+TEST(PictureTest, TheIhpSramFromAboveShowsItsFourMetalsWhereTheLayoutHasThem) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  TempDir dir;
+  const std::string layout = layoutPath("ihp-sg13g2/RM_IHPSG13_1P_256x8_c3_bm_bist.gds");
+  const Shell run = picture(layout + " " + dir.path("p.png") +
+                                " --view top --labels off --size 2400x1200 --dry-run "
+                                "--keep-scene " +
+                                dir.path("p.pov"),
+                            dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: Process file ihp-sg13g2 ("), std::string::npos) << run.err;
+  // The picture's scene rendered one ray a pixel, as a PPM for the script.
+  const Shell render = shell("povray +I" + dir.path("p.pov") + " +O" + dir.path("p.ppm") +
+                                 " +FP +W2400 +H1200 -A -D -V +WT4",
+                             dir);
+  ASSERT_EQ(render.status, 0) << render.err;
+  const Shell seen =
+      shell(std::string(kPython) + " " + LAYRENDER_SOURCE_DIR +
+                "/tests/support/picture_layers.py " + dir.path("p.pov") + " " + dir.path("p.ppm") +
+                " " + kIhpSg13g2.processFile + " " + layout + " Metal1 Metal2 Metal3 Metal4",
+            dir);
+  ASSERT_EQ(seen.status, 0) << seen.err;
+  std::istringstream lines(seen.out);
+  int metals = 0;
+  for (std::string name; lines >> name;) {
+    long pixels = 0;
+    double share = 0;
+    lines >> pixels >> share;
+    SCOPED_TRACE(name);
+    EXPECT_GE(pixels, 1000);
+    EXPECT_GE(share, 0.9);
+    ++metals;
+  }
+  EXPECT_EQ(metals, 4) << seen.out;
 }

@@ -97,7 +97,7 @@ void checkOverlap(const Pdk& pdk, const std::string& form, double floor) {
 
 // The merged form is exact on the database grid: every layer's pixels are the shapes' own.
 constexpr double kMergedFloor = 0.999;
-// The default form prints 0.01 um numbers: on the 5 nm grid of both PDKs an edge moves by up to
+// The default form prints 0.01 um numbers: on the 5 nm grid of the PDKs an edge moves by up to
 // 5 nm, which for the 170 nm contacts of sky130 costs about 11 % of their pixels at 5 nm, and
 // the coarser pixels of the large layouts make their small shapes count for more (0.84 seen);
 // path bends are open. The floor still catches a layer that is lost, misplaced or mirrored.
@@ -115,6 +115,12 @@ TEST(RasterOverlap, Gf180mcuMergedFormCoversTheLayoutsShapes) {
   checkOverlap(kGf180mcu, "-m", kMergedFloor);
 }
 
+TEST(RasterOverlap, IhpSg13g2MergedFormCoversTheLayoutsShapes) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  checkOverlap(kIhpSg13g2, "-m", kMergedFloor);
+}
+
 TEST(RasterOverlap, Sky130DefaultFormStaysWithinItsRounding) {
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
@@ -125,6 +131,12 @@ TEST(RasterOverlap, Gf180mcuDefaultFormStaysWithinItsRounding) {
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   checkOverlap(kGf180mcu, "", kDefaultFloor);
+}
+
+TEST(RasterOverlap, IhpSg13g2DefaultFormStaysWithinItsRounding) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  checkOverlap(kIhpSg13g2, "", kDefaultFloor);
 }
 
 // A structure as large as a routed block's top: so many shapes that the merged form writes its

@@ -25,6 +25,7 @@ struct Pdk {
 };
 inline const Pdk kSky130{"sky130", LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt"};
 inline const Pdk kGf180mcu{"gf180mcu", LAYRENDER_SOURCE_DIR "/examples/process/gf180mcu.txt"};
+inline const Pdk kIhpSg13g2{"ihp-sg13g2", LAYRENDER_SOURCE_DIR "/examples/process/ihp-sg13g2.txt"};
 
 // The path of one layout, `relativePath` below the layouts folder ("sky130/x.gds").
 inline std::string layoutPath(std::string_view relativePath) {

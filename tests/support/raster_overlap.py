@@ -20,7 +20,7 @@
 #    empty).
 #
 # The grid: square pixels of 5 nm times an odd number, their columns' edges on the 5 nm grid
-# of both PDKs and their rows a quarter step off it, so that every pixel centre lies 1.25 nm or
+# of the PDKs and their rows a quarter step off it, so that every pixel centre lies 1.25 nm or
 # more from any edge on that grid (and 0.88 nm from any edge at 45 degrees between grid
 # points): an exact edge never falls on a centre, and an edge moved by 5 nm moves across whole
 # pixel rows or columns. Each layout gets one view ("whole") of its extent with the finest such
@@ -53,7 +53,7 @@ import numpy  # noqa: E402
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gdspy_summary  # noqa: E402
 
-GRID_NM = 5  # the manufacturing grid of sky130 and gf180mcu
+GRID_NM = 5  # the manufacturing grid of sky130, gf180mcu and IHP SG13G2
 MARGIN_PIXELS = 2
 # Rows sit a quarter of a 5 nm step off the grid, so that no pixel centre lies on an edge at
 # 45 degrees between grid points either.
