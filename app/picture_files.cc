@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "app/same_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -70,6 +72,17 @@ std::optional<std::string> pictureRefusal(const std::string& output, const std::
 
 std::optional<std::string> sceneRefusal(const std::string& scene, const std::string& input) {
   return commonRefusal(scene, input, "scene");
+}
+
+std::optional<std::string> readFileRefusal(const std::string& path, const char* what,
+                                           const std::vector<ReadFile>& reads) {
+  for (const ReadFile& read : reads) {
+    if (isSameFile(path, read.path)) {
+      return "Error: The " + std::string(what) + " \"" + path + "\" is the " + read.what +
+             "; nothing written.";
+    }
+  }
+  return std::nullopt;
 }
 
 std::string framePath(const std::string& output, int frame, int frames) {

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 // Why the picture may not be written at `output`, as an error line, or none when it may: it is
 // the input itself, a folder, a GDS2 stream, or a file that is not a PNG picture.
@@ -10,6 +11,17 @@ std::optional<std::string> pictureRefusal(const std::string& output, const std::
 
 // Why the scene may not be written at `scene`: the input itself, a folder or a GDS2 stream.
 std::optional<std::string> sceneRefusal(const std::string& scene, const std::string& input);
+
+// A file that the run reads besides the layout, by what its messages call it ("process file").
+struct ReadFile {
+  std::string path;
+  std::string what;
+};
+
+// Why `what` ("picture", "scene") may not be written at `path`: it is one of `reads` (the same
+// file, links followed), as "Error: The scene \"proc.txt\" is the process file; nothing written."
+std::optional<std::string> readFileRefusal(const std::string& path, const char* what,
+                                           const std::vector<ReadFile>& reads);
 
 // The name of frame `frame` (from 1) of `frames` beside `output`: its stem, the number with as
 // many digits as `frames` has, and its extension ("spin.png", 3 of 12: "spin03.png").

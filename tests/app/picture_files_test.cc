@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -47,4 +49,23 @@ TEST(PictureFilesTest, FrameAndPartNames) {
   // POV-Ray numbers the frames of a part the same way.
   EXPECT_EQ(framePath(partPath("a.png", ".png"), 2, 10), ".a.png.part" + pid + "02.png");
   EXPECT_EQ(scenePathBeside("out/a.png"), "out/a.pov");
+}
+
+TEST(PictureFilesTest, NoFileTheRunReadsIsWrittenOverByAnyOfItsNames) {
+  TempDir dir;
+  const std::string process = dir.write("proc.txt", "LayerStart: m1\nLayerEnd\n");
+  const std::string font = dir.write("font.ttf", "font");
+  const std::vector<ReadFile> reads = {{process, "process file"}, {font, "font file"}};
+  const std::string link = dir.path("link.txt");
+  std::filesystem::create_symlink(process, link);
+  const std::string hard = dir.path("hard.ttf");
+  std::filesystem::create_hard_link(font, hard);
+  EXPECT_EQ(readFileRefusal(process, "scene", reads),
+            "Error: The scene \"" + process + "\" is the process file; nothing written.");
+  EXPECT_EQ(readFileRefusal(link, "scene", reads),
+            "Error: The scene \"" + link + "\" is the process file; nothing written.");
+  EXPECT_EQ(readFileRefusal(hard, "picture", reads),
+            "Error: The picture \"" + hard + "\" is the font file; nothing written.");
+  EXPECT_EQ(readFileRefusal(dir.path("new.pov"), "scene", reads), std::nullopt);
+  EXPECT_EQ(readFileRefusal(dir.write("other.txt", "x"), "scene", reads), std::nullopt);
 }
