@@ -21,11 +21,6 @@ namespace {
 // Polygons written together in one batch.
 constexpr std::size_t kWriteBatch = 2048;
 
-// POV-Ray drops a hit on a mesh or a prism farther than this many of the object's own units.
-constexpr double kPovrayFarthest = 1e7;
-// How much farther than the scene's own camera and lights a view must still see the layout.
-constexpr double kReachMargin = 10;
-
 // What the writer needs of each layer of the mesh.
 struct LayerForm {
   std::int64_t k = 1;  // mesh grid steps per layer grid step
@@ -342,7 +337,7 @@ void writeTexture(SceneSink& scene, const std::vector<const std::string*>& layer
   scene.write("} texture_map{");
   for (std::size_t i = 0; i < layers.size(); ++i) {
     scene.write('[');
-    writeShortest(scene, static_cast<double>(i) / static_cast<double>(bands));
+    scene.writeShortest(static_cast<double>(i) / static_cast<double>(bands));
     scene.write(' ');
     writeTextureId(scene, name(layers[i]));
     scene.write(']');
@@ -366,7 +361,7 @@ void writePrismPiece(SceneSink& scene, const LayerOutline& layer, const PolygonV
 // "scale S" for a grid of `factor` steps per database unit.
 void writeScaleBy(SceneSink& scene, const GeometryUnits& units, std::int32_t factor) {
   scene.write("scale ");
-  writeShortest(scene, units.userUnit * powerOfTen(units.shift) / factor);
+  scene.writeShortest(units.userUnit * powerOfTen(units.shift) / factor);
 }
 
 // "prism{linear_sweep linear_spline ... rotate<-90,0,0>" of all the polygon's rings, each
@@ -397,23 +392,6 @@ void writePrismRings(SceneSink& scene, const LayerOutline& layer, const PolygonV
     }
   }
   scene.write(" rotate<-90,0,0>");
-}
-
-GeometryUnits geometryUnitsFor(double userUnit, double reach) {
-  GeometryUnits units{userUnit, 0};
-  while (units.shift < kMostShift &&
-         kPovrayFarthest * userUnit * powerOfTen(units.shift) < kReachMargin * reach) {
-    ++units.shift;
-  }
-  return units;
-}
-
-void writeShortest(SceneSink& scene, float value) {
-  scene.commit(formatShortest(scene.reserve(kMaxDecimalText), value));
-}
-
-void writeShortest(SceneSink& scene, double value) {
-  scene.commit(formatShortest(scene.reserve(kMaxDecimalText), value));
 }
 
 void addNotes(GeometryNotes& notes, const CellOutline& outline, const MeshPlan& plan) {
@@ -461,8 +439,8 @@ GeometryCounts writeMergedGeometry(SceneSink& scene, const CellOutline& outline,
       scene.writeInt(static_cast<std::int64_t>(m.bands.size()));
       for (std::size_t i = 0; i < m.bands.size(); ++i) {
         scene.write(",<");
-        writeShortest(
-            scene, (static_cast<double>(i) + 0.5) / static_cast<double>(bandCount(m.bands.size())));
+        scene.writeShortest((static_cast<double>(i) + 0.5) /
+                            static_cast<double>(bandCount(m.bands.size())));
         scene.write(",0.5>");
       }
       scene.write("}\n");

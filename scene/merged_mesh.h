@@ -8,7 +8,7 @@
 #include "geometry/cell_merge.h"
 #include "geometry/mesh_plan.h"
 #include "scene/label_mesh.h"
-#include "scene/merged_numbers.h"
+#include "scene/merged_units.h"
 #include "scene/scene_sink.h"
 
 // The objects that writing a structure's geometry made, for the estimate of what POV-Ray

@@ -18,16 +18,16 @@ void writeInstanceStart(SceneSink& scene, const std::string* name, std::int32_t 
   if (reflected != 0) scene.write("scale <1,-1,1> ");
   if (placement.mag != 1) {
     scene.write("scale <");
-    writeShortest(scene, placement.mag);
+    scene.writeShortest(placement.mag);
     scene.write(',');
-    writeShortest(scene, placement.mag);
+    scene.writeShortest(placement.mag);
     scene.write(",1> ");
   }
   // The remainder is exact, and POV-Ray's sine of a large angle is not.
   const double angle = std::fmod(placement.angle, 360.0);
   if (angle != 0) {
     scene.write("rotate <0,0,");
-    writeShortest(scene, angle);
+    scene.writeShortest(angle);
     scene.write("> ");
   }
 }
@@ -39,7 +39,7 @@ void writeSteps(SceneSink& scene, std::int64_t steps, int shift) {
 // "*S}\n": the meshes' scale of whole grid steps, and the end of the instance.
 void writeInstanceEnd(SceneSink& scene, const GeometryUnits& units) {
   scene.write("*");
-  writeShortest(scene, units.userUnit * powerOfTen(units.shift));
+  scene.writeShortest(units.userUnit * powerOfTen(units.shift));
   scene.write("}\n");
 }
 

@@ -3,7 +3,7 @@
 
 #include "model/cell.h"
 #include "model/grid_geometry.h"
-#include "scene/merged_numbers.h"
+#include "scene/merged_units.h"
 #include "scene/scene_sink.h"
 
 // One structure instance: "object{str_NAME [scale <1,-1,1> ][scale <M,M,1> ][rotate <0,0,A> ]

@@ -9,7 +9,7 @@
 
 #include "geometry/tiling.h"
 #include "scene/batch_writer.h"
-#include "scene/merged_numbers.h"
+#include "scene/merged_units.h"
 #include "scene/scene_names.h"
 
 namespace {

@@ -1,7 +1,8 @@
-// The scene's number texts: reals as printf's "%.2f" writes them or in shortest form, counts
-// as "%d" does.
+// The scene's number texts: reals as printf's "%.2f" or "%.9g" writes them or in shortest
+// form, with their point moved or not, and counts as "%d" does.
 #pragma once
 
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -21,6 +22,19 @@ inline constexpr std::size_t kMaxFloatText = 48;
 char* formatFixed2(char* out, double value);
 // The same for a single-precision value (printf takes it as the double it converts to).
 inline char* formatFixed2(char* out, float value);
+
+// A real as the scene writes it: formatFixed2, except that POV-Ray has no literal for
+// infinity or NaN (printf's "inf" and "nan" would be undeclared identifiers): a value that
+// overflowed is written as the largest float of its sign, NaN as 0.
+inline char* formatSceneFixed2(char* out, double value) {
+  if (!std::isfinite(value))
+    value = std::isnan(value) ? 0.0 : std::copysign(double{FLT_MAX}, value);
+  return formatFixed2(out, value);
+}
+inline char* formatSceneFixed2(char* out, float value) {
+  if (!std::isfinite(value)) return formatSceneFixed2(out, static_cast<double>(value));
+  return formatFixed2(out, value);
+}
 
 // Writes `value` at `out` as printf's "%d" does; returns the end of the text.
 inline char* formatInt(char* out, std::int64_t value);
@@ -51,6 +65,27 @@ char* formatShortest(char* out, Real value) {
 template <typename Real>
 char* formatShortest(char* out, Real value, int shift) {
   return shiftPoint(out, formatShortest(out, value), shift);
+}
+
+// The farthest any number's point is moved.
+inline constexpr int kMostShift = 15;
+// Room for any float or double in plain decimal notation, sign and point included, and for
+// its point moved by the largest shift.
+inline constexpr std::size_t kMaxDecimalText = kMaxShortestText + kMostShift + 2;
+// Room for a 64-bit integer with its point moved.
+inline constexpr std::size_t kMaxShiftedInt = 21 + kMostShift + 2;
+
+// `value` (grid steps) with its point moved `shift` places to the left.
+inline char* formatSteps(char* out, std::int64_t value, int shift);
+
+// Room enough for any value of formatSignificant.
+inline constexpr std::size_t kMaxSignificantText = 32;
+
+// Writes `value` at `out` with the characters printf's "%.<digits>g" gives for it, digits from
+// 1 to 17; returns the end of the text.
+inline char* formatSignificant(char* out, double value, int digits) {
+  return std::to_chars(out, out + kMaxSignificantText, value, std::chars_format::general, digits)
+      .ptr;
 }
 
 namespace number_format_detail {
@@ -125,4 +160,8 @@ inline char* formatInt(char* out, std::int64_t value) {
     return writeDigits(out, std::uint64_t{0} - static_cast<std::uint64_t>(value));
   }
   return writeDigits(out, static_cast<std::uint64_t>(value));
+}
+
+inline char* formatSteps(char* out, std::int64_t value, int shift) {
+  return shiftPoint(out, formatInt(out, value), shift);
 }

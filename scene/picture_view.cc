@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <numbers>
 #include <vector>
+
+#include "scene/number_format.h"
 
 namespace {
 
@@ -36,11 +37,15 @@ Vec unit(Vec a) {
   return (1 / std::sqrt(dot(a, a))) * a;
 }
 
+// A real of the view: nine significant digits.
+std::string sceneReal(double value) {
+  char text[kMaxSignificantText];
+  return std::string(text, formatSignificant(text, value, 9));
+}
+
 // A point in scene coordinates, where the height runs along -z.
 std::string scenePoint(Vec v) {
-  char text[96];
-  std::snprintf(text, sizeof text, "<%.9g,%.9g,%.9g>", v.x, v.y, v.h == 0 ? 0.0 : -v.h);
-  return text;
+  return '<' + sceneReal(v.x) + ',' + sceneReal(v.y) + ',' + sceneReal(v.h == 0 ? 0.0 : -v.h) + '>';
 }
 
 double radians(double degrees) {
@@ -179,12 +184,6 @@ double orbitDistance(const std::array<Vec, 8>& corners, Vec centre, const Camera
   return distance;
 }
 
-void append(std::string& out, const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  out += text;
-}
-
 // The farthest of `points` from a corner of the frame.
 double farthest(const std::array<Vec, 8>& corners, std::initializer_list<Vec> points) {
   double most = 0;
@@ -304,8 +303,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     const Vec location{centre.x, centre.y, frame.top + reach};
     out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
     out += "\tdirection <0,0,1>\n";
-    append(out, "\tright <%.9g,0,0>\n", across);
-    append(out, "\tup <0,%.9g,0>\n}\n", across / aspect);
+    out += "\tright <" + sceneReal(across) + ",0,0>\n";
+    out += "\tup <0," + sceneReal(across / aspect) + ",0>\n}\n";
     const Vec key = centre + reach * unit(Vec{-0.6, -0.8, 2});
     const Vec fill = centre + reach * unit(Vec{0.7, 0.2, 1.5});
     const Vec high = centre + reach * Vec{0, 0, 1};

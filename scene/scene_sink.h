@@ -1,8 +1,6 @@
 // The scene text: one large buffer, written to the scene file in big pieces.
 #pragma once
 
-#include <cfloat>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,19 +9,6 @@
 
 #include "scene/number_format.h"
 #include "scene/written_cells.h"
-
-// A real as the scene writes it: printf's "%.2f", except that POV-Ray has no literal for
-// infinity or NaN (printf's "inf" and "nan" would be undeclared identifiers): a value that
-// overflowed is written as the largest float of its sign, NaN as 0.
-inline char* formatSceneFixed2(char* out, double value) {
-  if (!std::isfinite(value))
-    value = std::isnan(value) ? 0.0 : std::copysign(double{FLT_MAX}, value);
-  return formatFixed2(out, value);
-}
-inline char* formatSceneFixed2(char* out, float value) {
-  if (!std::isfinite(value)) return formatSceneFixed2(out, static_cast<double>(value));
-  return formatFixed2(out, value);
-}
 
 class SceneSink {
  public:
@@ -48,6 +33,9 @@ class SceneSink {
   void writeFixed2(float value) { commit(formatSceneFixed2(reserve(kMaxFloatText), value)); }
   // The value as printf's "%d" prints it.
   void writeInt(std::int64_t value) { commit(formatInt(reserve(24), value)); }
+  // The value as formatShortest gives it.
+  void writeShortest(float value) { commit(formatShortest(reserve(kMaxShortestText), value)); }
+  void writeShortest(double value) { commit(formatShortest(reserve(kMaxShortestText), value)); }
   // A large piece of text; with a file, it goes out in one write without a copy.
   void writeBlock(std::string_view text);
 

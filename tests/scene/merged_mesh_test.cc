@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <string>
 
 namespace {
@@ -126,24 +124,9 @@ TEST(MergedGeometryTest, PolygonsNotTriangulatedArePrisms) {
   EXPECT_EQ(geometryText(CellOutline(), MeshPlan()), "");
 }
 
-// POV-Ray loses a mesh or a prism seen from farther than 1e7 of its own units. A scene whose
-// camera or lights stand far enough that ten times their distance passes that, in whole
-// database units, moves the point of every number of its geometry, and its scale with it.
+// A scene seen from far (see merged_units_test.cc) moves the point of every number of its
+// geometry, and its scale with it.
 TEST(MergedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
-  const struct {
-    double userUnit;
-    double reach;
-    int shift;
-  } cases[] = {
-      {0.001, 0, 0},     {0.001, 1000, 0},      {0.001, 1000.5, 1}, {0.001, 13700, 2},
-      {0.001, 34000, 2}, {0.001, 100001, 3},    {1, 1e6, 0},        {1, 1.1e6, 1},
-      {1e-12, 1, 6},     {0.001, HUGE_VAL, 15}, {0.001, NAN, 0},
-  };
-  for (const auto& c : cases) {
-    const GeometryUnits units = geometryUnitsFor(c.userUnit, c.reach);
-    EXPECT_EQ(units.shift, c.shift) << c.userUnit << " " << c.reach;
-    EXPECT_EQ(units.userUnit, c.userUnit);
-  }
   // The solid of OneLayerIsOneTexturedSolid, and the layers of two grids of
   // LayersTakeTheirKeysOfOneTextureMap, at a shift of 2: the same points.
   CellOutline outline;
@@ -176,23 +159,6 @@ TEST(MergedGeometryTest, FarScenesMoveThePointOfEveryNumber) {
                 .find("prism{linear_sweep linear_spline 20,30,5,<0,0>,<0.2,0>,<0.2,0.2>,<0,0.2>,"
                       "<0,0> rotate<-90,0,0> texture{tmet1} scale 0.05}\n"),
             std::string::npos);
-}
-
-TEST(MergedGeometryTest, NumbersAreShortAndPlainAndReadable) {
-  const auto shortest = [](auto value) {
-    SceneSink scene;
-    writeShortest(scene, value);
-    return scene.text();
-  };
-  EXPECT_EQ(shortest(206.2f), "206.2");
-  EXPECT_EQ(shortest(-0.5f), "-0.5");
-  EXPECT_EQ(shortest(1000.0f), "1000");
-  EXPECT_EQ(shortest(1e20f), "100000002004087734272");  // no exponent for POV-Ray to misread
-  EXPECT_EQ(shortest(0.001), "0.001");
-  EXPECT_EQ(shortest(5e-10), "0.0000000005");
-  EXPECT_EQ(shortest(std::numeric_limits<float>::quiet_NaN()), "0");
-  EXPECT_EQ(shortest(-std::numeric_limits<float>::infinity()), shortest(-FLT_MAX));
-  EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), shortest(DBL_MAX));
 }
 
 // A structure large enough to be written in tiles: rectangles as boxes and other small

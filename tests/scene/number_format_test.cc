@@ -1,15 +1,18 @@
-// Proves the scene's number formatting against printf's "%.2f" and "%d".
+// Proves the scene's number texts against printf's "%.2f", "%.9g" and "%d", and the shortest
+// and shifted forms.
 #include "scene/number_format.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,6 +183,65 @@ TEST(NumberFormat, IntegersMatchPrintf) {
     std::snprintf(want, sizeof want, "%lld", static_cast<long long>(v));
     char got[24];
     EXPECT_EQ(std::string(got, formatInt(got, v)), want);
+  }
+}
+
+// POV-Ray has no literal for an infinity or NaN: the scene writes the largest float of the
+// sign, or 0.
+TEST(NumberFormat, SceneFixed2HasNoInfinityOrNaN) {
+  const auto scene = [](auto value) {
+    char text[kMaxNumberText];
+    return std::string(text, formatSceneFixed2(text, value));
+  };
+  const std::string most = printfFixed2(FLT_MAX);
+  for (const float v :
+       {std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        std::numeric_limits<float>::quiet_NaN()}) {
+    SCOPED_TRACE(v);
+    const std::string want = std::isnan(v) ? "0.00" : (v < 0 ? "-" + most : most);
+    EXPECT_EQ(scene(v), want);
+    EXPECT_EQ(scene(static_cast<double>(v)), want);
+  }
+  EXPECT_EQ(scene(-2.675f), printfFixed2(-2.675f));
+  EXPECT_EQ(scene(1e300), printfFixed2(1e300));
+}
+
+TEST(NumberFormat, ShortestIsPlainAndReadsBack) {
+  const auto shortest = [](auto value) {
+    char text[kMaxShortestText];
+    return std::string(text, formatShortest(text, value));
+  };
+  EXPECT_EQ(shortest(206.2f), "206.2");
+  EXPECT_EQ(shortest(-0.5f), "-0.5");
+  EXPECT_EQ(shortest(1000.0f), "1000");
+  EXPECT_EQ(shortest(1e20f), "100000002004087734272");  // no exponent for POV-Ray to misread
+  EXPECT_EQ(shortest(0.001), "0.001");
+  EXPECT_EQ(shortest(5e-10), "0.0000000005");
+  EXPECT_EQ(shortest(std::numeric_limits<float>::quiet_NaN()), "0");
+  EXPECT_EQ(shortest(-std::numeric_limits<float>::infinity()), shortest(-FLT_MAX));
+  EXPECT_EQ(shortest(std::numeric_limits<double>::infinity()), shortest(DBL_MAX));
+  char text[kMaxDecimalText];
+  EXPECT_EQ(std::string(text, formatShortest(text, 206.2f, 3)), "0.2062");
+  EXPECT_EQ(std::string(text, formatSteps(text, -12345, 3)), "-12.345");
+}
+
+TEST(NumberFormat, SignificantDigitsMatchPrintf) {
+  std::mt19937_64 random(7);
+  std::vector<double> values = {0.0,  -0.0, 1.0,  -1.5,   0.1,    123456789.0, 1234567890.0,
+                                1e-5, 1e-4, 1e16, -1e300, 5e-324, DBL_MAX,     0.9999999995};
+  for (int i = 0; i < 20000; ++i) {
+    values.push_back(std::bit_cast<double>(random()));
+    values.push_back(
+        std::ldexp(static_cast<double>(random() >> 11) - 0x1p52, -static_cast<int>(i % 90)));
+  }
+  for (const double v : values) {
+    if (!std::isfinite(v)) continue;
+    for (const int digits : {9, 4, 17}) {
+      char want[64];
+      std::snprintf(want, sizeof want, "%.*g", digits, v);
+      char got[kMaxSignificantText];
+      ASSERT_EQ(std::string(got, formatSignificant(got, v, digits)), want) << v;
+    }
   }
 }
 

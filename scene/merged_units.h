@@ -1,0 +1,22 @@
+// How the numbers of the merged form stand for database units.
+#pragma once
+
+#include "scene/number_format.h"
+
+// Every object of the merged geometry holds its coordinates in grid steps with the point moved
+// `shift` places to the left (12345 steps are "12.345" at a shift of 3), and its scale is
+// userUnit * 10^shift over its grid factor. POV-Ray drops a hit on a mesh or a prism farther
+// than 1e7 of the object's own units from the ray's start; a shift makes those units larger
+// for a scene seen from far.
+struct GeometryUnits {
+  double userUnit = 1;  // the size of a database unit in user units
+  int shift = 0;        // 0 to kMostShift
+};
+
+// The units of a scene whose camera and lights stand at most `reach` user units from the
+// layout: the least shift at which POV-Ray still sees a mesh of whole database units from ten
+// times that far. A shift of 0 (whole grid steps) up to a reach of 1e6 database units.
+GeometryUnits geometryUnitsFor(double userUnit, double reach);
+
+// 10^exponent, multiplied up in doubles (the scale of a shift).
+double powerOfTen(int exponent);
