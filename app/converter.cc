@@ -1,6 +1,8 @@
 // The Converter: the run of one conversion on files: settings, files, stream, scene, summary.
 #include "app/converter.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -8,10 +10,19 @@
 #include "app/input_file.h"
 #include "app/scene_file.h"
 #include "app/stream_conversion.h"
+#include "scene/label_mesh.h"
 #include "settings/layer_table.h"
 #include "settings/scene_config.h"
 
 namespace {
+
+// Whether the two paths lead to the same file (the same device and inode), links followed.
+bool isSameFile(const std::string& a, const std::string& b) {
+  struct stat first;
+  struct stat second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
 
 // "Stuctures" is misspelt on purpose: the summary is the format scripts and the golden
 // tests read, and it has always been spelt so. Do not correct it.
@@ -50,10 +61,23 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
     return;
   }
 
-  // Writing over the input would lose the layout, whatever the run made of it.
-  if (input.isFile(commandLine.outputPath)) {
-    console.errf("Error: The scene file \"%s\" is the input file.\n",
-                 commandLine.outputPath.c_str());
+  if (const std::optional<std::string>& refusal = input.refusal()) {
+    console.errf("Error: \"%s\" %s.\n", commandLine.inputPath.c_str(), refusal->c_str());
+    return;
+  }
+
+  // Writing over a file the run reads would lose it, whatever the run made of it.
+  const std::optional<std::string> font = findLabelFont(sceneConfig.getFont());
+  const char* const readFile =
+      input.isFile(commandLine.outputPath)              ? "input"
+      : isSameFile(commandLine.outputPath, processPath) ? "process"
+      : commandLine.configPath && isSameFile(commandLine.outputPath, *commandLine.configPath)
+          ? "config"
+      : font && isSameFile(commandLine.outputPath, *font) ? "font"
+                                                          : nullptr;
+  if (readFile) {
+    console.errf("Error: The scene file \"%s\" is the %s file.\n", commandLine.outputPath.c_str(),
+                 readFile);
     input.close();
     printSummary(console, ElementCounts{});
     return;

@@ -77,6 +77,12 @@ std::string sizeText(const PlacedBox& box, double microns) {
   return fixed(box.width() * microns, 2) + " x " + fixed(box.height() * microns, 2) + " um";
 }
 
+// Why a stream's walk ended before ENDLIB: where it was cut, or the reader's own message.
+std::string whyNotWhole(StreamEnd end, std::size_t size, const std::string& readerMessage) {
+  if (end != StreamEnd::Truncated) return readerMessage;
+  return "the stream ended before ENDLIB, at byte " + withThousands(size) + ".";
+}
+
 // The process file of the picture and the name its notices use.
 struct ChosenProcess {
   LayerTable table;
@@ -111,6 +117,11 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
   }
 
   const LayerCensus census = takeLayerCensus(stream, settings);
+  if (census.end != StreamEnd::EndLib) {
+    console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
+                 whyNotWhole(census.end, stream.size(), quiet.lastLine()).c_str());
+    return std::nullopt;
+  }
   double best = 0;
   std::optional<std::string> bestPath;
   const char* bestPdk = nullptr;
@@ -355,6 +366,10 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
     return 1;
   }
+  if (const std::optional<std::string>& refusal = input.refusal()) {
+    console.errf("Error: \"%s\" %s.\n", o.inputPath.c_str(), refusal->c_str());
+    return 1;
+  }
   std::optional<ChosenProcess> process = chooseProcess(o, env, input.bytes(), console);
   if (!process) return 1;
   for (const std::vector<std::string>* names : {&o.hide, &o.only}) {
@@ -389,7 +404,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
       });
   if (read.end != StreamEnd::EndLib) {
     console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
-                 readerMessages.lastLine().c_str());
+                 whyNotWhole(read.end, input.bytes().size(), readerMessages.lastLine()).c_str());
     return 1;
   }
   const double microns = micronsPerUserUnit(read);

@@ -239,6 +239,10 @@ int runProcessStarter(int argc, const char* const* argv, Console& console) {
     console.errf("Error: Unable to read \"%s\".\n", path);
     return 1;
   }
+  if (const std::optional<std::string>& refusal = input.refusal()) {
+    console.errf("Error: \"%s\" %s.\n", path, refusal->c_str());
+    return 1;
+  }
   MessageBuffer messages;
   Console readerConsole(messages.file(), messages.file());
   const LayerCensus census = takeLayerCensus(

@@ -1,7 +1,10 @@
 // The GDS2 writer of tests and examples: big-endian fields, padded strings, eight-byte reals.
 #include "gds/gds_builder.h"
 
+#include <zlib.h>
+
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -188,4 +191,21 @@ GdsBuilder& GdsBuilder::label(int layer, Xy at, std::string_view string, const P
 
 std::vector<Xy> rectangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1) {
   return {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}};
+}
+
+std::vector<std::byte> gzipCompressed(std::span<const std::byte> bytes) {
+  z_stream z{};
+  // A window of 15 bits with the gzip wrapper.
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    throw std::bad_alloc();
+  std::vector<std::byte> out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 32);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<std::byte*>(bytes.data()));
+  z.avail_in = static_cast<uInt>(bytes.size());
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int status = deflate(&z, Z_FINISH);
+  out.resize(z.total_out);
+  deflateEnd(&z);
+  if (status != Z_STREAM_END) throw std::bad_alloc();
+  return out;
 }

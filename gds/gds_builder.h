@@ -86,3 +86,7 @@ class GdsBuilder {
 
 // A rectangle as GDS2 writes it: five points, the last repeating the first.
 std::vector<Xy> rectangle(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1);
+
+// `bytes` as gzip data of one member, as gzip writes a file: what the flows' tools hand over
+// as design.gds.gz.
+std::vector<std::byte> gzipCompressed(std::span<const std::byte> bytes);

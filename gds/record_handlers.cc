@@ -83,7 +83,8 @@ void readTextString(ReaderState& state, PayloadReader& payload) {
 }
 
 void readExtension(ReaderState& state, RecordType type, PayloadReader& payload) {
-  state.showUnsupported(type);
+  // The merged form draws the extensions (it keeps the grid geometry); the default form does not.
+  if (!state.grid) state.showUnsupported(type);
   const std::int32_t value = payload.readInt32();
   const float extension = static_cast<float>(value) * state.unitScale;
   // The two traces differ on purpose, as the trace has always printed them: BGNEXTN as a

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "gds/gds_builder.h"
 #include "tests/support/captured_console.h"
 #include "tests/support/pdk_layouts.h"
 #include "tests/support/temp_dir.h"
@@ -84,7 +85,11 @@ TEST(ConverterTest, RunsThatEndBeforeTheStream) {
 TEST(ConverterTest, SceneThatCannotBeOpenedStillClosesWithTheSummary) {
   TempDir dir;
   const std::string process = dir.write("process.txt", kProcess);
-  const std::string input = dir.write("in.gds", "not a stream");
+  GdsBuilder stream;
+  stream.library().endLibrary();
+  const std::string input = dir.write(
+      "in.gds",
+      std::string_view(reinterpret_cast<const char*>(stream.bytes().data()), stream.size()));
   const std::string scene = dir.path("no/such/dir/out.pov");
   RunResult r = run({input, scene, {}, process, {}, false, false});
   EXPECT_EQ(r.status, 1);

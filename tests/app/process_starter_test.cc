@@ -165,8 +165,7 @@ TEST(ProcessStarter, CommandLineMessagesAndExitStatus) {
       {"not a stream",
        {text.c_str()},
        "Error: \"" + text +
-           "\" is not a sound GDS2 stream: Unknown record type (121) at "
-           "position 4.\n"},
+           "\" is not a GDS2 stream (it begins with \"LayerStart: metal1\\n\").\n"},
       {"nothing on a layer",
        {noShapes.c_str()},
        "Error: \"" + noShapes + "\" holds no boundary, path or text; no process file written.\n"},

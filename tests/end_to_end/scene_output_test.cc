@@ -28,6 +28,10 @@ const std::string kZeroSummary =
 
 const std::string kOldScene = "// the scene of an earlier run\nobject { str_old }\n";
 
+std::string streamText(const GdsBuilder& stream) {
+  return std::string(reinterpret_cast<const char*>(stream.bytes().data()), stream.size());
+}
+
 // A small cell of its own: a few metal1 rectangles and a label.
 std::string cellLayout() {
   GdsBuilder stream;
@@ -36,7 +40,7 @@ std::string cellLayout() {
     stream.boundary(68, 20, rectangle(i * 500, 0, i * 500 + 300, 2720));
   }
   stream.label(68, {150, 100}, "A").endStructure().endLibrary();
-  return std::string(reinterpret_cast<const char*>(stream.bytes().data()), stream.size());
+  return streamText(stream);
 }
 
 class SceneOutputTest : public testing::Test {
@@ -83,8 +87,8 @@ class SceneOutputTest : public testing::Test {
 
 }  // namespace
 
-// `layrender out.pov inv.gds`: the old scene read as a stream holds no structure, and a missing
-// first path ends the run before the scene; either way the layout stays.
+// `layrender out.pov inv.gds`: the old scene is no stream, and a missing first path ends the
+// run before the scene; either way the layout stays.
 TEST_F(SceneOutputTest, SwappedArgumentsLeaveTheLayout) {
   const std::string scene = dir_.path("out.pov");
   for (const bool oldSceneThere : {true, false}) {
@@ -100,8 +104,11 @@ TEST_F(SceneOutputTest, SwappedArgumentsLeaveTheLayout) {
     const Shell r = run(scene + " " + input_);
     EXPECT_EQ(r.status, 1);
     if (oldSceneThere) {
-      EXPECT_EQ(r.out, "\nUnknown record type (110) at position 4." + kZeroSummary);
-      EXPECT_EQ(r.err, "Error: No structure found in \"" + scene + "\"; no instance written.\n");
+      EXPECT_EQ(r.out, "\n");
+      // The scene's first 24 bytes, as C would spell them.
+      EXPECT_EQ(r.err, "Error: \"" + scene +
+                           "\" is not a GDS2 stream (it begins with "
+                           "\"#include \\\"colors.inc\\\"\\n#i...\").\n");
     } else {
       EXPECT_EQ(r.out, "\n");
       EXPECT_EQ(r.err, "Unable to read " + scene + "\n");
@@ -147,6 +154,8 @@ TEST_F(SceneOutputTest, TheInputNamedAsItsScene) {
 // leaves the scene that was there byte for byte, with no file left beside it.
 TEST_F(SceneOutputTest, RunsWithoutTheTopCellLeaveTheSceneThatWasThere) {
   const std::string notAStream = dir_.write("text.gds", "not a stream");
+  const std::string noStructure =
+      dir_.write("empty.gds", streamText(GdsBuilder().library().endLibrary()));
   struct Case {
     const char* name;
     std::string input;
@@ -158,8 +167,12 @@ TEST_F(SceneOutputTest, RunsWithoutTheTopCellLeaveTheSceneThatWasThere) {
        "Error: Top cell \"nothere\" not found; no instance written.\n"},
       {"top cell missing, merged form", input_, " -t nothere -m",
        "Error: Top cell \"nothere\" not found; no instance written.\n"},
-      {"no structure in the stream", notAStream, "",
-       "Error: No structure found in \"" + notAStream + "\"; no instance written.\n"},
+      {"no structure in the stream", noStructure, "",
+       "Error: No structure found in \"" + noStructure + "\"; no instance written.\n"},
+      {"no stream", notAStream, "",
+       "Error: \"" + notAStream + "\" is not a GDS2 stream (it begins with \"not a stream\").\n"},
+      {"no stream, merged form", notAStream, " -m",
+       "Error: \"" + notAStream + "\" is not a GDS2 stream (it begins with \"not a stream\").\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +212,8 @@ TEST_F(SceneOutputTest, ASceneNotWrittenWholeLeavesTheOldOne) {
 // replaces the file the link leads to.
 TEST_F(SceneOutputTest, ScenesWithTheTopCellOrTheBoxReplaceTheOldOne) {
   const std::string cut = dir_.write("cut.gds", layout_.substr(0, layout_.size() / 2));
-  const std::string notAStream = dir_.write("text.gds", "not a stream");
+  // The library's header, without a structure or ENDLIB.
+  const std::string noStructure = dir_.write("header.gds", streamText(GdsBuilder().library()));
   fs::create_directory(dir_.path("scenes"));
   dir_.write("scenes/target.pov", kOldScene);
   fs::create_symlink(dir_.path("scenes/target.pov"), dir_.path("link.pov"));
@@ -214,7 +228,7 @@ TEST_F(SceneOutputTest, ScenesWithTheTopCellOrTheBoxReplaceTheOldOne) {
       {"complete, merged form", input_, " -m", 0},
       {"the stream cut", cut, "", 1},
       {"the box", input_, " -b", 0},
-      {"the box of a stream without structures", notAStream, " -b", 1},
+      {"the box of a stream cut before its first structure", noStructure, " -b", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
