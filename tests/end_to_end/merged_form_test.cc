@@ -249,6 +249,33 @@ TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
             std::string::npos);
 }
 
+// The merged form draws a path's extensions, so it does not call them unsupported; the default
+// form, which leaves them out, goes on saying so once each.
+TEST_F(MergedFormTest, ExtensionsItDrawsAreNotCalledUnsupported) {
+  GdsBuilder stream;
+  stream.library().structure("top");
+  for (int i = 0; i < 2; ++i) {
+    stream.record(RecordType::Path)
+        .int16s(RecordType::Layer, {68})
+        .int16s(RecordType::Datatype, {20});
+    stream.int16s(RecordType::PathType, {4}).int32s(RecordType::Width, {100});
+    stream.int32s(RecordType::BgnExtn, {30}).int32s(RecordType::EndExtn, {70});
+    stream.points({{0, 1000 * i}, {500, 1000 * i}}).record(RecordType::EndEl);
+  }
+  stream.endStructure().endLibrary();
+  const ConversionRun merged = convert(stream, true);
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  EXPECT_EQ(merged.out.find("Unsupported GDS2 record type"), std::string::npos) << merged.out;
+  // The extensions are in the mesh: the outline runs from -30 to 570 nm.
+  Extent extent;
+  for (const auto& v : meshVertices(merged.scene)) extent.add(v[0], v[1], v[2]);
+  EXPECT_NEAR(extent.low[0], -0.03, 1e-9);
+  EXPECT_NEAR(extent.high[0], 0.57, 1e-9);
+  const ConversionRun plain = convert(stream, false);
+  EXPECT_NE(plain.out.find("Unsupported GDS2 record type: BGNEXTN\n"), std::string::npos);
+  EXPECT_NE(plain.out.find("Unsupported GDS2 record type: ENDEXTN\n"), std::string::npos);
+}
+
 // A stream without a usable size of a database unit (zero, negative, missing, below 1e-12 or
 // above 1e12): the merged form draws its geometry, places its references, arrays and texts and
 // sets its camera at one user unit per database unit alike, with a notice; its scene is that

@@ -150,6 +150,39 @@ TEST_F(SceneOutputTest, TheInputNamedAsItsScene) {
   }
 }
 
+// A scene path that is a settings file the run reads, by any path to it, is refused as the
+// input is: the file stays as it was and the run goes on as when the scene cannot be opened.
+TEST_F(SceneOutputTest, TheSettingsFilesNamedAsTheScene) {
+  const std::string font = dir_.write("label.ttf", "not really a font");
+  const std::string config =
+      dir_.write("scene.cfg", "GlobalStart\nFont: " + font + "\nGlobalEnd\n");
+  fs::create_symlink(process_, dir_.path("process.pov"));
+  struct Case {
+    const char* name;
+    std::string scene;
+    std::string switches;
+    const char* file;
+  };
+  const std::vector<Case> cases = {
+      {"the process file", process_, "", "process"},
+      {"the process file through a link", dir_.path("process.pov"), "", "process"},
+      {"the config file", config, " -c " + config, "config"},
+      {"the font file", font, " -c " + config, "font"},
+      {"the font file, merged form", font, " -c " + config + " -m", "font"},
+  };
+  const std::set<std::string> before = names();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string kept = TempDir::read(c.scene);
+    const Shell r = run(input_ + " " + c.scene + c.switches);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "\n" + kZeroSummary);
+    EXPECT_EQ(r.err, "Error: The scene file \"" + c.scene + "\" is the " + c.file + " file.\n");
+    EXPECT_EQ(TempDir::read(c.scene), kept);
+    EXPECT_EQ(names(), before);
+  }
+}
+
 // A run that writes neither the top cell nor the box keeps its messages and exit status and
 // leaves the scene that was there byte for byte, with no file left beside it.
 TEST_F(SceneOutputTest, RunsWithoutTheTopCellLeaveTheSceneThatWasThere) {
