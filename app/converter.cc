@@ -1,13 +1,12 @@
 // The Converter: the run of one conversion on files: settings, files, stream, scene, summary.
 #include "app/converter.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "app/input_file.h"
+#include "app/same_file.h"
 #include "app/scene_file.h"
 #include "app/stream_conversion.h"
 #include "scene/label_mesh.h"
@@ -15,14 +14,6 @@
 #include "settings/scene_config.h"
 
 namespace {
-
-// Whether the two paths lead to the same file (the same device and inode), links followed.
-bool isSameFile(const std::string& a, const std::string& b) {
-  struct stat first;
-  struct stat second;
-  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 // "Stuctures" is misspelt on purpose: the summary is the format scripts and the golden
 // tests read, and it has always been spelt so. Do not correct it.
