@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <limits>
 #include <tuple>
-#include <unordered_map>
 #include <unordered_set>
 
 #include "model/cell_library.h"
@@ -32,30 +31,43 @@ std::uint32_t keyOf(std::int16_t layer, std::int16_t datatype) {
 
 }  // namespace
 
-LayerCensus takeLayerCensus(std::span<const std::byte> stream, Console& console,
-                            const std::function<void(std::size_t)>& consumed) {
-  std::unordered_map<std::uint32_t, LayerUse> uses;
-  LayerUse* last = nullptr;
-  std::uint32_t lastKey = 0;
-  const LayerObserver observer = [&](LayerElement kind, std::int16_t layer, std::int16_t datatype) {
+LayerObserver LayerCounter::observer() {
+  return [this](LayerElement kind, std::int16_t layer, std::int16_t datatype) {
     const std::uint32_t key = keyOf(layer, datatype);
-    if (!last || key != lastKey) {
-      last = &uses.try_emplace(key, LayerUse{layer, datatype}).first->second;
-      lastKey = key;
+    if (!last_ || key != lastKey_) {
+      last_ = &counts_.try_emplace(key, LayerUse{layer, datatype}).first->second;
+      lastKey_ = key;
     }
     switch (kind) {
       case LayerElement::Boundary:
-        ++last->boundaries;
+        ++last_->boundaries;
         break;
       case LayerElement::Path:
-        ++last->paths;
+        ++last_->paths;
         break;
       case LayerElement::Text:
-        ++last->texts;
+        ++last_->texts;
         break;
     }
   };
+}
 
+std::vector<LayerUse> LayerCounter::uses() const {
+  std::vector<LayerUse> uses;
+  uses.reserve(counts_.size());
+  for (const auto& [key, use] : counts_) uses.push_back(use);
+  const auto order = [](const LayerUse& u) {
+    return std::make_tuple(u.layer, u.datatype == -1, u.datatype);
+  };
+  std::sort(uses.begin(), uses.end(),
+            [&order](const LayerUse& a, const LayerUse& b) { return order(a) < order(b); });
+  return uses;
+}
+
+LayerCensus takeLayerCensus(std::span<const std::byte> stream, Console& console,
+                            const std::function<void(std::size_t)>& consumed) {
+  LayerCounter counter;
+  const LayerObserver observer = counter.observer();
   const LayerTable layers = everyLayerHidden();
   CellLibrary library;
   const StreamResult read = readLibrary(stream, layers, library, console, consumed, observer);
@@ -78,12 +90,6 @@ LayerCensus takeLayerCensus(std::span<const std::byte> stream, Console& console,
     if (!placed.contains(interned)) census.topStructures.push_back(cell->name());
   }
   if (library.count() > 0) census.firstStructure = library.cellAt(0)->name();
-  census.uses.reserve(uses.size());
-  for (const auto& [key, use] : uses) census.uses.push_back(use);
-  const auto order = [](const LayerUse& u) {
-    return std::make_tuple(u.layer, u.datatype == -1, u.datatype);
-  };
-  std::sort(census.uses.begin(), census.uses.end(),
-            [&order](const LayerUse& a, const LayerUse& b) { return order(a) < order(b); });
+  census.uses = counter.uses();
   return census;
 }

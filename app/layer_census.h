@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/console.h"
@@ -30,6 +31,20 @@ struct LayerCensus {
   std::string firstStructure;  // the converter's top cell without -t; empty without structures
   // The structures that no other structure places, in stream order (names as stored).
   std::vector<std::string> topStructures;
+};
+
+// Counts the elements a stream read tells its observer of, by layer and datatype.
+class LayerCounter {
+ public:
+  // Counts into this counter, which must outlive it.
+  LayerObserver observer();
+  // What was counted, in the order of LayerCensus::uses.
+  std::vector<LayerUse> uses() const;
+
+ private:
+  std::unordered_map<std::uint32_t, LayerUse> counts_;
+  LayerUse* last_ = nullptr;
+  std::uint32_t lastKey_ = 0;
 };
 
 // Reads the whole stream and counts its boundaries, paths and texts by layer and datatype.

@@ -87,6 +87,8 @@ std::string whyNotWhole(StreamEnd end, std::size_t size, const std::string& read
 struct ChosenProcess {
   LayerTable table;
   std::string name;
+  // Named by --process or --pdk: what it draws of the stream is told once the stream is read.
+  bool named = false;
 };
 
 std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const PictureEnvironment& env,
@@ -103,7 +105,7 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
                    reason.empty() ? "." : ": ", reason.c_str());
       return std::nullopt;
     }
-    return ChosenProcess{std::move(table), path};
+    return ChosenProcess{std::move(table), path, true};
   };
   if (o.processPath) return read(*o.processPath);
   if (o.pdk) {
@@ -116,34 +118,37 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
     return read(*path);
   }
 
+  // The shipped file that draws most of the shapes of those that cover most of them.
   const LayerCensus census = takeLayerCensus(stream, settings);
   if (census.end != StreamEnd::EndLib) {
     console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
                  whyNotWhole(census.end, stream.size(), quiet.lastLine()).c_str());
     return std::nullopt;
   }
+  std::vector<ProcessFit> fits;
+  std::vector<std::string> paths;
+  std::vector<const char*> pdks;
   double best = 0;
-  std::optional<std::string> bestPath;
-  const char* bestPdk = nullptr;
-  bool anyShipped = false;
   for (const char* pdk : kShippedPdks) {
     const std::optional<std::string> path = shippedProcessFile(folders, pdk);
     if (!path) continue;
-    anyShipped = true;
     const LayerTable table(*path, settings);
-    const double share = table.isValid() ? shapeCoverage(census, table) : 0;
-    if (share > best) {
-      best = share;
-      bestPath = path;
-      bestPdk = pdk;
-    }
+    fits.push_back(table.isValid()
+                       ? ProcessFit{shapeCoverage(census, table), drawnShare(census, table)}
+                       : ProcessFit{});
+    paths.push_back(*path);
+    pdks.push_back(pdk);
+    best = std::max(best, fits.back().covered);
   }
-  if (bestPath && best > kCoveringShare) {
+  const bool anyShipped = !fits.empty();
+  if (const std::optional<std::size_t> chosen = bestFit(fits)) {
     console.errf(
-        "Notice: Process file %s (%s): its layers cover %.0f%% of the shapes; --pdk or "
+        "Notice: Process file %s (%s): its shown layers draw %.0f%% of the shapes; --pdk or "
         "--process chooses another.\n",
-        bestPdk, bestPath->c_str(), std::floor(best * 100));
-    return read(*bestPath);
+        pdks[*chosen], paths[*chosen].c_str(), std::floor(fits[*chosen].drawn * 100));
+    std::optional<ChosenProcess> process = read(paths[*chosen]);
+    if (process) process->named = false;
+    return process;
   }
   console.errf(
       "Notice: No shipped process file covers most of the shapes (%s%.0f%% at most); the "
@@ -155,7 +160,7 @@ std::optional<ChosenProcess> chooseProcess(const PictureOptions& o, const Pictur
     console.err("Error: The layout draws on no layer; no picture.\n");
     return std::nullopt;
   }
-  return ChosenProcess{std::move(table), "layrender-process's starter"};
+  return ChosenProcess{std::move(table), "layrender-process's starter", false};
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -398,14 +403,23 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   // A file is read again for the conversion, so that this read gives its memory back as it
   // goes; a pipe is read once and held.
   const bool again = input.isFile(o.inputPath);
-  const StreamResult read =
-      readLibrary(input.bytes(), layers, library, reader, [&](std::size_t prefix) {
+  // A named process file: what it draws of the stream is counted as the stream is read.
+  LayerCounter counter;
+  const StreamResult read = readLibrary(
+      input.bytes(), layers, library, reader,
+      [&](std::size_t prefix) {
         if (again) input.release(prefix);
-      });
+      },
+      process->named ? counter.observer() : LayerObserver{});
   if (read.end != StreamEnd::EndLib) {
     console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
                  whyNotWhole(read.end, input.bytes().size(), readerMessages.lastLine()).c_str());
     return 1;
+  }
+  if (process->named) {
+    LayerCensus census;
+    census.uses = counter.uses();
+    console.err(drawnShareNotice(process->name, drawnShare(census, process->table)));
   }
   const double microns = micronsPerUserUnit(read);
   Cell* top = chooseTop(o, library, microns, console);

@@ -1,6 +1,7 @@
 // Choosing the process file of a picture: named, a shipped PDK's, or the one that fits.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,28 @@ std::optional<std::string> shippedProcessFile(const std::vector<std::string>& fo
 // drawn or not; 0 for a census without shapes.
 double shapeCoverage(const LayerCensus& census, const LayerTable& table);
 
+// The share of the census's boundaries and paths that `table` draws: those whose layer and
+// datatype find a shown definition; 0 for a census without shapes.
+double drawnShare(const LayerCensus& census, const LayerTable& table);
+
 // A shipped process file covers a stream when its layers cover more than this share of the
 // stream's shapes.
 inline constexpr double kCoveringShare = 0.5;
+// A process file that the command line names and that draws less than this share of a
+// stream's shapes is named in a notice: the stream may be of another process.
+inline constexpr double kDrawingShare = 0.5;
+
+// What one shipped process file makes of a stream.
+struct ProcessFit {
+  double covered = 0;  // shapeCoverage
+  double drawn = 0;    // drawnShare
+};
+
+// Of the shipped files' fits, the index of the one a stream is read with: among those that
+// cover more than kCoveringShare of its shapes, the one that draws the most of them (the
+// first of a tie); none when none covers the stream.
+std::optional<std::size_t> bestFit(const std::vector<ProcessFit>& fits);
+
+// The notice for a process file, named `name`, that draws `drawn` of a stream's shapes; empty
+// when it draws kDrawingShare of them or more.
+std::string drawnShareNotice(const std::string& name, double drawn);

@@ -135,8 +135,8 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
                           dir);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.err.find("Notice: Process file sky130 (" + installed +
-                         "): its layers cover 100% of the shapes; --pdk or --process chooses "
-                         "another.\n"),
+                         "): its shown layers draw 50% of the shapes; --pdk or --process "
+                         "chooses another.\n"),
             std::string::npos)
       << run.err;
   EXPECT_NE(TempDir::read(dir.path("p.pov")).find("#declare tm1 = "), std::string::npos);
@@ -157,6 +157,43 @@ TEST(PictureTest, ProcessFilesBesideTheProgramAndTheStarterForOtherProcesses) {
             std::string::npos)
       << starter.err;
   EXPECT_NE(TempDir::read(dir.path("f.pov")).find("#declare tL231_0 = "), std::string::npos);
+}
+
+// The shipped file that draws the layout is chosen when another defines its layers too, and a
+// named file that draws little of it says so.
+TEST(PictureTest, TheProcessFileIsChosenByWhatItDraws) {
+  TempDir dir;
+  // A logo on gf180mcu's metal5 and metal4 (81/0, 46/0): sky130 knows layer 81 as its hidden
+  // areaid, so both files cover every shape.
+  GdsBuilder logo;
+  logo.library().structure("logo");
+  for (int i = 0; i < 6; ++i) logo.boundary(81, 0, rectangle(i * 2000, 0, i * 2000 + 1000, 8000));
+  logo.boundary(46, 0, rectangle(0, 9000, 12000, 10000));
+  logo.endStructure().endLibrary();
+  const Shell chosen =
+      picture(dir.write("logo.gds", logo.span()) + " " + dir.path("l.png") + " --dry-run", dir);
+  ASSERT_EQ(chosen.status, 0) << chosen.err;
+  EXPECT_NE(chosen.err.find("Notice: Process file gf180mcu ("), std::string::npos) << chosen.err;
+  EXPECT_NE(chosen.err.find("): its shown layers draw 100% of the shapes"), std::string::npos)
+      << chosen.err;
+
+  // sky130's met1 and one areaid marker, drawn with gf180mcu's file: it draws the marker alone.
+  GdsBuilder gds;
+  gds.library().structure("top");
+  for (int i = 0; i < 3; ++i) square(gds, 68, i * 2000, 0, 1000);
+  gds.boundary(81, 4, rectangle(0, 0, 6000, 1000));
+  gds.endStructure().endLibrary();
+  const std::string input = dir.write("sky.gds", gds.span());
+  const Shell named = picture(input + " " + dir.path("s.png") + " --pdk gf180mcu --dry-run", dir);
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_NE(named.err.find("/gf180mcu.txt draws 25% of the layout's shapes; the others lie on its "
+                           "hidden layers or on none of its layers: --pdk or --process chooses "
+                           "another file.\n"),
+            std::string::npos)
+      << named.err;
+  const Shell right = picture(input + " " + dir.path("s.png") + " --pdk sky130 --dry-run", dir);
+  ASSERT_EQ(right.status, 0) << right.err;
+  EXPECT_EQ(right.err.find(" draws "), std::string::npos) << right.err;
 }
 
 TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
