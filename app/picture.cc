@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "app/input_file.h"
@@ -24,6 +23,7 @@
 #include "app/process_choice.h"
 #include "app/process_starter.h"
 #include "app/stream_conversion.h"
+#include "base/parallel_for.h"
 #include "model/cell_library.h"
 #include "model/names.h"
 #include "model/placed_extent.h"
@@ -242,8 +242,7 @@ namespace {
 
 std::vector<std::string> povrayArguments(const PictureOptions& o, const std::string& scene,
                                          const std::string& image) {
-  const unsigned threads =
-      o.threads > 0 ? o.threads : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned threads = o.threads > 0 ? o.threads : usableProcessors();
   std::vector<std::string> arguments = {"-D",
                                         "+I" + scene,
                                         "+O" + image,

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "app/picture_files.h"
 #include "app/process_choice.h"
 #include "base/version.h"
 
@@ -43,7 +44,7 @@ const char* const kPictureUsage =
     "Picture\n"
     "  --size WxH            (default 1920x1080)\n"
     "  --quality draft|good|best  anti-aliasing (default good)\n"
-    "  --threads N           POV-Ray's threads (default: every core)\n"
+    "  --threads N           POV-Ray's threads (default: every core it may use)\n"
     "  --turntable N         N frames of an orbit, OUT with a frame number\n"
     "  --keep-scene FILE     keep the POV-Ray scene\n"
     "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
@@ -310,6 +311,9 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
   if (command.options.cut) {
     if (command.options.window) return fail("Error: Give --window or --cut, not both.");
     command.options.cut->keepAbove = keep == "above";
+  }
+  if (auto refusal = outputKindRefusal(paths[1], command.options.turntable > 0)) {
+    return fail(*refusal);
   }
   command.options.inputPath = paths[0];
   command.options.outputPath = paths[1];

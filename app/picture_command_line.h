@@ -34,7 +34,7 @@ struct PictureOptions {
   int width = 1920;
   int height = 1080;
   Quality quality = Quality::Good;
-  unsigned threads = 0;  // 0: every core
+  unsigned threads = 0;  // 0: every processor the process may run on
   double zscale = 1;
   LabelChoice labels = LabelChoice::Auto;
   std::vector<std::string> hide;

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "app/same_file.h"
@@ -59,6 +61,31 @@ std::optional<std::string> commonRefusal(const std::string& path, const std::str
 }
 
 }  // namespace
+
+const OutputKind* outputKindOf(const std::string& output) {
+  std::string extension = fs::path(output).extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const OutputKind& kind : kOutputKinds) {
+    if (extension == kind.extension) return &kind;
+  }
+  return nullptr;
+}
+
+std::optional<std::string> outputKindRefusal(const std::string& output, bool turntable) {
+  const OutputKind* kind = outputKindOf(output);
+  if (kind && (turntable || !kind->turntableOnly)) return std::nullopt;
+  if (kind) {
+    return "Error: \"" + output + "\" is a turntable's video: give --turntable N, or a .png.";
+  }
+  std::string kinds;
+  const std::size_t count = std::size(kOutputKinds);
+  for (std::size_t i = 0; i < count; ++i) {
+    kinds += i == 0 ? "" : i + 1 == count ? " or " : ", ";
+    kinds += kOutputKinds[i].what;
+  }
+  return "Error: \"" + output + "\" is no kind of file layrender-picture writes: give " + kinds +
+         ".";
+}
 
 std::optional<std::string> pictureRefusal(const std::string& output, const std::string& input) {
   if (auto refusal = commonRefusal(output, input, "picture")) return refusal;

@@ -5,6 +5,24 @@
 #include <string>
 #include <vector>
 
+// What a picture run writes, chosen by the extension of OUT: one entry per kind of file.
+struct OutputKind {
+  const char* extension;  // lower case, with its dot
+  bool turntableOnly;     // written only of a turntable (a video of its frames)
+  const char* what;       // for the error that lists the kinds
+};
+inline constexpr OutputKind kOutputKinds[] = {
+    {".png", false, ".png (a PNG picture; of a turntable, numbered PNG frames)"},
+};
+
+// The kind of file `output` asks for by its extension (in any case); none when it is none of
+// kOutputKinds.
+const OutputKind* outputKindOf(const std::string& output);
+
+// Why `output` cannot be written (an error line), or none: its extension is none of
+// kOutputKinds, or a turntable's kind without a turntable.
+std::optional<std::string> outputKindRefusal(const std::string& output, bool turntable);
+
 // Why the picture may not be written at `output`, as an error line, or none when it may: it is
 // the input itself, a folder, a GDS2 stream, or a file that is not a PNG picture.
 std::optional<std::string> pictureRefusal(const std::string& output, const std::string& input);

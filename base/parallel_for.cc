@@ -1,6 +1,8 @@
 // A shared counter hands out the task indices; the calling thread works as one of the workers.
 #include "base/parallel_for.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -17,8 +19,18 @@ constexpr unsigned kMostWorkers = 8;
 
 }  // namespace
 
+unsigned usableProcessors() {
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0) {
+    const int count = CPU_COUNT(&mask);
+    if (count > 0) return static_cast<unsigned>(count);
+  }
+  return std::max(std::thread::hardware_concurrency(), 1u);
+}
+
 unsigned defaultWorkers() {
-  return std::min(std::max(std::thread::hardware_concurrency(), 1u), kMostWorkers);
+  return std::min(usableProcessors(), kMostWorkers);
 }
 
 void parallelFor(std::size_t count, const std::function<void(std::size_t)>& task,

@@ -26,6 +26,7 @@ TEST(PictureCommandLineTest, TheDefaultsAndEveryOption) {
   EXPECT_EQ(plain.options.view, ViewKind::Iso);
   EXPECT_EQ(plain.options.labels, LabelChoice::Auto);
   EXPECT_EQ(plain.options.quality, Quality::Good);
+  EXPECT_FALSE(parse({"in.gds", "Out.PNG"}).exitStatus.has_value());
 
   const PictureCommand all =
       parse({"--top",     "spm",         "in.gds",      "--pdk=sky130", "--view",
@@ -144,6 +145,16 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
       {{"in.gds", "out.png", "--keep", "above"}, "Error: --keep goes with --cut."},
       {{"in.gds", "out.png", "--cut", "x=1", "--window", "0,0,2,2"},
        "Error: Give --window or --cut, not both."},
+      // A file of a kind it does not write; a layout given as the picture.
+      {{"in.gds", "out.jpg"},
+       "Error: \"out.jpg\" is no kind of file layrender-picture writes: give .png (a PNG "
+       "picture; of a turntable, numbered PNG frames)."},
+      {{"in.gds", "in.gds"},
+       "Error: \"in.gds\" is no kind of file layrender-picture writes: give .png (a PNG "
+       "picture; of a turntable, numbered PNG frames)."},
+      {{"in.gds", "out"},
+       "Error: \"out\" is no kind of file layrender-picture writes: give .png (a PNG "
+       "picture; of a turntable, numbered PNG frames)."},
   };
   for (const Case& c : cases) {
     const PictureCommand command = parse(c.arguments);

@@ -3,6 +3,7 @@
 // touching its edges at aspects from 1:3 to 3:1, the labels rule, a window, a turntable, and
 // each error's message, exit status and empty picture path.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <filesystem>
 #include <sstream>
@@ -194,6 +195,30 @@ TEST(PictureTest, TheProcessFileIsChosenByWhatItDraws) {
   const Shell right = picture(input + " " + dir.path("s.png") + " --pdk sky130 --dry-run", dir);
   ASSERT_EQ(right.status, 0) << right.err;
   EXPECT_EQ(right.err.find(" draws "), std::string::npos) << right.err;
+}
+
+// POV-Ray gets a thread for each processor the process may run on, not for each of the
+// machine's; --threads gives another count.
+TEST(PictureTest, PovRaysThreadsAreTheProcessorsThePictureMayUse) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 1000);
+  gds.endStructure().endLibrary();
+  const std::string input = dir.write("in.gds", gds.span());
+  // The first processor of this test's own: the machine's count may be far more.
+  cpu_set_t mask;
+  CPU_ZERO(&mask);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mask, &mask), 0);
+  std::size_t first = 0;
+  while (!CPU_ISSET(first, &mask)) ++first;
+  const std::string pinned = "taskset -c " + std::to_string(first) + " " + kPicture + " " + input +
+                             " " + dir.path("p.png") + " --dry-run";
+  const Shell one = shell(pinned, dir);
+  ASSERT_EQ(one.status, 0) << one.err;
+  EXPECT_NE(one.out.find(" +WT1 "), std::string::npos) << one.out;
+  const Shell named = shell(pinned + " --threads 5", dir);
+  EXPECT_NE(named.out.find(" +WT5 "), std::string::npos) << named.out;
 }
 
 TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
@@ -454,8 +479,8 @@ TEST(PictureTest, EachErrorEndsWithItsMessageAndLeavesNothing) {
     std::string picture;  // the path that must not change
   };
   const Case cases[] = {
-      {kPicture + " " + input + " " + input,
-       "Error: The picture \"" + input + "\" is the layout itself; nothing written.", input},
+      {kPicture + " " + other + " " + other,
+       "Error: The picture \"" + other + "\" is the layout itself; nothing written.", other},
       {kPicture + " " + input + " " + other,
        "Error: \"" + other + "\" is a GDS2 stream; the picture is not written over it.", other},
       {kPicture + " " + input + " " + notes,
