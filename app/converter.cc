@@ -2,10 +2,12 @@
 #include "app/converter.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "app/input_file.h"
+#include "app/interruption.h"
 #include "app/same_file.h"
 #include "app/scene_file.h"
 #include "app/stream_conversion.h"
@@ -26,9 +28,21 @@ void printSummary(Console& console, const ElementCounts& counts) {
       static_cast<long>(counts.arefCount));
 }
 
+// A scene that could not be written, with the system's reason when it gave one.
+void reportUnwritten(Console& console, const std::string& path, int error) {
+  if (error != 0) {
+    console.errf("Error: Unable to write scene file \"%s\": %s.\n", path.c_str(),
+                 std::strerror(error));
+  } else {
+    console.errf("Error: Unable to write scene file \"%s\".\n", path.c_str());
+  }
+}
+
 }  // namespace
 
 Converter::Converter(const CommandLine& commandLine, Console& console) {
+  // A signal ends the run with nothing written, whatever it was doing.
+  Interruption interruption;
   const SceneConfig sceneConfig =
       commandLine.configPath ? SceneConfig(*commandLine.configPath, console) : SceneConfig();
   if (!sceneConfig.isValid()) return;
@@ -74,10 +88,10 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
     return;
   }
 
-  SceneFile sceneFile;
+  SceneFile sceneFile(&interruption);
   std::FILE* sceneStream = sceneFile.open(commandLine.outputPath);
   if (!sceneStream) {
-    console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
+    reportUnwritten(console, commandLine.outputPath, sceneFile.error());
     input.close();
     printSummary(console, ElementCounts{});
     return;
@@ -96,14 +110,16 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
   // A scene without the top cell or the box, or one that was not written whole, leaves
   // whatever was at the scene path as it was.
   bool written = scene.close();
+  int error = scene.error();
   if (written && result.sceneWritten) {
-    written = sceneFile.keep();
+    interruption.finish([&] {
+      written = sceneFile.keep();
+      error = sceneFile.error();
+    });
   } else {
     sceneFile.discard();
   }
-  if (!written) {
-    console.errf("Error: Unable to write scene file \"%s\".\n", commandLine.outputPath.c_str());
-  }
+  if (!written) reportUnwritten(console, commandLine.outputPath, error);
   input.close();
   printSummary(console, result.counts);
   exitStatus_ = result.complete && written ? 0 : 1;

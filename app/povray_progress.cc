@@ -77,6 +77,14 @@ void PovrayProgress::line(std::string_view text) {
                                                                     : text.substr(parseError));
     inParseError_ = true;
   }
+  // Its exceptions' texts, printed by themselves or after "what():", often between progress
+  // lines: up to the full stop.
+  const std::size_t cannot = text.find("Cannot ");
+  if (cannot != std::string_view::npos && cannot_.empty()) {
+    const std::size_t stop = text.find('.', cannot);
+    cannot_ =
+        std::string(text.substr(cannot, stop == std::string_view::npos ? stop : stop + 1 - cannot));
+  }
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

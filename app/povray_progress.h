@@ -25,6 +25,9 @@ class PovrayProgress {
   bool outOfMemory() const { return outOfMemory_; }
   // The last line that reported a fatal error, else empty.
   const std::string& lastError() const { return lastError_; }
+  // POV-Ray's own reason of the first thing it could not do ("Cannot write PNG data",
+  // "Cannot access data in file."), wherever it stood in its output, else empty.
+  const std::string& cannot() const { return cannot_; }
 
  private:
   void line(std::string_view text);
@@ -40,6 +43,7 @@ class PovrayProgress {
   bool inParseError_ = false;
   std::string parseError_;
   std::string lastError_;
+  std::string cannot_;
 };
 
 // One line of the progress bar, `width` characters of bar: "[####......]  42% traced, 0:12

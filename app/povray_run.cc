@@ -3,13 +3,17 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+
+#include "app/interruption.h"
 
 std::optional<std::string> findOnPath(const std::string& program) {
   if (program.find('/') != std::string::npos) {
@@ -32,34 +36,9 @@ std::optional<std::string> findOnPath(const std::string& program) {
   }
 }
 
-namespace {
-
-// Ignores interrupts and terminations while alive, restoring the earlier handling after.
-class SignalsToChild {
- public:
-  SignalsToChild() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGTERM, &ignore, &terminate_);
-  }
-  ~SignalsToChild() {
-    sigaction(SIGINT, &interrupt_, nullptr);
-    sigaction(SIGTERM, &terminate_, nullptr);
-  }
-  SignalsToChild(const SignalsToChild&) = delete;
-  SignalsToChild& operator=(const SignalsToChild&) = delete;
-
- private:
-  struct sigaction interrupt_ {};
-  struct sigaction terminate_ {};
-};
-
-}  // namespace
-
 PovrayExit runPovray(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::function<void(std::string_view)>& output) {
+                     const std::function<void(std::string_view)>& output,
+                     Interruption* interruption) {
   PovrayExit result;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -68,25 +47,40 @@ PovrayExit runPovray(const std::string& program, const std::vector<std::string>&
 
   int pipeEnds[2];
   if (pipe2(pipeEnds, O_CLOEXEC) != 0) return result;
-  const SignalsToChild signals;
-  const pid_t child = fork();
+  const pid_t parent = getpid();
+  const auto start = [&] {
+    const pid_t forked = fork();
+    if (forked == 0) {
+      // The child: its own process group, the signals' default handling (those ignored stay
+      // ignored), killed when the parent dies (also when it died before this line), stdin
+      // and stdout on /dev/null, stderr on the pipe.
+      setpgid(0, 0);
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+          std::signal(signal, SIG_DFL);
+        }
+      }
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+      }
+      dup2(pipeEnds[1], STDERR_FILENO);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    // Its own group whichever of the two runs first, so that the group is whole when stopped.
+    if (forked > 0) setpgid(forked, forked);
+    return forked;
+  };
+  const pid_t child = interruption ? interruption->startRenderer(start) : start();
   if (child < 0) {
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     return result;
-  }
-  if (child == 0) {
-    // The child: default signal handling, stdin and stdout on /dev/null, stderr on the pipe.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    const int null = open("/dev/null", O_RDWR);
-    if (null >= 0) {
-      dup2(null, STDIN_FILENO);
-      dup2(null, STDOUT_FILENO);
-    }
-    dup2(pipeEnds[1], STDERR_FILENO);
-    execv(program.c_str(), argv.data());
-    _exit(127);
   }
   close(pipeEnds[1]);
   char buffer[4096];
@@ -103,8 +97,12 @@ PovrayExit runPovray(const std::string& program, const std::vector<std::string>&
   int status = 0;
   struct rusage usage {};
   while (wait4(child, &status, 0, &usage) < 0) {
-    if (errno != EINTR) return result;
+    if (errno != EINTR) {
+      if (interruption) interruption->rendererEnded();
+      return result;
+    }
   }
+  if (interruption) interruption->rendererEnded();
   result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);

@@ -17,9 +17,12 @@ struct PovrayExit {
   long peakKilobytes = 0;  // its peak resident memory
 };
 
+class Interruption;
+
 // Runs `program` with `arguments`, standard input closed and standard output discarded,
-// handing each piece of its standard error to `output` as it arrives. While it runs, an
-// interrupt or termination of this process reaches the child only, so that the caller can
-// clean up after it.
+// handing each piece of its standard error to `output` as it arrives. It runs as the leader
+// of its own process group, which `interruption` stops when a signal ends the run, and it is
+// killed if this process dies first.
 PovrayExit runPovray(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::function<void(std::string_view)>& output);
+                     const std::function<void(std::string_view)>& output,
+                     Interruption* interruption = nullptr);

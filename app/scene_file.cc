@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <random>
 
+#include "app/interruption.h"
+
 namespace {
 
 // Whether `info` is the file of the program's own standard output or error (as /dev/stdout
@@ -28,6 +30,7 @@ bool isConsoleFile(const struct stat& info) {
 
 std::FILE* SceneFile::open(const std::string& path) {
   discard();
+  error_ = 0;
   target_ = path;
   struct stat info;
   if (::stat(path.c_str(), &info) == 0) {
@@ -54,8 +57,12 @@ std::FILE* SceneFile::open(const std::string& path) {
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(unique));
     std::string name = stem + suffix;
     // 0666 under the umask, as the file would get if it were created at its path.
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    int fd = -1;
+    const auto create = [&] {
+      fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      return fd >= 0;
+    };
+    if (interruption_ ? !interruption_->make(name, create) : !create()) {
       if (errno == EEXIST) continue;
       error_ = errno;
       return nullptr;
@@ -64,28 +71,43 @@ std::FILE* SceneFile::open(const std::string& path) {
     if (!file) {
       error_ = errno;
       ::close(fd);
-      ::unlink(name.c_str());
+      temporary_ = std::move(name);
+      discard();
       return nullptr;
     }
     temporary_ = std::move(name);
     return file;
   }
+  error_ = EEXIST;
   return nullptr;
 }
 
 bool SceneFile::keep() {
   if (temporary_.empty()) return true;
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    error_ = errno;
-    discard();
-    return false;
+  bool kept = false;
+  const auto rename = [&] {
+    kept = std::rename(temporary_.c_str(), target_.c_str()) == 0;
+    if (!kept) {
+      error_ = errno;
+      ::unlink(temporary_.c_str());
+    }
+  };
+  if (interruption_) {
+    interruption_->settle(temporary_, rename);
+  } else {
+    rename();
   }
   temporary_.clear();
-  return true;
+  return kept;
 }
 
 void SceneFile::discard() {
   if (temporary_.empty()) return;
-  ::unlink(temporary_.c_str());
+  const auto remove = [this] { ::unlink(temporary_.c_str()); };
+  if (interruption_) {
+    interruption_->settle(temporary_, remove);
+  } else {
+    remove();
+  }
   temporary_.clear();
 }

@@ -1,12 +1,16 @@
-// The scene file of a run: written beside its place and put there only when the scene is kept.
+// A file that a run writes (a scene, a picture): written beside its place and put there only
+// when it is complete.
 #pragma once
 
 #include <cstdio>
 #include <string>
 
+class Interruption;
+
 class SceneFile {
  public:
-  SceneFile() = default;
+  // With an `interruption`, the file in the making is removed when a signal ends the run.
+  explicit SceneFile(Interruption* interruption = nullptr) : interruption_(interruption) {}
   SceneFile(const SceneFile&) = delete;
   SceneFile& operator=(const SceneFile&) = delete;
   // Removes a temporary file that was not put in place.
@@ -25,8 +29,12 @@ class SceneFile {
   void discard();
   // The system's error number of the last open() or keep() that failed.
   int error() const { return error_; }
+  // Where the file is being written: the new file beside its path, or its path for a direct
+  // write, until keep() or discard().
+  const std::string& writtenPath() const { return temporary_.empty() ? target_ : temporary_; }
 
  private:
+  Interruption* interruption_;
   std::string target_;
   std::string temporary_;  // empty when writing directly or once kept or removed
   int error_ = 0;

@@ -1,6 +1,8 @@
 // The scene sink: room in the buffer, flushing and closing.
 #include "scene/scene_sink.h"
 
+#include <cerrno>
+
 SceneSink::SceneSink(std::FILE* file) : file_(file) {
   buffer_.resize(kFlushAt + kMaxNumberText);
 }
@@ -27,7 +29,7 @@ void SceneSink::writeBlock(std::string_view text) {
     return;
   }
   flush();
-  if (!failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  if (!failed_ && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) fail();
 }
 
 const std::string& SceneSink::text() const {
@@ -37,15 +39,20 @@ const std::string& SceneSink::text() const {
 
 void SceneSink::flush() {
   if (!file_ || used_ == 0) return;
-  if (!failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_) failed_ = true;
+  if (!failed_ && std::fwrite(buffer_.data(), 1, used_, file_) != used_) fail();
   used_ = 0;
+}
+
+void SceneSink::fail() {
+  if (!failed_) error_ = errno;
+  failed_ = true;
 }
 
 bool SceneSink::close() {
   if (!file_) return !failed_;
   flush();
-  if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  if (std::fflush(file_) != 0 || std::ferror(file_)) fail();
+  if (std::fclose(file_) != 0) fail();
   file_ = nullptr;
   return !failed_;
 }

@@ -48,6 +48,8 @@ class SceneSink {
 
   // Flushes and closes the file; false when any write failed. The in-memory form returns true.
   bool close();
+  // The system's error number of the first write that failed (0 when none did, or it said none).
+  int error() const { return error_; }
   // The text written so far (in memory: all of it; with a file: what is not yet flushed).
   const std::string& text() const;
   // The text held, without trimming the room after it.
@@ -62,11 +64,13 @@ class SceneSink {
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   void makeRoom(std::size_t count);
   void flush();
+  void fail();
 
   // Only the first used_ bytes are text; the rest is room. text() trims it to the text.
   mutable std::string buffer_;
   std::size_t used_ = 0;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  int error_ = 0;
   WrittenCells declared_;
 };

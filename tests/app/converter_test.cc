@@ -94,7 +94,8 @@ TEST(ConverterTest, SceneThatCannotBeOpenedStillClosesWithTheSummary) {
   RunResult r = run({input, scene, {}, process, {}, false, false});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, std::string("\n") + kZeroSummary);
-  EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\".\n");
+  EXPECT_EQ(r.err,
+            "Error: Unable to write scene file \"" + scene + "\": No such file or directory.\n");
 }
 
 TEST(ConverterTest, ProcessFileChoice) {

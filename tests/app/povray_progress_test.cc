@@ -68,6 +68,21 @@ TEST(PovrayProgressTest, TheReasonsOfAFailure) {
   PovrayProgress memory;
   memory.feed("Parsing 9000K tokens\rFatal error in parser: Out of memory.\n");
   EXPECT_TRUE(memory.outOfMemory());
+  EXPECT_EQ(parse.cannot(), "Cannot parse input.");
+
+  // A full disk: POV-Ray's reason between progress lines, and after "what():".
+  PovrayProgress full;
+  full.feed(
+      "Rendered 1024 of 90000 pixels (1%)Cannot access data in file.Rendered 2048 of 90000 "
+      "pixels (2%)\rFatal error in renderer: Frontend halted render.\n");
+  EXPECT_EQ(full.cannot(), "Cannot access data in file.");
+  EXPECT_EQ(full.lastError(), "Fatal error in renderer: Frontend halted render.");
+  PovrayProgress aborted;
+  aborted.feed(
+      "terminate called after throwing an instance of 'pov_base::Exception'\n  what():  Cannot "
+      "write PNG data\n");
+  EXPECT_EQ(aborted.cannot(), "Cannot write PNG data");
+
   PovrayProgress allocation;
   allocation.feed("terminate called after throwing an instance of 'std::bad_alloc'\n");
   EXPECT_TRUE(allocation.outOfMemory());

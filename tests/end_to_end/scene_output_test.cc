@@ -235,7 +235,7 @@ TEST_F(SceneOutputTest, ASceneNotWrittenWholeLeavesTheOldOne) {
                             "/examples/process/sky130.txt > /dev/null; }",
                         dir_);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\".\n");
+  EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\": File too large.\n");
   EXPECT_EQ(TempDir::read(scene), kOldScene);
   EXPECT_EQ(names(), before);
 }
@@ -291,17 +291,20 @@ TEST_F(SceneOutputTest, ScenesWithTheTopCellOrTheBoxReplaceTheOldOne) {
 }
 
 // Where no new file can be made beside the scene path, the run says as it did when the scene
-// could not be opened. A folder that does not exist, or a file in place of the folder, cannot
-// be written even by root.
+// could not be opened, with the system's reason. A folder that does not exist, or a file in
+// place of the folder, cannot be written even by root.
 TEST_F(SceneOutputTest, AFolderThatCannotBeWritten) {
-  for (const std::string& scene :
-       {dir_.path("no/such/folder/out.pov"), input_ + "/out.pov", dir_.path("")}) {
+  const std::pair<std::string, const char*> cases[] = {
+      {dir_.path("no/such/folder/out.pov"), "No such file or directory"},
+      {input_ + "/out.pov", "Not a directory"},
+      {dir_.path(""), "Is a directory"}};
+  for (const auto& [scene, reason] : cases) {
     SCOPED_TRACE(scene);
     const std::set<std::string> before = names();
     const Shell r = run(input_ + " " + scene);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "\n" + kZeroSummary);
-    EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\".\n");
+    EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\": " + reason + ".\n");
     EXPECT_EQ(names(), before);
     EXPECT_EQ(TempDir::read(input_), layout_);
   }
