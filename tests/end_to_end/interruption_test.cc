@@ -1,0 +1,72 @@
+// Signals to a run of either program: POV-Ray stopped with its whole process group, no file of
+// the run left behind, the picture and the scene as they were, one line and the signal's
+// exit status; and no POV-Ray outlives a caller killed outright.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gds/gds_builder.h"
+#include "tests/support/child_run.h"
+#include "tests/support/instrumented.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* kProcess =
+    "LayerStart: metal1\nLayer: 68\nDatatype: 20\nHeight: 1376\nThickness: 360\nShow: 1\n"
+    "LayerEnd\n";
+
+struct Interrupt {
+  int signal;
+  int status;
+};
+constexpr Interrupt kInterrupts[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}};
+
+// The hidden files and folders of `dir`: whatever a run made there for itself.
+std::vector<std::string> hiddenIn(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path(""))) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(".")) names.push_back(name);
+  }
+  return names;
+}
+
+// Enough boundaries that the verbose trace overfills a pipe: the run waits for a reader with
+// its scene half written.
+std::string manyBoundaries(const TempDir& dir) {
+  GdsBuilder gds;
+  gds.library().structure("top");
+  for (std::int32_t i = 0; i < 4000; ++i) {
+    gds.boundary(68, 20, rectangle(i * 500, 0, i * 500 + 300, 2720));
+  }
+  gds.endStructure().endLibrary();
+  return dir.write("in.gds", gds.span());
+}
+
+}  // namespace
+
+TEST(InterruptionTest, ASignalDuringTheConversionLeavesTheSceneAsItWas) {
+  TempDir dir;
+  const std::string input = manyBoundaries(dir);
+  const std::string process = dir.write("process.txt", kProcess);
+  const std::string scene = dir.write("out.pov", "// the scene of an earlier run\n");
+  for (const Interrupt& interrupt : kInterrupts) {
+    SCOPED_TRACE(interrupt.signal);
+    ChildRun run({LAYRENDER_BINARY, input, scene, "-p", process, "-v"}, dir.path("err.txt"), true);
+    // The scene is in the making once its new file is there; the full pipe holds the run.
+    ASSERT_TRUE(ChildRun::until([&] { return !hiddenIn(dir).empty(); }, 30));
+    ASSERT_FALSE(run.wait(0.05)) << run.err();
+    run.signal(interrupt.signal);
+    EXPECT_EQ(run.wait(30), interrupt.status);
+    EXPECT_EQ(run.err(), "Interrupted; nothing written.\n");
+    EXPECT_EQ(TempDir::read(scene), "// the scene of an earlier run\n");
+    EXPECT_TRUE(hiddenIn(dir).empty());
+  }
+}
