@@ -1,4 +1,5 @@
-// Laying out, placing and triangulating the labels of a structure for the merged form.
+// Laying out each string of the labels once, placing the labels as its instances, and writing
+// both for the merged form.
 #include "scene/label_mesh.h"
 
 #include <unistd.h>
@@ -7,7 +8,12 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <cstring>
 #include <string_view>
+
+#include "scene/merged_numbers.h"
+#include "scene/number_format.h"
+#include "scene/scene_names.h"
 
 namespace {
 
@@ -102,100 +108,315 @@ void layOut(std::string_view text, const LabelFont& font, std::vector<PlacedGlyp
   }
 }
 
-LabelLayer& layerFor(LabelMesh& mesh, const TextLabel& label) {
-  for (LabelLayer& layer : mesh.layers) {
-    if (layer.layerName == label.layerName && layer.height == label.height) return layer;
-  }
-  LabelLayer& layer = mesh.layers.emplace_back();
-  layer.layerName = label.layerName;
-  layer.height = label.height;
-  return layer;
+// The string of a text: up to its first NUL byte.
+std::string_view stringOf(std::string_view text) {
+  return text.substr(0, text.find('\0'));
 }
 
-template <typename Texts>
-LabelMesh meshOf(const Texts& texts, const LabelFont& font, double farthest) {
-  LabelMesh mesh;
+// A string's coordinates are millionths of an em: written as such, and its box taken from
+// the same numbers, so that a justified edge falls where the anchor puts it.
+constexpr int kEmDigits = 6;
+constexpr double kEmScale = 1e6;
+
+std::int64_t emNumber(double ems) {
+  return static_cast<std::int64_t>(std::llround(ems * kEmScale));
+}
+
+double onEmGrid(double ems) {
+  return static_cast<double>(emNumber(ems)) / kEmScale;
+}
+
+// FNV-1a of the bytes, after `salt` bytes of 1 (another name where two strings meet on one).
+std::uint64_t hashOf(std::string_view text, int salt) {
+  std::uint64_t h = 14695981039346656037ull;
+  const auto mix = [&h](unsigned char byte) {
+    h ^= byte;
+    h *= 1099511628211ull;
+  };
+  for (int i = 0; i < salt; ++i) mix(1);
+  for (const char c : text) mix(static_cast<unsigned char>(c));
+  return h;
+}
+
+void writeId(SceneSink& scene, std::uint64_t id) {
+  char text[20] = {'l', 'b', 'l', '_'};
+  for (int i = 0; i < 16; ++i) {
+    text[4 + i] = "0123456789abcdef"[(id >> (60 - 4 * i)) & 15];
+  }
+  scene.write(std::string_view(text, sizeof text));
+}
+
+}  // namespace
+
+void LabelStrings::add(std::string_view text) {
+  text = stringOf(text);
+  if (index_.find(std::string(text)) != index_.end()) return;
   std::vector<PlacedGlyph> placed;
-  for (const TextLabel& label : texts) {
-    if (!label.text) continue;
-    layOut(*label.text, font, placed);
-    if (placed.empty() || label.mag == 0) continue;
-
-    // The box of the laid-out string, glyph steps.
-    double left = std::numeric_limits<double>::max();
-    double right = -left;
-    double bottom = left;
-    double top = -left;
-    for (const PlacedGlyph& g : placed) {
-      left = std::min(left, static_cast<double>(g.pen + g.shape->low.x));
-      right = std::max(right, static_cast<double>(g.pen + g.shape->high.x));
-      bottom = std::min(bottom, static_cast<double>(g.shape->low.y));
-      top = std::max(top, static_cast<double>(g.shape->high.y));
-    }
-    // PRESENTATION: horizontally left, centre, right; vertically top, middle, bottom (the
-    // unused value 3 as 0).
-    const double dx = label.hJustify == 1   ? -(left + right) / 2
-                      : label.hJustify == 2 ? -right
-                                            : -left;
-    const double dy = label.vJustify == 1   ? -(bottom + top) / 2
-                      : label.vJustify == 2 ? -bottom
-                                            : -top;
-    // One em is one user unit at magnification 1; the stored rotation is the negated angle.
-    const double scale = static_cast<double>(label.mag) / (font.unitsPerEm() * kGlyphSteps);
-    const double flip = label.reflected != 0 ? -1 : 1;
-    const double angle = -static_cast<double>(label.rotation.y) * std::numbers::pi / 180;
-    double c = std::cos(angle);
-    double s = std::sin(angle);
-    // Quarter turns exactly.
-    if (std::fmod(static_cast<double>(label.rotation.y), 90) == 0) {
-      c = std::round(c);
-      s = std::round(s);
-    }
-    const double ax = label.x;
-    const double ay = label.y;
-    const double reach = std::fabs(scale) * std::hypot(right - left, top - bottom) +
-                         std::hypot(ax, ay) + std::fabs(scale) * std::hypot(dx, dy);
-    if (!std::isfinite(reach) || !std::isfinite(c) || !(reach <= farthest)) {
-      ++mesh.leftOut;
-      continue;
-    }
-
-    LabelLayer& layer = layerFor(mesh, label);
-    std::size_t points = layer.points.size();
-    for (const PlacedGlyph& g : placed) points += g.shape->outline.points.size();
-    if (points >= std::numeric_limits<std::uint32_t>::max()) {
-      ++mesh.leftOut;
-      continue;
-    }
-    for (const PlacedGlyph& g : placed) {
-      const LayerOutline& outline = g.shape->outline;
-      for (std::size_t p = 0; p < outline.polygonCount(); ++p) {
-        const PolygonView polygon = outline.polygon(p);
-        const auto first = static_cast<std::uint32_t>(layer.points.size());
-        for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
-          for (const OutlinePoint& q : polygon.ring(r)) {
-            const double x = (static_cast<double>(g.pen + q.x) + dx) * scale;
-            const double y = (static_cast<double>(q.y) + dy) * scale * flip;
-            layer.points.push_back({ax + x * c - y * s, ay + x * s + y * c});
-          }
-          layer.ringStart.push_back(layer.points.size());
+  layOut(text, *font_, placed);
+  if (placed.empty()) return;
+  LabelString string;
+  // Glyph steps to ems.
+  const double em = 1 / (font_->unitsPerEm() * kGlyphSteps);
+  double left = std::numeric_limits<double>::max();
+  double right = -left;
+  double bottom = left;
+  double top = -left;
+  for (const PlacedGlyph& g : placed) {
+    left = std::min(left, static_cast<double>(g.pen + g.shape->low.x));
+    right = std::max(right, static_cast<double>(g.pen + g.shape->high.x));
+    bottom = std::min(bottom, static_cast<double>(g.shape->low.y));
+    top = std::max(top, static_cast<double>(g.shape->high.y));
+    const LayerOutline& outline = g.shape->outline;
+    for (std::size_t p = 0; p < outline.polygonCount(); ++p) {
+      const PolygonView polygon = outline.polygon(p);
+      const auto first = static_cast<std::uint32_t>(string.points.size());
+      for (std::size_t r = 0; r < polygon.ringCount(); ++r) {
+        for (const OutlinePoint& q : polygon.ring(r)) {
+          string.points.push_back({onEmGrid(static_cast<double>(g.pen + q.x) * em),
+                                   onEmGrid(static_cast<double>(q.y) * em)});
         }
-        for (std::size_t t = g.shape->firstTriangle[p]; t < g.shape->firstTriangle[p + 1]; ++t) {
-          const Triangle& tri = g.shape->triangles[t];
-          layer.triangles.push_back({first + tri[0], first + tri[1], first + tri[2]});
-        }
+        string.ringStart.push_back(string.points.size());
       }
+      for (std::size_t t = g.shape->firstTriangle[p]; t < g.shape->firstTriangle[p + 1]; ++t) {
+        const Triangle& tri = g.shape->triangles[t];
+        string.triangles.push_back({first + tri[0], first + tri[1], first + tri[2]});
+      }
+    }
+  }
+  string.left = onEmGrid(left * em);
+  string.right = onEmGrid(right * em);
+  string.bottom = onEmGrid(bottom * em);
+  string.top = onEmGrid(top * em);
+  for (int salt = 0;; ++salt) {
+    string.id = hashOf(text, salt);
+    if (ids_.emplace(string.id, strings_.size()).second) break;
+  }
+  index_.emplace(std::string(text), strings_.size());
+  strings_.push_back(std::move(string));
+}
+
+std::optional<std::size_t> LabelStrings::find(std::string_view text) const {
+  const auto found = index_.find(std::string(stringOf(text)));
+  if (found == index_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<LabelInstance> placeLabel(const TextLabel& label, const LabelString& string,
+                                        double farthest, double anchorGrid) {
+  if (label.mag == 0) return std::nullopt;
+  // PRESENTATION: horizontally left, centre, right; vertically top, middle, bottom (the
+  // unused value 3 as 0).
+  const double dx = label.hJustify == 1   ? -(string.left + string.right) / 2
+                    : label.hJustify == 2 ? -string.right
+                                          : -string.left;
+  const double dy = label.vJustify == 1   ? -(string.bottom + string.top) / 2
+                    : label.vJustify == 2 ? -string.bottom
+                                          : -string.top;
+  // One em is one user unit at magnification 1; the stored rotation is the negated angle.
+  const double scale = static_cast<double>(label.mag);
+  const double flip = label.reflected != 0 ? -1 : 1;
+  const double angle = -static_cast<double>(label.rotation.y) * std::numbers::pi / 180;
+  double c = std::cos(angle);
+  double s = std::sin(angle);
+  // Quarter turns exactly.
+  if (std::fmod(static_cast<double>(label.rotation.y), 90) == 0) {
+    c = std::round(c);
+    s = std::round(s);
+  }
+  double ax = label.x;
+  double ay = label.y;
+  if (anchorGrid > 0 && std::isfinite(anchorGrid)) {
+    const auto snapped = [anchorGrid](double v) {
+      const double steps = std::round(v / anchorGrid);
+      return std::fabs(steps) < 1e18 ? steps * anchorGrid : v;
+    };
+    ax = snapped(ax);
+    ay = snapped(ay);
+  }
+  const double reach =
+      std::fabs(scale) * std::hypot(string.right - string.left, string.top - string.bottom) +
+      std::hypot(ax, ay) + std::fabs(scale) * std::hypot(dx, dy);
+  if (!std::isfinite(reach) || !std::isfinite(c) || !(reach <= farthest)) return std::nullopt;
+  LabelInstance placed;
+  placed.layerName = label.layerName;
+  placed.height = label.height;
+  placed.xx = scale * c;
+  placed.xy = scale * s;
+  placed.yx = -scale * flip * s;
+  placed.yy = scale * flip * c;
+  placed.dx = ax + dx * placed.xx + dy * placed.yx;
+  placed.dy = ay + dx * placed.xy + dy * placed.yy;
+  return placed;
+}
+
+namespace {
+
+template <typename Texts>
+LabelInstances instancesOf(const Texts& texts, const LabelStrings& strings, double farthest,
+                           double anchorGrid) {
+  LabelInstances labels;
+  for (const TextLabel& label : texts) {
+    if (!label.text || label.mag == 0) continue;
+    const std::optional<std::size_t> string = strings.find(*label.text);
+    if (!string) continue;
+    std::optional<LabelInstance> placed =
+        placeLabel(label, strings.strings()[*string], farthest, anchorGrid);
+    if (!placed) {
+      ++labels.leftOut;
+      continue;
+    }
+    placed->string = *string;
+    labels.instances.push_back(*placed);
+  }
+  return labels;
+}
+
+}  // namespace
+
+LabelInstances labelInstancesOf(const std::vector<TextLabel>& texts, const LabelStrings& strings,
+                                double farthest, double anchorGrid) {
+  return instancesOf(texts, strings, farthest, anchorGrid);
+}
+
+LabelInstances labelInstancesOf(const Cell& cell, const LabelStrings& strings, double farthest,
+                                double anchorGrid) {
+  return instancesOf(cell.texts(), strings, farthest, anchorGrid);
+}
+
+LabelMesh labelMeshOf(const LabelInstances& labels, const LabelStrings& strings) {
+  LabelMesh mesh;
+  for (const LabelInstance& label : labels.instances) {
+    LabelLayer* layer = nullptr;
+    for (LabelLayer& l : mesh.layers) {
+      if (l.layerName == label.layerName && l.height == label.height) layer = &l;
+    }
+    if (!layer) {
+      layer = &mesh.layers.emplace_back();
+      layer->layerName = label.layerName;
+      layer->height = label.height;
+    }
+    const LabelString& string = strings.strings()[label.string];
+    if (layer->points.size() + string.points.size() >= std::numeric_limits<std::uint32_t>::max()) {
+      continue;
+    }
+    const auto first = static_cast<std::uint32_t>(layer->points.size());
+    for (const LabelPoint& p : string.points) layer->points.push_back(label.place(p));
+    for (std::size_t r = 1; r < string.ringStart.size(); ++r) {
+      layer->ringStart.push_back(first + string.ringStart[r]);
+    }
+    for (const Triangle& tri : string.triangles) {
+      layer->triangles.push_back({first + tri[0], first + tri[1], first + tri[2]});
     }
   }
   return mesh;
 }
 
-}  // namespace
-
-LabelMesh labelMeshOf(const Cell& cell, const LabelFont& font, double farthest) {
-  return meshOf(cell.texts(), font, farthest);
+std::uint64_t labelFaces(const LabelInstances& labels, const LabelStrings& strings) {
+  std::uint64_t faces = 0;
+  for (const LabelInstance& label : labels.instances) {
+    const LabelString& string = strings.strings()[label.string];
+    faces += 2 * string.triangles.size() + 2 * string.points.size();
+  }
+  return faces;
 }
 
-LabelMesh labelMeshOf(const std::vector<TextLabel>& texts, const LabelFont& font, double farthest) {
-  return meshOf(texts, font, farthest);
+std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
+                                const std::vector<bool>& used) {
+  std::uint64_t faces = 0;
+  char text[kMaxDecimalText];
+  const std::string base(text, formatShortest(text, kTextThickness));
+  constexpr std::size_t kFaceRoom = 3 * 21 + 5;
+  const auto face = [&scene](std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    char* o = scene.reserve(kFaceRoom);
+    *o++ = ',';
+    *o++ = '<';
+    o = formatInt(o, static_cast<std::int64_t>(a));
+    *o++ = ',';
+    o = formatInt(o, static_cast<std::int64_t>(b));
+    *o++ = ',';
+    o = formatInt(o, static_cast<std::int64_t>(c));
+    *o++ = '>';
+    scene.commit(o);
+  };
+  for (std::size_t i = 0; i < strings.strings().size(); ++i) {
+    if (i >= used.size() || !used[i]) continue;
+    const LabelString& string = strings.strings()[i];
+    scene.write("#declare ");
+    writeId(scene, string.id);
+    scene.write(" = mesh2{vertex_vectors{");
+    scene.writeInt(static_cast<std::int64_t>(2 * string.points.size()));
+    // Each point at the top, then at the base.
+    for (const LabelPoint& p : string.points) {
+      for (const bool top : {true, false}) {
+        char* o = scene.reserve(2 * kMaxShiftedInt + base.size() + 5);
+        *o++ = ',';
+        *o++ = '<';
+        o = formatSteps(o, emNumber(p.x), kEmDigits);
+        *o++ = ',';
+        o = formatSteps(o, emNumber(p.y), kEmDigits);
+        *o++ = ',';
+        if (top) {
+          *o++ = '0';
+        } else {
+          std::memcpy(o, base.data(), base.size());
+          o += base.size();
+        }
+        *o++ = '>';
+        scene.commit(o);
+      }
+    }
+    const std::uint64_t count = 2 * string.triangles.size() + 2 * string.points.size();
+    scene.write("}\nface_indices{");
+    scene.writeInt(static_cast<std::int64_t>(count));
+    for (const Triangle& tri : string.triangles) {
+      face(2 * std::uint64_t{tri[0]}, 2 * std::uint64_t{tri[1]}, 2 * std::uint64_t{tri[2]});
+      face(2 * std::uint64_t{tri[0]} + 1, 2 * std::uint64_t{tri[1]} + 1,
+           2 * std::uint64_t{tri[2]} + 1);
+    }
+    // The walls: two faces for each edge of a ring.
+    for (std::size_t r = 0; r + 1 < string.ringStart.size(); ++r) {
+      const std::uint64_t start = 2 * string.ringStart[r];
+      const std::uint64_t n = string.ringStart[r + 1] - string.ringStart[r];
+      for (std::uint64_t j = 0; j < n; ++j) {
+        const std::uint64_t a = start + 2 * j;
+        const std::uint64_t b = start + 2 * ((j + 1) % n);
+        face(a, b, b + 1);
+        face(a, b + 1, a + 1);
+      }
+    }
+    scene.write("}}\n");
+    faces += count;
+  }
+  return faces;
+}
+
+void writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
+                         const LabelStrings& strings) {
+  // Without the sign of a zero ("-0").
+  const auto number = [&scene](double v) {
+    scene.commit(formatShortest(scene.reserve(kMaxDecimalText), v == 0 ? 0.0 : v));
+  };
+  for (const LabelInstance& label : labels.instances) {
+    scene.write("object{");
+    writeId(scene, strings.strings()[label.string].id);
+    scene.write(" matrix<");
+    for (const double v : {label.xx, label.xy}) {
+      number(v);
+      scene.write(',');
+    }
+    scene.write("0,");
+    for (const double v : {label.yx, label.yy}) {
+      number(v);
+      scene.write(',');
+    }
+    scene.write("0,0,0,1,");
+    number(label.dx);
+    scene.write(',');
+    number(label.dy);
+    scene.write(',');
+    scene.commit(formatShortest(scene.reserve(kMaxDecimalText), -label.height));
+    scene.write("> texture{");
+    writeTextureId(scene, label.layerName ? std::string_view(*label.layerName) : std::string_view());
+    scene.write("}}\n");
+  }
 }

@@ -35,27 +35,55 @@ bool hasTexts(const Cell& cell) {
   return false;
 }
 
-// The cell's labels as geometry when they are drawn so.
-LabelMesh labelsOf(const Cell& cell, const LabelFont* font, const GeometryUnits& units) {
-  return font && hasTexts(cell) ? labelMeshOf(cell, *font, farthestLabel(units.userUnit))
-                                : LabelMesh{};
+// The cell's labels as instances of the string meshes when they are drawn so.
+LabelInstances labelsOf(const Cell& cell, const LabelStrings* strings, const GeometryUnits& units) {
+  return strings && hasTexts(cell)
+             ? labelInstancesOf(cell, *strings, farthestLabel(units.userUnit),
+                                labelAnchorGrid(units.userUnit))
+             : LabelInstances{};
 }
 
-// The geometry of a cell that is not tiled: its shapes (when it has any) and its labels (when
-// they are drawn as geometry) in one mesh.
+// The cell's geometry: its merged shapes in one mesh with its labels, when they are drawn in
+// it, and otherwise its labels as instances after it.
+GeometryCounts writeCellGeometry(SceneSink& scene, const Cell& cell, const CellOutline& outline,
+                                 const MeshPlan& plan, const GeometryUnits& units,
+                                 const LabelStrings* strings, bool labelsInMesh, unsigned workers,
+                                 GeometryNotes& notes) {
+  const LabelInstances labels = labelsOf(cell, strings, units);
+  notes.labelsLeftOut = labels.leftOut;
+  const LabelMesh mesh =
+      labelsInMesh && strings ? labelMeshOf(labels, *strings) : LabelMesh{};
+  GeometryCounts counts = writeMergedGeometry(scene, outline, plan, units, workers, &mesh);
+  if (!labelsInMesh && strings) {
+    writeLabelInstances(scene, labels, *strings);
+    counts.meshes += labels.instances.size();
+  }
+  return counts;
+}
+
+// The geometry of a cell that is not tiled (writeCellGeometry), made ahead.
 PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const GeometryUnits& units,
-                          const LabelFont* font, unsigned workers) {
+                          const LabelStrings* strings, bool labelsInMesh, unsigned workers) {
   PreparedGeometry geometry;
   const CellOutline outline = shapes ? mergeCell(*shapes, workers) : CellOutline{};
   const MeshPlan plan = planMesh(outline, workers);
   addNotes(geometry.notes, outline, plan);
-  const LabelMesh labels = labelsOf(cell, font, units);
-  geometry.notes.labelsLeftOut = labels.leftOut;
   SceneSink text;
-  geometry.counts = writeMergedGeometry(text, outline, plan, units, workers, &labels);
+  geometry.counts = writeCellGeometry(text, cell, outline, plan, units, strings, labelsInMesh,
+                                      workers, geometry.notes);
   geometry.objects = geometry.counts.meshes + geometry.counts.prisms;
   geometry.text = text.text();
   return geometry;
+}
+
+std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  return a > kMost - b ? kMost : a + b;
+}
+
+std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+  return a != 0 && b > kMost / a ? kMost : a * b;
 }
 
 void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
@@ -68,12 +96,15 @@ void notice(Console& console, const Cell& cell, std::size_t count, const char* w
 
 }  // namespace
 
-bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library) {
-  std::vector<const Cell*> reached(roots.begin(), roots.end());
-  std::unordered_set<const Cell*> seen(roots.begin(), roots.end());
+std::vector<const Cell*> reachedCells(std::span<const Cell* const> roots,
+                                      const CellLibrary& library) {
+  std::vector<const Cell*> reached;
+  std::unordered_set<const Cell*> seen;
+  for (const Cell* root : roots) {
+    if (seen.insert(root).second) reached.push_back(root);
+  }
   for (std::size_t i = 0; i < reached.size(); ++i) {
     const Cell& cell = *reached[i];
-    if (hasTexts(cell)) return true;
     const auto visit = [&](const std::string* name) {
       const Cell* child = library.findCell(name);
       if (child && seen.insert(child).second) reached.push_back(child);
@@ -81,7 +112,89 @@ bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library
     for (const CellRef& ref : cell.refs()) visit(ref.cellName);
     for (const CellArray& array : cell.arrays()) visit(array.cellName);
   }
+  return reached;
+}
+
+bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library) {
+  for (const Cell* cell : reachedCells(roots, library)) {
+    if (hasTexts(*cell)) return true;
+  }
   return false;
+}
+
+std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRoot> roots,
+                                                        const CellLibrary& library) {
+  // Depth first, each cell after the cells it places; then the other way round, so that each
+  // cell's copies are all counted before they are handed to the cells it places.
+  std::vector<const Cell*> order;
+  std::unordered_set<const Cell*> seen;
+  std::vector<std::pair<const Cell*, std::size_t>> stack;
+  const auto children = [&library](const Cell& cell) {
+    std::vector<std::pair<const Cell*, std::uint64_t>> placed;
+    for (const CellRef& ref : cell.refs()) {
+      if (const Cell* child = library.findCell(ref.cellName)) placed.emplace_back(child, 1);
+    }
+    for (const CellArray& array : cell.arrays()) {
+      const Cell* child = library.findCell(array.cellName);
+      const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+      if (!child || !loop) continue;
+      const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
+      placed.emplace_back(child, saturatedProduct(count(loop->cols), count(loop->rows)));
+    }
+    return placed;
+  };
+  for (const PlacedRoot& root : roots) {
+    if (!root.cell || !seen.insert(root.cell).second) continue;
+    stack.emplace_back(root.cell, 0);
+    while (!stack.empty()) {
+      auto& [cell, next] = stack.back();
+      const auto placed = children(*cell);
+      if (next < placed.size()) {
+        const Cell* child = placed[next++].first;
+        if (seen.insert(child).second) stack.emplace_back(child, 0);
+      } else {
+        order.push_back(cell);
+        stack.pop_back();
+      }
+    }
+  }
+  std::unordered_map<const Cell*, std::uint64_t> copies;
+  for (const PlacedRoot& root : roots) {
+    if (root.cell) copies[root.cell] = saturatedSum(copies[root.cell], root.copies);
+  }
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const std::uint64_t n = copies[*it];
+    for (const auto& [child, count] : children(**it)) {
+      copies[child] = saturatedSum(copies[child], saturatedProduct(n, count));
+    }
+  }
+  return copies;
+}
+
+std::vector<bool> chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form) {
+  if (!form.labelStrings) return {};
+  const LabelStrings& strings = *form.labelStrings;
+  std::vector<bool> used(strings.strings().size(), false);
+  const std::unordered_map<const Cell*, std::uint64_t> copies = copiesOf(roots, form.library);
+  std::vector<const Cell*> starts;
+  for (const PlacedRoot& root : roots) {
+    if (root.cell) starts.push_back(root.cell);
+  }
+  for (const Cell* cell : reachedCells(starts, form.library)) {
+    const LabelInstances labels = labelsOf(*cell, &strings, form.units);
+    if (labels.empty()) continue;
+    const auto found = copies.find(cell);
+    const std::uint64_t n = found == copies.end() ? 1 : found->second;
+    const std::uint64_t inMesh = saturatedProduct(labelFaces(labels, strings), kFaceBytes);
+    const std::uint64_t asInstances =
+        saturatedProduct(saturatedProduct(labels.instances.size(), kMeshBytes), n);
+    if (inMesh <= asInstances) {
+      form.labelsInMesh.insert(cell);
+    } else {
+      for (const LabelInstance& label : labels.instances) used[label.string] = true;
+    }
+  }
+  return used;
 }
 
 std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font, Console& console) {
@@ -138,16 +251,17 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
     geometry = std::move(found->second);
     form.prepared.erase(found);
-  } else if (!tiled && (shapes || (form.labelFont && hasTexts(cell)))) {
-    geometry = prepared(cell, shapes, form.units, form.labelFont, form.workers);
+  } else if (!tiled && (shapes || (form.labelStrings && hasTexts(cell)))) {
+    geometry = prepared(cell, shapes, form.units, form.labelStrings,
+                        form.labelsInMesh.contains(&cell), form.workers);
   }
   GeometryNotes& notes = geometry.notes;
 
   // A tiled structure has many meshes.
   std::size_t objects = tiled ? 2 : geometry.objects;
   for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1u : 0u;
-  // Texts are objects of their own unless they are drawn in the mesh.
-  if (!form.labelFont) {
+  // Texts are text objects of their own without the string meshes.
+  if (!form.labelStrings) {
     for (const TextLabel& label : cell.texts()) objects += label.text ? 1u : 0u;
   }
   bool arrays = false;
@@ -170,11 +284,10 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   if (!nothing || top) {
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
-      // The labels of a tiled cell: one more mesh.
-      const LabelMesh labels = labelsOf(cell, form.labelFont, form.units);
-      notes.labelsLeftOut = labels.leftOut;
-      geometry.counts +=
-          writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, form.workers, &labels);
+      // The labels of a tiled cell: instances, or one more mesh.
+      geometry.counts += writeCellGeometry(scene, cell, CellOutline{}, MeshPlan{}, form.units,
+                                           form.labelStrings, form.labelsInMesh.contains(&cell),
+                                           form.workers, notes);
     } else {
       scene.write(geometry.text);
     }
@@ -193,7 +306,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
       }
       ++i;
     }
-    if (!form.labelFont) {
+    if (!form.labelStrings) {
       for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
     }
     i = 0;
@@ -219,8 +332,10 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     declared.prisms = counts.prisms;
     declared.boxes = counts.boxes;
     declared.faces = counts.faces;
+    // The string meshes are held once, with the top.
+    if (top) declared.faces += form.stringFaces;
     for (const TextLabel& label : cell.texts()) {
-      if (!label.text || form.labelFont) continue;
+      if (!label.text || form.labelStrings) continue;
       ++declared.texts;
       declared.letters += label.text->size();
     }
@@ -266,22 +381,11 @@ std::uint64_t textCopies(const MergedForm& form) {
 }
 
 void prepareGeometry(Cell& top, MergedForm& form) {
-  // The cells reached from the top, in the order they are found.
-  std::vector<const Cell*> reached{&top};
-  std::unordered_set<const Cell*> seen{&top};
-  for (std::size_t i = 0; i < reached.size(); ++i) {
-    const Cell& cell = *reached[i];
-    const auto visit = [&](const std::string* name) {
-      const Cell* child = form.library.findCell(name);
-      if (child && seen.insert(child).second) reached.push_back(child);
-    };
-    for (const CellRef& ref : cell.refs()) visit(ref.cellName);
-    for (const CellArray& array : cell.arrays()) visit(array.cellName);
-  }
+  const Cell* roots[] = {&top};
   std::vector<std::pair<const Cell*, const CellGrid*>> work;
-  for (const Cell* cell : reached) {
+  for (const Cell* cell : reachedCells(roots, form.library)) {
     const CellGrid* shapes = form.grid.find(*cell);
-    const bool labels = form.labelFont && hasTexts(*cell);
+    const bool labels = form.labelStrings && hasTexts(*cell);
     if ((shapes ? shapes->shapes().size() < kTiledShapes : labels) &&
         !form.finished.contains(cell)) {
       work.emplace_back(cell, shapes);
@@ -292,7 +396,8 @@ void prepareGeometry(Cell& top, MergedForm& form) {
   parallelFor(
       work.size(),
       [&](std::size_t i) {
-        made[i] = prepared(*work[i].first, work[i].second, form.units, form.labelFont, 1);
+        made[i] = prepared(*work[i].first, work[i].second, form.units, form.labelStrings,
+                           form.labelsInMesh.contains(work[i].first), 1);
       },
       form.workers);
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
@@ -311,12 +416,22 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const std::optional<std::string>& font, Console& console,
                              unsigned workers) {
   const double userUnit = mergedUserUnit(grid, console);
-  // The labels are drawn in the meshes with the scene's font when it can be read.
+  // The labels are drawn as instances of their strings' meshes with the scene's font when it
+  // can be read.
   const Cell* roots[] = {&top};
   const std::unique_ptr<LabelFont> labelFont =
       reachesTexts(roots, library) ? openLabelFont(font, console) : nullptr;
+  std::optional<LabelStrings> strings;
+  if (labelFont) {
+    strings.emplace(*labelFont);
+    for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
+  }
   const GeometryUnits units = geometryUnitsFor(userUnit, reach);
-  MergedForm form{library, grid, units, font, labelFont.get(), console, workers};
+  MergedForm form{library, grid, units, font, strings ? &*strings : nullptr, console, workers};
+  if (strings) {
+    const PlacedRoot placed[] = {{&top, 1}};
+    form.stringFaces = writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
+  }
   prepareGeometry(top, form);
   emitCellWith(top, library, console, form.finished,
                [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });

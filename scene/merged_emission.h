@@ -34,8 +34,9 @@ struct MergedForm {
   const GridGeometry& grid;
   GeometryUnits units;
   const std::optional<std::string>& font;
-  // The font of the labels when they are drawn in the meshes; without it they are text objects.
-  const LabelFont* labelFont = nullptr;
+  // The strings of the labels, declared as meshes, when the labels are drawn as their instances;
+  // without them (no font to draw them with) the labels are text objects.
+  const LabelStrings* labelStrings = nullptr;
   Console& console;
   unsigned workers = 0;  // see writeMergedGeometry
 
@@ -51,6 +52,11 @@ struct MergedForm {
   std::vector<const Cell*> written{};
   // Their objects, for the estimate of what POV-Ray holds.
   MemoryEstimate estimate{};
+  // The faces of the string meshes, held once however often the labels place them.
+  std::uint64_t stringFaces = 0;
+  // The cells whose labels are drawn in their own mesh rather than as instances of the string
+  // meshes (chooseLabelForms).
+  std::unordered_set<const Cell*> labelsInMesh{};
   // The cells whose declaration has been dealt with: written, or found to draw nothing.
   WrittenCells finished{};
 };
@@ -69,6 +75,29 @@ std::uint64_t textCopies(const MergedForm& form);
 // threads, into `form.prepared`.
 void prepareGeometry(Cell& top, MergedForm& form);
 
+// `roots` and the cells they reach, each once, in the order they are found.
+std::vector<const Cell*> reachedCells(std::span<const Cell* const> roots,
+                                      const CellLibrary& library);
+
+// A cell and the copies of it that are placed.
+struct PlacedRoot {
+  const Cell* cell = nullptr;
+  std::uint64_t copies = 1;
+};
+
+// The copies that the placements make of each cell that `roots` reach (a root as often as it
+// is placed, more where another root places it too); at most the largest std::uint64_t.
+std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRoot> roots,
+                                                        const CellLibrary& library);
+
+// Chooses how the labels of each cell that `roots` reach are drawn, by what POV-Ray would hold
+// of them: as instances of the string meshes, each instance a mesh's copy in every copy of the
+// cell, or in the cell's own mesh, their faces held once however often the cell is placed
+// (the labels of a structure placed once or a few times are instances; those of a bit cell
+// placed thousands of times are in its mesh). Adds the latter cells to `form.labelsInMesh`;
+// returns the strings (by index) that instances use.
+std::vector<bool> chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form);
+
 // Whether one of `roots` or a cell they reach holds a text.
 bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library);
 
@@ -77,10 +106,11 @@ bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library
 // text objects (nullptr).
 std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font, Console& console);
 
-// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2,
-// its texts in the same mesh when `form.labelFont` is given (writeMergedGeometry; for a large
-// cell writeTiledGeometry and a mesh of its texts), then its references, its texts when there
-// is no label font (as writeDeclaration writes them), and its arrays, all in
+// Writes the declaration of `cell`: its boundaries and paths merged per layer as one mesh2
+// (writeMergedGeometry; for a large cell writeTiledGeometry), its texts as instances of the
+// string meshes when `form.labelStrings` is given (writeLabelInstances), then its references,
+// its texts when there are no string meshes (as writeDeclaration writes them), and its
+// arrays, all in
 // "#declare str_NAME = union {\n ... }\n": the references and arrays in database units as the
 // stream gives them (writeMergedReference, writeMergedArray; as writeDeclaration writes them
 // for a cell whose placements the grid does not hold). A cell of one object (its mesh, one
@@ -104,8 +134,9 @@ double mergedUserUnit(const GridGeometry& grid, Console& console);
 // in place, in the units that geometryUnitsFor gives for the scene's `reach` (the farthest its
 // camera and lights stand from the layout, in user units). A stream without a usable size of
 // a database unit (isUsableUnit) is drawn at one user unit per database unit, as the reader
-// then stores its placements, with a notice. The texts are drawn in the meshes with the font
-// that `font` names (findLabelFont); when a cell reached holds a text and that font cannot be
+// then stores its placements, with a notice. The texts are drawn with the font that `font`
+// names (findLabelFont): each distinct string declared once as a mesh (writeLabelStrings,
+// before the first structure), each text an instance of it; when a cell reached holds a text and that font cannot be
 // found or read, a notice names it and the texts are text objects, and when the placements
 // then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by
 // itself. Returns the estimate of what POV-Ray holds of the scene.

@@ -53,7 +53,7 @@ struct GeometryNotes {
   std::size_t prisms = 0;            // polygons that could not be triangulated
   std::size_t ownShapes = 0;         // shapes that cross themselves too often, drawn apart
   std::vector<FailedShapes> failed;  // shapes Clipper failed on, by layer
-  std::size_t labelsLeftOut = 0;     // labels too far out to be drawn (LabelMesh::leftOut)
+  std::size_t labelsLeftOut = 0;     // labels too far out to be drawn (LabelInstances::leftOut)
 };
 
 // Adds what a merged `outline` and its mesh `plan` leave to say: the shapes left out, those

@@ -70,8 +70,9 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     return std::nullopt;
   }
   const double userUnit = mergedUserUnit(grid, console);
-  // The labels are drawn in the meshes, as emitMergedCell draws them, when the font can be
-  // read: those of the structures placed whole and the top's own kept texts.
+  // The labels are drawn as instances of their strings' meshes, as emitMergedCell draws them,
+  // when the font can be read: those of the structures placed whole and the top's own kept
+  // texts.
   std::vector<const Cell*> roots;
   for (const CellRef& ref : plan.placements) {
     if (const Cell* cell = library.findCell(ref.cellName)) roots.push_back(cell);
@@ -83,8 +84,34 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   if (!plan.texts.empty() || reachesTexts(roots, library)) {
     labelFont = openLabelFont(font, console);
   }
+  std::optional<LabelStrings> strings;
+  if (labelFont) {
+    strings.emplace(*labelFont);
+    for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
+    strings->addTexts(plan.texts);
+  }
   const GeometryUnits units = geometryUnitsFor(userUnit, reach);
-  MergedForm form{library, grid, units, font, labelFont.get(), console, workers};
+  MergedForm form{library, grid, units, font, strings ? &*strings : nullptr, console, workers};
+  if (strings) {
+    // The structures placed whole, each as often as the window places it; the top's own
+    // texts, placed once, are instances.
+    std::vector<PlacedRoot> placed;
+    for (const CellRef& ref : plan.placements) placed.push_back({library.findCell(ref.cellName), 1});
+    for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+      const CellArray& array = plan.arrays[i];
+      const std::optional<ExactArray>& exact = plan.exactArrays[i];
+      const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
+      placed.push_back({library.findCell(array.cellName),
+                        count(exact ? exact->columns : array.columns) *
+                            count(exact ? exact->rows : array.rows)});
+    }
+    std::vector<bool> used = chooseLabelForms(placed, form);
+    const LabelInstances own = labelInstancesOf(plan.texts, *strings,
+                                                farthestLabel(units.userUnit),
+                                                labelAnchorGrid(units.userUnit));
+    for (const LabelInstance& label : own.instances) used[label.string] = true;
+    writeLabelStrings(scene, *strings, used);
+  }
   // The structures placed whole, declared as the merged form declares them.
   const auto declare = [&](const std::string* name) {
     Cell* cell = library.findCell(name);
@@ -105,11 +132,12 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   GeometryNotes notes;
   writeShapes(scene, plan.crossing, &window, form.units, workers, notes);
   writeShapes(scene, plan.inside, nullptr, form.units, workers, notes);
-  if (labelFont && !plan.texts.empty()) {
-    const LabelMesh labels =
-        labelMeshOf(plan.texts, *labelFont, farthestLabel(form.units.userUnit));
+  if (strings && !plan.texts.empty()) {
+    const LabelInstances labels =
+        labelInstancesOf(plan.texts, *strings, farthestLabel(form.units.userUnit),
+                         labelAnchorGrid(form.units.userUnit));
     notes.labelsLeftOut = labels.leftOut;
-    writeMergedGeometry(scene, CellOutline{}, MeshPlan{}, form.units, workers, &labels);
+    writeLabelInstances(scene, labels, *strings);
   }
   // The placements kept, in database units where their numbers are exact.
   for (std::size_t i = 0; i < plan.placements.size(); ++i) {
@@ -121,7 +149,7 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
       writeReference(scene, ref);
     }
   }
-  if (!labelFont) {
+  if (!strings) {
     for (const TextLabel& label : plan.texts) writeText(scene, label, font);
   }
   for (std::size_t i = 0; i < plan.arrays.size(); ++i) {

@@ -181,8 +181,16 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   ASSERT_TRUE(merged.result.complete) << merged.err;
   // A cell of one object is that object; one that draws nothing is not declared.
   EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
-  // A text is drawn in its structure's mesh.
-  EXPECT_NE(merged.scene.find("#declare str_label = mesh2{"), std::string::npos);
+  // A text is an instance of its string's mesh, declared once.
+  EXPECT_NE(merged.scene.find("#declare str_label = object{lbl_"), std::string::npos);
+  std::size_t strings = 0;
+  for (std::size_t at = merged.scene.find("#declare lbl_"); at != std::string::npos;
+       at = merged.scene.find("#declare lbl_", at + 1)) {
+    ++strings;
+  }
+  EXPECT_EQ(strings, 2u) << "A and top";
+  EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
+  EXPECT_NE(merged.scene.find("object{lbl_"), std::string::npos);
   EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
   EXPECT_EQ(merged.scene.find("str_hollow"), std::string::npos);
   EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
@@ -203,7 +211,7 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   // The placements in whole nanometres at the meshes' scale: the mirror, the turn about the
   // origin, the origin; the array's instances a whole pitch apart.
   EXPECT_EQ(lines(merged.scene,
-                  {"object", "#declare col", "#declare row", "#while", "\t#", "\t\t", "#end"}),
+                  {"object{str", "#declare col", "#declare row", "#while", "\t#", "\t\t", "#end"}),
             (std::vector<std::string>{
                 "object{str_leaf scale <1,-1,1> rotate <0,0,90> translate <1005,-35,0>*0.001}",
                 "object{str_label translate <0,0,0>*0.001}",
@@ -306,8 +314,8 @@ TEST_F(MergedFormTest, UnusableUnitsAreOneUserUnitThroughout) {
        {"object{str_leaf translate <1000,500,0>*1}",
         "translate <0+100*colcount,2000+200*rowcount,0>*1}", "location <2000.00,1500.00,-3600.00>",
         " scale <1,1,360> translate <0,0,-1736.1> scale 1}",
-        // The label in the top's mesh: its top at minus its height, its base 0.2 below.
-        ",-1236.1>,<", ",-1235.9>\n"}) {
+        // The label's instance: its top at minus its height; its string's base 0.2 below.
+        ",-1236.1> texture{tli1_label}}", ",0.2>}\nface_indices{"}) {
     EXPECT_NE(one.scene.find(placed), std::string::npos) << placed << "\n" << one.scene;
   }
   const std::string notice =
@@ -374,7 +382,18 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
     } else {
       const std::optional<std::string> path = findLabelFont(noFont);
       const std::unique_ptr<LabelFont> font = path ? LabelFont::open(*path) : nullptr;
-      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, font.get(), console, 1};
+      std::optional<LabelStrings> strings;
+      if (font) {
+        strings.emplace(*font);
+        const Cell* roots[] = {top};
+        for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
+      }
+      MergedForm form{library, grid,    {grid.userUnit(), 0}, noFont, strings ? &*strings : nullptr,
+                      console, 1};
+      if (strings) {
+        const PlacedRoot placed[] = {{top, 1}};
+        writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
+      }
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }
@@ -450,8 +469,8 @@ TEST_F(MergedFormTest, ManyCopiesOfTextsGetANotice) {
   }
 }
 
-// A structure large enough to be written in tiles draws its texts as one more mesh.
-TEST_F(MergedFormTest, TextsOfATiledStructureAreAMeshOfTheirOwn) {
+// A structure large enough to be written in tiles draws its texts as instances of their strings.
+TEST_F(MergedFormTest, TextsOfATiledStructureAreInstancesOfTheirStrings) {
   if (!findLabelFont(std::nullopt)) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
   GdsBuilder stream;
   stream.library().structure("top");
@@ -465,7 +484,8 @@ TEST_F(MergedFormTest, TextsOfATiledStructureAreAMeshOfTheirOwn) {
   const ConversionRun merged = convert(stream, true);
   ASSERT_TRUE(merged.result.complete) << merged.err;
   EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
-  const std::size_t label = merged.scene.rfind("mesh2{vertex_vectors{");
+  ASSERT_NE(merged.scene.find("#declare lbl_"), std::string::npos);
+  const std::size_t label = merged.scene.find("object{lbl_");
   ASSERT_NE(label, std::string::npos);
   EXPECT_NE(merged.scene.find("texture{tmet1_label}", label), std::string::npos);
   EXPECT_NE(merged.scene.find("box{", 0), std::string::npos) << "not tiled";

@@ -157,19 +157,21 @@ std::string between(const std::string& scene, const std::string& from, const std
   return scene.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreDrawnInTheMeshes) {
+TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreInstancesOfTheirStrings) {
   if (!findLabelFont(std::nullopt)) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
-  // The texts kept, the top's own and the cut pair's, are one label mesh of the top's.
+  // The texts kept, the top's own and the cut pair's, are instances in the top; only their
+  // strings are declared.
   const WindowRun run = convertThrough(placements(), kWindow);
   ASSERT_TRUE(run.result.complete) << run.err;
   EXPECT_EQ(countOf(run.scene, "text{"), 0u);
   EXPECT_EQ(run.out.find("cannot be found"), std::string::npos) << run.out;
   const std::string top = run.scene.substr(run.scene.find("// str_top\n"));
-  EXPECT_EQ(countOf(top, "mesh2{"), 2u);
-  EXPECT_EQ(countOf(top, "texture{tmet1_label}"), 1u);
+  EXPECT_EQ(countOf(top, "object{lbl_"), 2u) << top;
+  EXPECT_EQ(countOf(top, "texture{tmet1_label}"), 2u);
+  EXPECT_EQ(countOf(run.scene, "#declare lbl_"), 2u) << "kept and top_in";
 
-  // Over everything, the pair is declared with its labels in its mesh as the merged form
-  // declares it without a window, and the top's labels are the same mesh as there.
+  // Over everything, the pair is declared with its labels as the merged form declares it
+  // without a window, and the top's labels are the same instances as there.
   const WindowRun all =
       convertThrough(placements(), Box<std::int64_t>{-10000, -10000, 50000, 50000});
   const WindowRun whole = convertThrough(placements(), std::nullopt);
@@ -177,11 +179,11 @@ TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreDrawnInTheMeshes) {
   ASSERT_TRUE(whole.result.complete) << whole.err;
   EXPECT_EQ(countOf(all.scene, "text{"), 0u);
   const std::string pair = between(all.scene, "#declare str_pair = ", "// str_top");
-  EXPECT_EQ(countOf(pair, "texture{tmet1_label}"), 1u) << pair;
+  EXPECT_EQ(countOf(pair, "texture{tmet1_label}"), 2u) << pair;
   EXPECT_EQ(pair, between(whole.scene, "#declare str_pair = ", "// str_top"));
-  const std::string labels = between(all.scene, "// str_top\n", "object{");
-  EXPECT_EQ(countOf(labels, "texture{tmet1_label}"), 1u) << labels;
-  EXPECT_EQ(labels, between(whole.scene, "// str_top\n", "object{"));
+  const std::string labels = between(all.scene, "// str_top\n", "object{str_");
+  EXPECT_EQ(countOf(labels, "texture{tmet1_label}"), 2u) << labels;
+  EXPECT_EQ(labels, between(whole.scene, "// str_top\n", "object{str_"));
 }
 
 TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {

@@ -23,8 +23,16 @@ class LabelMeshTest : public testing::Test {
     ASSERT_NE(font_, nullptr) << *path;
   }
 
+  // A label's outline as placed, in user units.
+  struct Placed {
+    std::vector<LabelPoint> points;
+    std::size_t triangles = 0;
+    std::size_t leftOut = 0;
+    bool empty() const { return points.empty(); }
+  };
+
   // One label of `text` on one layer at (1, 2) user units.
-  LabelMesh meshOf(std::string_view text, float mag = 1, int h = 0, int v = 2, float angle = 0,
+  Placed meshOf(std::string_view text, float mag = 1, int h = 0, int v = 2, float angle = 0,
                    bool mirrored = false) {
     Cell cell("c");
     cell.addText({.x = 1,
@@ -37,19 +45,27 @@ class LabelMeshTest : public testing::Test {
                   .reflected = mirrored ? 1 : 0});
     cell.setTextString(text);
     if (angle != 0) cell.setTextRotation(0, -angle, 0);
-    return labelMeshOf(cell, *font_);
+    LabelStrings strings(*font_);
+    strings.addTexts(cell.texts());
+    const LabelInstances labels = labelInstancesOf(cell, strings);
+    Placed placed;
+    placed.leftOut = labels.leftOut;
+    for (const LabelInstance& label : labels.instances) {
+      const LabelString& string = strings.strings().at(label.string);
+      for (const LabelPoint& p : string.points) placed.points.push_back(label.place(p));
+      placed.triangles += string.triangles.size();
+    }
+    return placed;
   }
 
   struct Box {
     double left, bottom, right, top;
   };
-  static Box boxOf(const LabelMesh& mesh) {
+  static Box boxOf(const Placed& mesh) {
     Box box{1e300, 1e300, -1e300, -1e300};
-    for (const LabelLayer& layer : mesh.layers) {
-      for (const LabelPoint& p : layer.points) {
-        box = {std::min(box.left, p.x), std::min(box.bottom, p.y), std::max(box.right, p.x),
-               std::max(box.top, p.y)};
-      }
+    for (const LabelPoint& p : mesh.points) {
+      box = {std::min(box.left, p.x), std::min(box.bottom, p.y), std::max(box.right, p.x),
+             std::max(box.top, p.y)};
     }
     return box;
   }
@@ -121,7 +137,7 @@ TEST_F(LabelMeshTest, LayoutFollowsPovraysAdvancesAndGlyphs) {
   EXPECT_NEAR(width("I\x7fI"), width("I\x01I"), 1e-9);  // the missing glyph
   EXPECT_GT(width("I\x7fI"), 2 * advance + letter);
   EXPECT_NEAR(width("I\bI"), advance + letter, 1e-3);  // a glyph of no advance
-  const LabelMesh cut = meshOf(std::string("IA\0IIII", 7));
+  const Placed cut = meshOf(std::string("IA\0IIII", 7));
   EXPECT_NEAR(boxOf(cut).right - boxOf(cut).left, width("IA"), 1e-12);
   EXPECT_TRUE(meshOf("").empty());
   EXPECT_TRUE(meshOf("   \xa0\t").empty());
@@ -129,9 +145,8 @@ TEST_F(LabelMeshTest, LayoutFollowsPovraysAdvancesAndGlyphs) {
   // Every byte value, and a label of thousands of characters.
   std::string every;
   for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
-  const LabelMesh all = meshOf(every);
-  ASSERT_EQ(all.layers.size(), 1u);
-  EXPECT_GT(all.layers[0].triangles.size(), 1000u);
+  const Placed all = meshOf(every);
+  EXPECT_GT(all.triangles, 1000u);
   std::string many = "I";
   for (int i = 0; i < 4998; ++i) many += static_cast<char>('A' + i % 26);
   EXPECT_NEAR(width(many + "I"), 4999 * advance + letter, 1e-3);
@@ -171,16 +186,15 @@ TEST_F(LabelMeshTest, JustificationIsAboutTheAnchorAtAnySizeAndAngle) {
       EXPECT_NEAR((centred.bottom + centred.top) / 2, 2, 1e-9 * size + 1e-12);
     }
     // The left top corner: the string's first point, turned.
-    const LabelMesh corner = meshOf("VPWR", c.mag, 0, 0, c.angle, c.mirrored);
+    const Placed corner = meshOf("VPWR", c.mag, 0, 0, c.angle, c.mirrored);
     const Box upright = boxOf(meshOf("VPWR", c.mag, 0, 0, 0, c.mirrored));
     if (c.angle == 0 && c.mag > 0) {
       EXPECT_NEAR(upright.left, 1, 1e-9);
       EXPECT_NEAR(c.mirrored ? upright.bottom : upright.top, 2, 1e-9);
     }
     // Every point keeps its distance from the anchor whatever the angle.
-    const LabelLayer& turned = corner.layers.at(0);
-    const LabelMesh unturned = meshOf("VPWR", c.mag, 0, 0, 0, c.mirrored);
-    const LabelLayer& straight = unturned.layers.at(0);
+    const Placed& turned = corner;
+    const Placed straight = meshOf("VPWR", c.mag, 0, 0, 0, c.mirrored);
     ASSERT_EQ(turned.points.size(), straight.points.size());
     for (std::size_t i = 0; i < turned.points.size(); i += 7) {
       EXPECT_NEAR(std::hypot(turned.points[i].x - 1, turned.points[i].y - 2),
@@ -193,7 +207,7 @@ TEST_F(LabelMeshTest, MagnificationsOfNoSizeOrBeyondReachDrawNothing) {
   EXPECT_TRUE(meshOf("A", 0).empty());
   EXPECT_EQ(meshOf("A", 0).leftOut, 0u);
   for (const float mag : {1e30f, -1e30f, INFINITY, NAN}) {
-    const LabelMesh mesh = meshOf("A", mag);
+    const Placed mesh = meshOf("A", mag);
     EXPECT_TRUE(mesh.empty());
     EXPECT_EQ(mesh.leftOut, 1u);
   }
