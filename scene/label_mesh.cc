@@ -6,12 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
-#include <cstring>
 #include <string_view>
 
-#include "scene/merged_numbers.h"
 #include "scene/number_format.h"
 #include "scene/scene_names.h"
 
@@ -416,7 +415,8 @@ void writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
     scene.write(',');
     scene.commit(formatShortest(scene.reserve(kMaxDecimalText), -label.height));
     scene.write("> texture{");
-    writeTextureId(scene, label.layerName ? std::string_view(*label.layerName) : std::string_view());
+    writeTextureId(scene,
+                   label.layerName ? std::string_view(*label.layerName) : std::string_view());
     scene.write("}}\n");
   }
 }

@@ -37,10 +37,9 @@ bool hasTexts(const Cell& cell) {
 
 // The cell's labels as instances of the string meshes when they are drawn so.
 LabelInstances labelsOf(const Cell& cell, const LabelStrings* strings, const GeometryUnits& units) {
-  return strings && hasTexts(cell)
-             ? labelInstancesOf(cell, *strings, farthestLabel(units.userUnit),
-                                labelAnchorGrid(units.userUnit))
-             : LabelInstances{};
+  return strings && hasTexts(cell) ? labelInstancesOf(cell, *strings, farthestLabel(units.userUnit),
+                                                      labelAnchorGrid(units.userUnit))
+                                   : LabelInstances{};
 }
 
 // The cell's geometry: its merged shapes in one mesh with its labels, when they are drawn in
@@ -51,8 +50,7 @@ GeometryCounts writeCellGeometry(SceneSink& scene, const Cell& cell, const CellO
                                  GeometryNotes& notes) {
   const LabelInstances labels = labelsOf(cell, strings, units);
   notes.labelsLeftOut = labels.leftOut;
-  const LabelMesh mesh =
-      labelsInMesh && strings ? labelMeshOf(labels, *strings) : LabelMesh{};
+  const LabelMesh mesh = labelsInMesh && strings ? labelMeshOf(labels, *strings) : LabelMesh{};
   GeometryCounts counts = writeMergedGeometry(scene, outline, plan, units, workers, &mesh);
   if (!labelsInMesh && strings) {
     writeLabelInstances(scene, labels, *strings);
@@ -285,9 +283,9 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
       // The labels of a tiled cell: instances, or one more mesh.
-      geometry.counts += writeCellGeometry(scene, cell, CellOutline{}, MeshPlan{}, form.units,
-                                           form.labelStrings, form.labelsInMesh.contains(&cell),
-                                           form.workers, notes);
+      geometry.counts +=
+          writeCellGeometry(scene, cell, CellOutline{}, MeshPlan{}, form.units, form.labelStrings,
+                            form.labelsInMesh.contains(&cell), form.workers, notes);
     } else {
       scene.write(geometry.text);
     }

@@ -136,10 +136,10 @@ double mergedUserUnit(const GridGeometry& grid, Console& console);
 // a database unit (isUsableUnit) is drawn at one user unit per database unit, as the reader
 // then stores its placements, with a notice. The texts are drawn with the font that `font`
 // names (findLabelFont): each distinct string declared once as a mesh (writeLabelStrings,
-// before the first structure), each text an instance of it; when a cell reached holds a text and that font cannot be
-// found or read, a notice names it and the texts are text objects, and when the placements
-// then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every copy by
-// itself. Returns the estimate of what POV-Ray holds of the scene.
+// before the first structure), each text an instance of it; when a cell reached holds a text and
+// that font cannot be found or read, a notice names it and the texts are text objects, and when the
+// placements then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every
+// copy by itself. Returns the estimate of what POV-Ray holds of the scene.
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,

@@ -96,18 +96,18 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     // The structures placed whole, each as often as the window places it; the top's own
     // texts, placed once, are instances.
     std::vector<PlacedRoot> placed;
-    for (const CellRef& ref : plan.placements) placed.push_back({library.findCell(ref.cellName), 1});
+    for (const CellRef& ref : plan.placements)
+      placed.push_back({library.findCell(ref.cellName), 1});
     for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
       const CellArray& array = plan.arrays[i];
       const std::optional<ExactArray>& exact = plan.exactArrays[i];
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
-      placed.push_back({library.findCell(array.cellName),
-                        count(exact ? exact->columns : array.columns) *
-                            count(exact ? exact->rows : array.rows)});
+      placed.push_back(
+          {library.findCell(array.cellName), count(exact ? exact->columns : array.columns) *
+                                                 count(exact ? exact->rows : array.rows)});
     }
     std::vector<bool> used = chooseLabelForms(placed, form);
-    const LabelInstances own = labelInstancesOf(plan.texts, *strings,
-                                                farthestLabel(units.userUnit),
+    const LabelInstances own = labelInstancesOf(plan.texts, *strings, farthestLabel(units.userUnit),
                                                 labelAnchorGrid(units.userUnit));
     for (const LabelInstance& label : own.instances) used[label.string] = true;
     writeLabelStrings(scene, *strings, used);

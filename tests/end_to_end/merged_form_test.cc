@@ -388,7 +388,7 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
         const Cell* roots[] = {top};
         for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
       }
-      MergedForm form{library, grid,    {grid.userUnit(), 0}, noFont, strings ? &*strings : nullptr,
+      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, strings ? &*strings : nullptr,
                       console, 1};
       if (strings) {
         const PlacedRoot placed[] = {{top, 1}};

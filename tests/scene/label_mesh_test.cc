@@ -33,7 +33,7 @@ class LabelMeshTest : public testing::Test {
 
   // One label of `text` on one layer at (1, 2) user units.
   Placed meshOf(std::string_view text, float mag = 1, int h = 0, int v = 2, float angle = 0,
-                   bool mirrored = false) {
+                bool mirrored = false) {
     Cell cell("c");
     cell.addText({.x = 1,
                   .y = 2,
