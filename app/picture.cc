@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/farm.h"
 #include "app/input_file.h"
 #include "app/layer_census.h"
 #include "app/message_buffer.h"
@@ -575,6 +576,29 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     shown[2] = "+O" + o.outputPath;
     console.outf("%s\n", commandText("povray", shown).c_str());
     return 0;
+  }
+
+  if (o.farm) {
+    // The render step on many machines: the same scene and arguments, cut into units.
+    FarmRequest farm;
+    farm.engine = *o.farm;
+    farm.bands = o.bands;
+    farm.hosts = o.hosts;
+    farm.slurmArgs = o.slurmArgs;
+    farm.wait = !o.noWait;
+    farm.farmDir = o.farmDir;
+    farm.scenePath = scenePath;
+    farm.keepScene = keptScene.has_value();
+    farm.povray = *povray;
+    farm.arguments = arguments;
+    farm.width = o.width;
+    farm.height = o.height;
+    farm.turntable = o.turntable;
+    farm.threads = o.threads;
+    farm.pictures = pictures;
+    farm.assembler = (fs::path(env.executablePath).parent_path() / "layrender-assemble").string();
+    farm.progressBar = env.progressBar;
+    return runFarm(farm, console);
   }
 
   // Rendering, with the progress on standard error.

@@ -48,6 +48,14 @@ const char* const kPictureUsage =
     "  --turntable N         N frames of an orbit, OUT with a frame number\n"
     "  --keep-scene FILE     keep the POV-Ray scene\n"
     "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
+    "Farm\n"
+    "  --farm parallel|slurm|script  render on many machines: GNU parallel (here or on the\n"
+    "                        --hosts), a Slurm job array, or a job folder to submit by hand\n"
+    "  --bands N             a still in N row bands (default: one per worker)\n"
+    "  --hosts FILE          GNU parallel's sshlogin file (\"4/host1\", \"user@host2\")\n"
+    "  --slurm-args \"...\"    sbatch's options: partition, time, memory\n"
+    "  --no-wait             Slurm: return once the jobs are submitted\n"
+    "  --farm-dir DIR        the folder the jobs share (default: OUT's folder)\n"
     "  -h, --help            print this text\n"
     "  --version             print the version\n";
 
@@ -89,11 +97,12 @@ std::optional<std::vector<double>> numbers(std::string_view text, std::size_t co
   return values;
 }
 
-const char* const kValueOptions[] = {"--top",       "--process",    "--pdk",     "--view",
-                                     "--window",    "--zoom",       "--azimuth", "--elevation",
-                                     "--size",      "--quality",    "--threads", "--zscale",
-                                     "--labels",    "--hide",       "--only",    "--background",
-                                     "--turntable", "--keep-scene", "--cut",     "--keep"};
+const char* const kValueOptions[] = {
+    "--top",        "--process",   "--pdk",        "--view",       "--window",
+    "--zoom",       "--azimuth",   "--elevation",  "--size",       "--quality",
+    "--threads",    "--zscale",    "--labels",     "--hide",       "--only",
+    "--background", "--turntable", "--keep-scene", "--cut",        "--keep",
+    "--farm",       "--bands",     "--hosts",      "--slurm-args", "--farm-dir"};
 
 bool takesValue(std::string_view name) {
   for (const char* option : kValueOptions) {
@@ -219,6 +228,35 @@ bool apply(PictureOptions& o, std::string_view name, const std::string& value, s
     o.turntable = count;
   } else if (name == "--keep-scene") {
     o.keepScene = value;
+  } else if (name == "--farm") {
+    if (value == "parallel") {
+      o.farm = FarmEngine::Parallel;
+    } else if (value == "slurm") {
+      o.farm = FarmEngine::Slurm;
+    } else if (value == "script") {
+      o.farm = FarmEngine::Script;
+    } else {
+      return bad("parallel, slurm or script");
+    }
+  } else if (name == "--bands") {
+    if (!parseCount(value, count) || count < 1 || count > 1000) {
+      return bad("a count of bands from 1 to 1000");
+    }
+    o.bands = count;
+  } else if (name == "--hosts") {
+    o.hosts = value;
+  } else if (name == "--slurm-args") {
+    o.slurmArgs.clear();
+    std::size_t at = 0;
+    while (true) {
+      at = value.find_first_not_of(" \t\n", at);
+      if (at == std::string::npos) break;
+      const std::size_t end = value.find_first_of(" \t\n", at);
+      o.slurmArgs.push_back(value.substr(at, end - at));
+      at = end;
+    }
+  } else if (name == "--farm-dir") {
+    o.farmDir = value;
   }
   return true;
 }
@@ -277,6 +315,10 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
       command.options.dryRun = true;
       continue;
     }
+    if (argument == "--no-wait") {
+      command.options.noWait = true;
+      continue;
+    }
     if (argument.size() > 1 && argument[0] == '-') {
       std::string_view name = argument;
       std::string value;
@@ -314,6 +356,29 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
   }
   if (auto refusal = outputKindRefusal(paths[1], command.options.turntable > 0)) {
     return fail(*refusal);
+  }
+  const PictureOptions& o = command.options;
+  if (!o.farm) {
+    const char* farmOnly = o.bands > 0            ? "--bands"
+                           : o.hosts              ? "--hosts"
+                           : !o.slurmArgs.empty() ? "--slurm-args"
+                           : o.noWait             ? "--no-wait"
+                           : o.farmDir            ? "--farm-dir"
+                                                  : nullptr;
+    if (farmOnly) return fail("Error: " + std::string(farmOnly) + " goes with --farm.");
+  } else {
+    if (o.dryRun)
+      return fail("Error: Give --dry-run or --farm, not both (--farm script renders nothing).");
+    if (o.hosts && *o.farm != FarmEngine::Parallel) {
+      return fail("Error: --hosts goes with --farm parallel.");
+    }
+    if ((!o.slurmArgs.empty() || o.noWait) && *o.farm != FarmEngine::Slurm) {
+      return fail(std::string("Error: ") + (o.noWait ? "--no-wait" : "--slurm-args") +
+                  " goes with --farm slurm.");
+    }
+    if (o.bands > 0 && o.turntable > 0) {
+      return fail("Error: A turntable is farmed out by frame; --bands goes with a still.");
+    }
   }
   command.options.inputPath = paths[0];
   command.options.outputPath = paths[1];

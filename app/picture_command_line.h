@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/farm_plan.h"
 #include "model/box.h"
 #include "scene/picture_view.h"
 
@@ -43,6 +44,12 @@ struct PictureOptions {
   int turntable = 0;
   std::optional<std::string> keepScene;
   bool dryRun = false;
+  std::optional<FarmEngine> farm;      // render on a farm
+  int bands = 0;                       // a still's bands on the farm; 0: one per worker
+  std::optional<std::string> hosts;    // GNU parallel's sshlogin file
+  std::vector<std::string> slurmArgs;  // sbatch's options, split into words
+  bool noWait = false;                 // Slurm: return once submitted
+  std::optional<std::string> farmDir;  // the folder the farm's jobs share
 };
 
 extern const char* const kPictureVersionLine;
