@@ -23,13 +23,15 @@ FarmUnit bandUnit(int number, int firstRow, int lastRow) {
 }  // namespace
 
 std::vector<FarmUnit> bandUnits(int height, int bands) {
-  const int blocks = (height + kRenderBlock - 1) / kRenderBlock;
-  const int count = std::clamp(bands, 1, std::max(1, blocks));
-  const int perBand = (blocks + count - 1) / count;
+  // The blocks shared out evenly: band i holds blocks i * blocks / count up to the next one's.
+  const long blocks = (height + kRenderBlock - 1) / kRenderBlock;
+  const long count = std::clamp<long>(bands, 1, std::max(1L, blocks));
   std::vector<FarmUnit> units;
-  for (int first = 1; first <= height; first += perBand * kRenderBlock) {
-    units.push_back(bandUnit(static_cast<int>(units.size()) + 1, first,
-                             std::min(height, first + perBand * kRenderBlock - 1)));
+  for (long i = 0; i < count; ++i) {
+    const long first = i * blocks / count * kRenderBlock + 1;
+    const long last = std::min<long>(height, (i + 1) * blocks / count * kRenderBlock);
+    units.push_back(
+        bandUnit(static_cast<int>(i) + 1, static_cast<int>(first), static_cast<int>(last)));
   }
   return units;
 }

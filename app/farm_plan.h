@@ -33,8 +33,8 @@ struct FarmJob {
   std::vector<std::string> pictures;  // where the assembled pictures go: one per frame, or one
 };
 
-// At most `bands` bands of a still `height` rows high, each starting on a render block, the
-// same number of blocks each but the last; fewer when the picture has fewer blocks.
+// `bands` bands of a still `height` rows high, each starting on a render block, their counts
+// of blocks differing by one at most; fewer when the picture has fewer blocks.
 std::vector<FarmUnit> bandUnits(int height, int bands);
 
 // One unit per frame of a turntable of `frames`.

@@ -3,7 +3,7 @@
 
 BUILD_PACKAGES="cmake make g++ pkg-config libpolyclipping-dev libgeos-dev libfreetype-dev libpng-dev zlib1g-dev"
 RENDER_PACKAGES="povray"
-TEST_PACKAGES="libgtest-dev python3 python3-gdspy clang libclang-rt-14-dev"
+TEST_PACKAGES="libgtest-dev python3 python3-gdspy clang libclang-rt-14-dev parallel rsync openssh-client openssh-server iproute2 slurm-wlm munge"
 
 # Installs the named packages that are not installed yet (apt-get; sudo when not root).
 ensure_packages() {
