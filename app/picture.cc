@@ -554,7 +554,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   input.close();
   // Of the conversion's notices, only the warning that POV-Ray would run out of memory.
   const std::string notices = conversionNotices.text();
-  for (const char* kept : {"Notice: POV-Ray would hold", "Notice: The window keeps"}) {
+  for (const char* kept :
+       {"Notice: POV-Ray would hold", "Notice: The window keeps", "Notice: The layout spans"}) {
     for (std::size_t at = notices.find(kept); at != std::string::npos;
          at = notices.find(kept, at + 1)) {
       console.err(std::string_view(notices).substr(at, notices.find('\n', at) + 1 - at));

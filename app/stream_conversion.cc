@@ -1,13 +1,41 @@
 // convertStream: a stream in memory and settings already read to a complete scene.
 #include "app/stream_conversion.h"
 
+#include <algorithm>
+#include <cstdio>
+
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
 #include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/memory_estimate.h"
 #include "scene/merged_emission.h"
+#include "scene/merged_units.h"
 #include "scene/preamble.h"
+
+namespace {
+
+// The merged geometry is exact at any usable unit, but the scene's camera stands in user units:
+// a layout too small or too large for POV-Ray from there is said so.
+void noticeUnresolvable(CellLibrary& library, const StreamResult& read, Console& console) {
+  const Box<float> extent = library.extent();
+  const double span =
+      std::max(static_cast<double>(extent.width()), static_cast<double>(extent.height()));
+  const std::string_view why = unresolvableSpan(span);
+  if (why.empty()) return;
+  char figures[64];
+  std::snprintf(figures, sizeof figures, "%g user units (%g per database unit)", span,
+                static_cast<double>(read.unitScale));
+  console.out("Notice: The layout spans ");
+  console.out(figures);
+  console.out(", too ");
+  console.out(why);
+  console.out(
+      " for POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, "
+      "exact, but that camera shows little of it or none.\n");
+}
+
+}  // namespace
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
@@ -49,6 +77,7 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
+  if (request.mergedGeometry) noticeUnresolvable(library, read, console);
   SceneEstimate estimated;
   if (request.mergedGeometry && request.window) {
     result.window =

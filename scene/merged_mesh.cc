@@ -144,7 +144,10 @@ MeshLayout layoutOf(const CellOutline& outline, const MeshPlan& plan, const Geom
       }
     }
   }
-  if (m.used.size() == 1 && !m.labels) {
+  // A sheet is not stretched; a solid layer only where POV-Ray still reaches the mesh.
+  if (m.used.size() == 1 && !m.labels &&
+      (m.used[0]->thickness == 0 ||
+       mayStretch(units, static_cast<double>(m.used[0]->thickness) * units.userUnit))) {
     const LayerOutline& layer = *m.used[0];
     LayerForm& form = m.layers[static_cast<std::size_t>(&layer - outline.layers.data())];
     m.lift = form.top;

@@ -8,6 +8,12 @@ constexpr double kPovrayFarthest = 1e7;
 // How much farther than the scene's own camera and lights a view must still see the layout.
 constexpr double kReachMargin = 10;
 
+// The sides of a layout that the scene's own camera shows whole: below, its numbers of two
+// decimals and POV-Ray's least distances lose the layout; above, POV-Ray's single-precision
+// meshes and its farthest hits do.
+constexpr double kLeastSpan = 0.1;
+constexpr double kMostSpan = 1e10;
+
 }  // namespace
 
 double powerOfTen(int exponent) {
@@ -17,10 +23,21 @@ double powerOfTen(int exponent) {
 }
 
 GeometryUnits geometryUnitsFor(double userUnit, double reach) {
-  GeometryUnits units{userUnit, 0};
+  GeometryUnits units{userUnit, 0, reach};
   while (units.shift < kMostShift &&
          kPovrayFarthest * userUnit * powerOfTen(units.shift) < kReachMargin * reach) {
     ++units.shift;
   }
   return units;
+}
+
+bool mayStretch(const GeometryUnits& units, double thickness) {
+  return kPovrayFarthest * thickness >= kReachMargin * units.reach;
+}
+
+std::string_view unresolvableSpan(double span) {
+  if (!(span > 0)) return {};
+  if (span < kLeastSpan) return "small";
+  if (span > kMostSpan) return "large";
+  return {};
 }

@@ -3,6 +3,7 @@
 // memory holds.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +120,113 @@ TEST(LargeSceneTest, FarChipsShowWithTheScenesOwnCamera) {
                 0.5);
       EXPECT_GE(share(seen, nullptr, &expected), 0.97);
     }
+  }
+}
+
+// Shapes over the whole 32-bit range of the grid, and a path 1e9 units wide: the scene's own
+// camera stands four thousand kilometres above them, in micrometres, and the merged form's
+// single-layer meshes, whose heights are stretched from 0 to 1, must still be in POV-Ray's reach.
+TEST(LargeSceneTest, ShapesOverTheWholeGridShowWithTheScenesOwnCamera) {
+  if (!hasPovray()) GTEST_SKIP() << "povray is not on PATH";
+  const LayerTable layers = sky130Layers();
+  TempDir dir;
+  constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+  std::vector<Xy> star;
+  for (int i = 0; i <= 5; ++i) {
+    const double a = M_PI / 2 + i * 4 * M_PI / 5;
+    star.emplace_back(static_cast<std::int32_t>(std::lround(2.1e9 * std::cos(a))),
+                      static_cast<std::int32_t>(std::lround(2.1e9 * std::sin(a))));
+  }
+  star.back() = star.front();
+  struct Case {
+    const char* name;
+    GdsBuilder stream;
+  };
+  std::vector<Case> cases;
+  const auto add = [&cases](const char* name, auto&& draw) {
+    Case c{name, GdsBuilder()};
+    c.stream.library().structure("top");
+    draw(c.stream);
+    c.stream.endStructure().endLibrary();
+    cases.push_back(std::move(c));
+  };
+  add("a rectangle", [&](GdsBuilder& s) { s.boundary(68, 20, rectangle(lo, lo, hi, hi)); });
+  add("a star", [&](GdsBuilder& s) { s.boundary(68, 20, star); });
+  add("a bow tie", [&](GdsBuilder& s) {
+    s.boundary(68, 20, {{lo, lo}, {hi, hi}, {hi, lo}, {lo, hi}, {lo, lo}});
+  });
+  add("a path 1e9 wide", [&](GdsBuilder& s) {
+    s.path(68, 20, 1000000000, {{-1000000000, 0}, {1000000000, 0}});
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConversionRun plain = runConversion(c.stream.span(), layers);
+    const ConversionRun merged =
+        runConversion(c.stream.span(), layers, SceneConfig(), std::nullopt, true);
+    ASSERT_TRUE(plain.result.complete && merged.result.complete) << merged.err;
+    EXPECT_EQ(merged.out.find("Notice: The layout spans"), std::string::npos) << merged.out;
+    const std::vector<unsigned char> expected = render(plain.scene, dir);
+    const std::vector<unsigned char> seen = render(merged.scene, dir);
+    ASSERT_FALSE(expected.empty() || seen.empty());
+    EXPECT_GT(share(expected, [](const unsigned char* p) { return p[0] + p[1] + p[2] > 48; }),
+              0.15);
+    EXPECT_GE(share(seen, nullptr, &expected), 0.97);
+  }
+}
+
+// Every usable unit is drawn exactly, but the camera stands in user units: a layout of 1e5
+// database units at 1e-6 or 1e5 user units each shows as at 1e-3; at 1e-12 or 1e6 POV-Ray
+// cannot resolve it from there, and the merged form says so once.
+TEST(LargeSceneTest, UnitsTheCameraCannotResolveGetANotice) {
+  if (!hasPovray()) GTEST_SKIP() << "povray is not on PATH";
+  const LayerTable layers = sky130Layers();
+  TempDir dir;
+  const auto layout = [](double userUnit) {
+    GdsBuilder stream;
+    stream.library(userUnit, userUnit * 1e-6).structure("top");
+    stream.boundary(68, 20, rectangle(0, 0, 100000, 100000));
+    stream.boundary(69, 20, {{0, 50000}, {100000, 50000}, {50000, 100000}, {0, 50000}});
+    stream.endStructure().endLibrary();
+    return stream;
+  };
+  const ConversionRun usual =
+      runConversion(layout(1e-3).span(), layers, SceneConfig(), std::nullopt, true);
+  const std::vector<unsigned char> expected = render(usual.scene, dir);
+  ASSERT_GT(share(expected, [](const unsigned char* p) { return p[0] + p[1] + p[2] > 48; }), 0.5);
+  struct Case {
+    double userUnit;
+    const char* notice;  // none where the layout shows
+  };
+  const std::vector<Case> cases = {
+      {1e-6, nullptr},
+      {1e5, nullptr},
+      {1e-12,
+       "Notice: The layout spans 1e-07 user units (1e-12 per database unit), too small for "
+       "POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, exact, but "
+       "that camera shows little of it or none.\n"},
+      {1e6,
+       "Notice: The layout spans 1e+11 user units (1e+06 per database unit), too large for "
+       "POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, exact, but "
+       "that camera shows little of it or none.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.userUnit);
+    const ConversionRun merged =
+        runConversion(layout(c.userUnit).span(), layers, SceneConfig(), std::nullopt, true);
+    ASSERT_TRUE(merged.result.complete) << merged.err;
+    const std::size_t at = merged.out.find("Notice: The layout spans");
+    if (!c.notice) {
+      EXPECT_EQ(at, std::string::npos) << merged.out;
+      EXPECT_GE(share(render(merged.scene, dir), nullptr, &expected), 0.97);
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << merged.out;
+    EXPECT_EQ(merged.out.substr(at, merged.out.find('\n', at) + 1 - at), c.notice);
+    EXPECT_EQ(merged.out.find("Notice: The layout spans", at + 1), std::string::npos);
+    // The default form goes on without a word, as it always has.
+    const ConversionRun plain = runConversion(layout(c.userUnit).span(), layers);
+    EXPECT_EQ(plain.out.find("Notice: The layout spans"), std::string::npos);
   }
 }
 
