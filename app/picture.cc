@@ -18,6 +18,7 @@
 #include "app/layer_census.h"
 #include "app/message_buffer.h"
 #include "app/picture_command_line.h"
+#include "app/picture_export.h"
 #include "app/picture_files.h"
 #include "app/povray_progress.h"
 #include "app/povray_run.h"
@@ -319,6 +320,20 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const PictureOptions& o = command.options;
   const Clock::time_point started = Clock::now();
 
+  // A glTF file or a page in place of a picture.
+  const std::optional<ExportKind> exportKind = exportKindOf(o.outputPath);
+  if (exportKind) {
+    if (o.turntable > 0 || o.dryRun || o.keepScene) {
+      console.err("Error: --turntable, --dry-run and --keep-scene make pictures and scenes; a "
+                  "glTF file or a page is written without them.\n");
+      return 1;
+    }
+    if (auto refusal = exportRefusal(o.outputPath, *exportKind, o.inputPath)) {
+      console.errf("%s\n", refusal->c_str());
+      return 1;
+    }
+  }
+
   // Nothing is read before every path that will be written is known to be safe.
   std::vector<std::string> pictures;
   if (o.turntable > 0) {
@@ -328,7 +343,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   } else {
     pictures.push_back(o.outputPath);
   }
-  if (!o.dryRun) {
+  if (!o.dryRun && !exportKind) {
     for (const std::string& picture : pictures) {
       if (auto refusal = pictureRefusal(picture, o.inputPath)) {
         console.errf("%s\n", refusal->c_str());
@@ -355,7 +370,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     }
   }
   std::optional<std::string> povray;
-  if (!o.dryRun) {
+  if (!o.dryRun && !exportKind) {
     povray = findOnPath(env.povray);
     if (!povray) {
       console.errf(
@@ -534,6 +549,11 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   if (again && !input.open(o.inputPath)) {
     console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
     return 1;
+  }
+  if (exportKind) {
+    const ExportRequest request{o,      *exportKind, layers, *topName, labels, window,
+                                pictureCommandOf(argc, argv)};
+    return exportLayout(input.bytes(), request, console);
   }
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");
   std::FILE* sceneFile = std::fopen(scenePath.c_str(), "w");

@@ -1,0 +1,274 @@
+// Exporting the layout as glTF: read with its exact geometry, built, written whole or not at all.
+#include "app/picture_export.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/gltf_page.h"
+#include "app/message_buffer.h"
+#include "app/picture_files.h"
+#include "base/version.h"
+#include "gds/stream_reader.h"
+#include "model/cell_library.h"
+#include "model/grid_geometry.h"
+#include "scene/gltf_export.h"
+#include "scene/label_mesh.h"
+#include "scene/merged_emission.h"
+#include "settings/scene_config.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string lowered(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+std::string head(const std::string& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
+
+// Whether the file at `path` is one this command writes as `kind` (and so may be replaced).
+bool isOwnKind(const std::string& path, ExportKind kind) {
+  switch (kind) {
+    case ExportKind::Glb:
+      return head(path, 4) == "glTF";
+    case ExportKind::Gltf:
+      return head(path, 9) == "{\"asset\":";
+    case ExportKind::Html:
+      return head(path, kPageMark.size()) == kPageMark;
+  }
+  return false;
+}
+
+const char* kindName(ExportKind kind) {
+  switch (kind) {
+    case ExportKind::Glb:
+      return "glTF file";
+    case ExportKind::Gltf:
+      return "glTF file";
+    case ExportKind::Html:
+      return "page";
+  }
+  return "file";
+}
+
+bool samePlace(const std::string& a, const std::string& b) {
+  std::error_code error;
+  if (fs::equivalent(a, b, error)) return true;
+  const fs::path left = fs::weakly_canonical(a, error);
+  if (error) return false;
+  const fs::path right = fs::weakly_canonical(b, error);
+  return !error && left == right;
+}
+
+// Writes `parts` one after another to a hidden file beside `path`, then renames it to `path`.
+std::optional<std::string> writeWhole(const std::string& path,
+                                      std::initializer_list<std::string_view> parts) {
+  const std::string part = partPath(path, ".part");
+  std::FILE* file = std::fopen(part.c_str(), "wb");
+  bool ok = file != nullptr;
+  for (const std::string_view bytes : parts) {
+    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  }
+  if (file) ok = std::fclose(file) == 0 && ok;
+  std::error_code error;
+  if (ok) fs::rename(part, path, error);
+  if (!ok || error) {
+    fs::remove(part, error);
+    return "Error: Unable to write \"" + path + "\".";
+  }
+  return std::nullopt;
+}
+
+std::string megabytes(std::size_t bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
+  return text;
+}
+
+std::string withThousands(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<ExportKind> exportKindOf(const std::string& output) {
+  const std::string extension = lowered(fs::path(output).extension().string());
+  if (extension == ".glb") return ExportKind::Glb;
+  if (extension == ".gltf") return ExportKind::Gltf;
+  if (extension == ".html" || extension == ".htm") return ExportKind::Html;
+  return std::nullopt;
+}
+
+std::string binPathBeside(const std::string& output) {
+  return fs::path(output).replace_extension(".bin").string();
+}
+
+std::string pictureCommandOf(int argc, const char* const* argv) {
+  const auto quoted = [](std::string_view argument) {
+    if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP"
+                                                        "QRSTUVWXYZ0123456789_-+=.,/:@%") ==
+                                 std::string_view::npos) {
+      return std::string(argument);
+    }
+    std::string text = "'";
+    for (const char c : argument) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return text + "'";
+  };
+  std::string command = "layrender-picture";
+  int paths = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.size() > 1 && argument[0] == '-') {
+      const std::string_view name = argument.substr(0, argument.find('='));
+      const bool withValue = argument.find('=') == std::string_view::npos && argument != "--dry-run";
+      if (name == "--azimuth" || name == "--elevation" || name == "--zoom" || name == "--view") {
+        if (withValue) ++i;
+        continue;
+      }
+      command += " " + quoted(argument);
+      if (withValue && i + 1 < argc) command += " " + quoted(argv[++i]);
+      continue;
+    }
+    std::string path(argument);
+    if (paths++ == 1) path = fs::path(path).replace_extension(".png").string();
+    command += " " + quoted(path);
+  }
+  return command;
+}
+
+std::optional<std::string> exportRefusal(const std::string& output, ExportKind kind,
+                                         const std::string& input) {
+  std::vector<std::string> paths{output};
+  if (kind == ExportKind::Gltf) paths.push_back(binPathBeside(output));
+  for (const std::string& path : paths) {
+    if (samePlace(path, input)) {
+      return "Error: \"" + path + "\" is the layout itself; nothing written.";
+    }
+    std::error_code error;
+    if (fs::is_directory(path, error)) {
+      return "Error: \"" + path + "\" is a folder; give the " + kindName(kind) + "'s file name.";
+    }
+  }
+  std::error_code error;
+  if (fs::exists(output, error) && !isOwnKind(output, kind)) {
+    return "Error: \"" + output + "\" exists and is not a " + kindName(kind) +
+           " of layrender-picture; it is not written over.";
+  }
+  // The .bin is replaced only beside a .gltf of this command that names it.
+  if (kind == ExportKind::Gltf && fs::exists(paths[1], error)) {
+    const bool named = fs::exists(output, error) && isOwnKind(output, kind) &&
+                       head(output, 1 << 20).find("\"uri\":\"" +
+                                                  fs::path(paths[1]).filename().string() +
+                                                  "\"") != std::string::npos;
+    if (!named) {
+      return "Error: \"" + paths[1] +
+             "\" exists and belongs to no glTF file of layrender-picture; it is not written "
+             "over.";
+    }
+  }
+  return std::nullopt;
+}
+
+int exportLayout(std::span<const std::byte> stream, const ExportRequest& request,
+                 Console& console) {
+  const auto started = std::chrono::steady_clock::now();
+  const PictureOptions& o = request.options;
+  // Notices on standard error, as the picture command gives them.
+  Console notices(console.errStream(), console.errStream());
+
+  auto library = std::make_unique<CellLibrary>();
+  auto grid = std::make_unique<GridGeometry>();
+  MessageBuffer readerMessages;
+  Console reader(readerMessages.file(), readerMessages.file());
+  const StreamResult read =
+      readLibrary(stream, request.layers, *library, reader, {}, {}, grid.get());
+  if (read.end != StreamEnd::EndLib) {
+    console.errf("Error: \"%s\" is not a whole GDS2 stream: %s\n", o.inputPath.c_str(),
+                 readerMessages.lastLine().c_str());
+    return 1;
+  }
+  const Cell* top = library->findCell(request.topName);
+  if (!top) {
+    console.errf("Error: No structure \"%s\" in \"%s\".\n", request.topName.c_str(),
+                 o.inputPath.c_str());
+    return 1;
+  }
+  std::unique_ptr<LabelFont> font;
+  if (request.labels) font = openLabelFont(SceneConfig().getFont(), notices);
+
+  GltfRequest gltf{*library, *grid, request.layers};
+  gltf.labelFont = font.get();
+  gltf.window = request.window;
+  gltf.userUnit = mergedUserUnit(*grid, notices);
+  const double metres = read.metresPerDbUnit;
+  gltf.metresPerUnit = metres > 0 && metres < 1 && std::isfinite(metres) ? metres : 1e-9;
+  gltf.placements =
+      request.kind == ExportKind::Html ? GltfPlacements::Instances : GltfPlacements::Nodes;
+  gltf.generator = "layrender-picture " LAYRENDER_VERSION;
+  gltf.workers = o.threads;
+  std::optional<GltfDocument> document = buildGltf(*top, gltf, notices);
+  if (!document) return 1;
+  library.reset();
+  grid.reset();
+
+  std::size_t bytes = 0;
+  std::optional<std::string> failure;
+  if (request.kind == ExportKind::Gltf) {
+    const std::string bin = binPathBeside(o.outputPath);
+    const std::string json = gltfJson(*document, fs::path(bin).filename().string());
+    if (!document->bin.empty()) failure = writeWhole(bin, {document->bin});
+    if (!failure) failure = writeWhole(o.outputPath, {json});
+    bytes = json.size() + document->bin.size();
+  } else {
+    // A binary glTF counts its bytes in 32 bits.
+    if (document->bin.size() + document->json.size() > 0xfff00000u) {
+      console.errf(
+          "Error: The glTF file of %s would take %s, more than the 4 GB a .glb holds; a .gltf "
+          "keeps its buffer beside it, or --window draws a part.\n",
+          request.topName.c_str(), megabytes(document->bin.size()).c_str());
+      return 1;
+    }
+    const std::string glb = glbBytes(*document);
+    document->bin.clear();
+    if (request.kind == ExportKind::Glb) {
+      failure = writeWhole(o.outputPath, {glb});
+      bytes = glb.size();
+    } else {
+      const std::string page = pageText(glb, request.topName, request.pictureCommand);
+      failure = writeWhole(o.outputPath, {page});
+      bytes = page.size();
+    }
+  }
+  if (failure) {
+    console.errf("%s\n", failure->c_str());
+    return 1;
+  }
+  const GltfCounts& c = document->counts;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  console.outf("Wrote %s: %s meshes (%s triangles), %s %s, %s, in %.2f s.\n",
+               o.outputPath.c_str(), withThousands(c.meshes).c_str(),
+               withThousands(c.triangles).c_str(), withThousands(c.instances).c_str(),
+               c.instanced ? "instances" : "placements as nodes", megabytes(bytes).c_str(),
+               seconds);
+  return 0;
+}

@@ -1,0 +1,53 @@
+// layrender-picture IN OUT.glb, OUT.gltf or OUT.html: the layout as a glTF 2.0 file, or a page
+// that shows it, in place of a rendered picture.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/picture_command_line.h"
+#include "base/console.h"
+#include "model/grid_rect.h"
+#include "settings/layer_table.h"
+
+enum class ExportKind { Glb, Gltf, Html };
+
+// The kind of file that `output` names by its extension (any case): .glb, .gltf, .html or
+// .htm; none for a picture.
+std::optional<ExportKind> exportKindOf(const std::string& output);
+
+// Why the files of an export to `output` (a .gltf's .bin beside it too) may not be written,
+// as a whole error line: the layout itself, a folder, a GDS2 stream, or a file of another kind
+// that exists there; none when they may.
+std::optional<std::string> exportRefusal(const std::string& output, ExportKind kind,
+                                         const std::string& input);
+
+// The .bin beside a .gltf: its name with the extension replaced.
+std::string binPathBeside(const std::string& output);
+
+// The command line of the picture that a page shows: `argv` (argv[0] the program) with the
+// output's extension made .png, and without --azimuth, --elevation, --zoom and --view, which
+// the page gives for its own view. Arguments that a shell would split are quoted.
+std::string pictureCommandOf(int argc, const char* const* argv);
+
+// What the picture command has chosen for the file.
+struct ExportRequest {
+  const PictureOptions& options;
+  ExportKind kind = ExportKind::Glb;
+  const LayerTable& layers;  // as edited by --hide, --only and --zscale
+  std::string topName;
+  bool labels = true;
+  std::optional<GridRect> window;
+  // For the page: the command line that renders its view, without --azimuth, --elevation and
+  // --zoom, which the page adds.
+  std::string pictureCommand;
+};
+
+// Reads `stream` again with its exact geometry and writes the file (through a hidden file
+// beside it, renamed when whole). A summary on the console's standard output, notices and
+// errors on its standard error. Returns the exit status: 0 when written, 1 after an error,
+// which leaves nothing at the output's path.
+int exportLayout(std::span<const std::byte> stream, const ExportRequest& request,
+                 Console& console);

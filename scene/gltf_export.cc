@@ -1,0 +1,822 @@
+// The glTF document: meshes of the structures, materials of the layers, nodes of the
+// placements, and the binary buffer that holds the vertices, the indices and the instances.
+#include "scene/gltf_export.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <unordered_map>
+
+#include "geometry/window_clip.h"
+#include "model/bottom_up.h"
+#include "model/window_walk.h"
+#include "scene/gltf_mesh.h"
+#include "scene/merged_emission.h"
+#include "scene/number_format.h"
+
+namespace {
+
+constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
+  return a > kMost - b ? kMost : a + b;
+}
+std::uint64_t times(std::uint64_t a, std::uint64_t b) {
+  return a != 0 && b > kMost / a ? kMost : a * b;
+}
+
+// --- JSON text ---
+
+void appendNumber(std::string& out, double value) {
+  char text[kMaxShortestText];
+  out.append(text, formatShortest(text, value));
+}
+
+void appendInt(std::string& out, std::uint64_t value) {
+  char text[24];
+  out.append(text, formatInt(text, static_cast<std::int64_t>(value)));
+}
+
+void appendString(std::string& out, std::string_view text) {
+  out.push_back('"');
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out.push_back('\\');
+      out.push_back(c);
+    } else if (byte < 0x20 || byte >= 0x7f) {
+      // Stored names may hold any byte; JSON wants UTF-8, so each byte is its own code point.
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\u00";
+      out.push_back(kHex[byte >> 4]);
+      out.push_back(kHex[byte & 15]);
+    } else {
+      out.push_back(c);
+    }
+  }
+  out.push_back('"');
+}
+
+void appendNumbers(std::string& out, std::initializer_list<double> values) {
+  out.push_back('[');
+  bool first = true;
+  for (const double v : values) {
+    if (!first) out.push_back(',');
+    first = false;
+    appendNumber(out, v);
+  }
+  out.push_back(']');
+}
+
+// --- Placements ---
+
+// Cosine and sine of an angle in degrees, exact at the quarter turns.
+void cosSin(double degrees, double& c, double& s) {
+  double reduced = std::fmod(degrees, 360.0);
+  if (reduced < 0) reduced += 360;
+  if (reduced == 0 || reduced == 90 || reduced == 180 || reduced == 270) {
+    const int quarter = static_cast<int>(reduced / 90);
+    static constexpr double kCos[] = {1, 0, -1, 0};
+    static constexpr double kSin[] = {0, 1, 0, -1};
+    c = kCos[quarter];
+    s = kSin[quarter];
+    return;
+  }
+  const double radians = reduced * std::numbers::pi / 180;
+  c = std::cos(radians);
+  s = std::sin(radians);
+}
+
+// A placement's numbers: mirrored about x, magnified, turned about its origin, then moved.
+struct Placing {
+  double x = 0;
+  double y = 0;
+  double angle = 0;  // degrees, counter-clockwise
+  double mag = 1;
+  bool mirrored = false;
+};
+
+// x' = a x + b y + tx, y' = c x + d y + ty; z is kept.
+struct Affine {
+  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+
+  static Affine of(const Placing& p) {
+    double cs = 1, sn = 0;
+    cosSin(p.angle, cs, sn);
+    const double flip = p.mirrored ? -1 : 1;
+    return {p.mag * cs, -p.mag * flip * sn, p.mag * sn, p.mag * flip * cs, p.x, p.y};
+  }
+  Affine then(const Affine& local) const {  // this after `local`
+    return {a * local.a + b * local.c,       a * local.b + b * local.d,
+            c * local.a + d * local.c,       c * local.b + d * local.d,
+            a * local.tx + b * local.ty + tx, c * local.tx + d * local.ty + ty};
+  }
+  Placing placing() const {
+    const double det = a * d - b * c;
+    Placing p;
+    p.x = tx;
+    p.y = ty;
+    p.mag = std::sqrt(std::fabs(det));
+    p.mirrored = det < 0;
+    p.angle = std::atan2(c, a) * 180 / std::numbers::pi;
+    return p;
+  }
+};
+
+// A reference (one instance) or an array of a structure that draws, with its steps between
+// instances in database units.
+struct Placed {
+  const Cell* cell = nullptr;
+  Placing origin;
+  double columnX = 0, columnY = 0, rowX = 0, rowY = 0;
+  std::int32_t columns = 1;
+  std::int32_t rows = 1;
+  bool array = false;
+
+  std::uint64_t count() const {
+    return static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
+  }
+  Placing at(std::int32_t i, std::int32_t j) const {
+    Placing p = origin;
+    p.x += i * columnX + j * rowX;
+    p.y += i * columnY + j * rowY;
+    return p;
+  }
+};
+
+// A step of an array: exact where the count divides it.
+double step(std::int64_t span, std::int32_t count) {
+  if (span % count == 0) return static_cast<double>(span / count);
+  return static_cast<double>(span) / count;
+}
+
+Placed placedOf(const Cell* cell, const GridPlacement& g, bool mirrored) {
+  Placed p;
+  p.cell = cell;
+  p.origin = {static_cast<double>(g.origin.x), static_cast<double>(g.origin.y), g.angle, g.mag,
+              mirrored};
+  return p;
+}
+
+Placed placedOf(const Cell* cell, const GridPlacement& g, bool mirrored, std::int32_t columns,
+                std::int32_t rows) {
+  Placed p = placedOf(cell, g, mirrored);
+  p.array = true;
+  p.columns = columns;
+  p.rows = rows;
+  p.columnX = step(std::int64_t{g.column.x} - g.origin.x, columns);
+  p.columnY = step(std::int64_t{g.column.y} - g.origin.y, columns);
+  p.rowX = step(std::int64_t{g.row.x} - g.origin.x, rows);
+  p.rowY = step(std::int64_t{g.row.y} - g.origin.y, rows);
+  return p;
+}
+
+// The same from the reader's numbers in user units, where the grid kept no exact placements.
+Placed placedOf(const Cell* cell, const CellRef& ref, double userUnit) {
+  Placed p;
+  p.cell = cell;
+  p.origin = {ref.x / userUnit, ref.y / userUnit, -static_cast<double>(ref.rotation.z), ref.mag,
+              ref.reflected != 0};
+  return p;
+}
+
+Placed placedOf(const Cell* cell, const CellArray& array, double userUnit) {
+  Placed p;
+  p.cell = cell;
+  p.array = true;
+  p.origin = {array.x / userUnit, array.y / userUnit, -static_cast<double>(array.rotation.z),
+              array.mag, array.reflected != 0};
+  p.columns = array.columns;
+  p.rows = array.rows;
+  const double columns = array.columns, rows = array.rows;
+  p.columnX = (static_cast<double>(array.colX) - array.x) / columns / userUnit;
+  p.columnY = (static_cast<double>(array.colY) - array.y) / columns / userUnit;
+  p.rowX = (static_cast<double>(array.rowX) - array.x) / rows / userUnit;
+  p.rowY = (static_cast<double>(array.rowY) - array.y) / rows / userUnit;
+  return p;
+}
+
+// What a structure gives the document: its mesh (or none), its placements of structures that
+// draw, and what it places in all.
+struct Drawn {
+  std::int64_t mesh = -1;
+  std::vector<Placed> placed;
+  std::uint64_t nodes = 0;      // as GltfPlacements::Nodes writes it, itself included
+  std::uint64_t instances = 0;  // of meshes
+  std::uint64_t triangles = 0;  // as placed
+  bool draws() const { return mesh >= 0 || !placed.empty(); }
+};
+
+// --- The document being built ---
+
+class Builder {
+ public:
+  Builder(const GltfRequest& request, Console& console) : r_(request), console_(console) {}
+
+  // The mesh of one structure's primitives (none for an empty one), with its accessors.
+  std::int64_t addMesh(const std::string& name, GltfMesh& mesh) {
+    if (mesh.empty()) return -1;
+    std::string& out = meshes_;
+    if (meshCount_ > 0) out.push_back(',');
+    out += "{\"name\":";
+    appendString(out, name);
+    out += ",\"primitives\":[";
+    bool first = true;
+    for (GltfPrimitive& primitive : mesh.primitives) {
+      if (primitive.indices.empty()) continue;
+      if (!first) out.push_back(',');
+      first = false;
+      const std::uint64_t position = addPositions(primitive.positions);
+      const std::uint64_t indices = addIndices(primitive.indices, primitive.vertexCount());
+      out += "{\"attributes\":{\"POSITION\":";
+      appendInt(out, position);
+      out += "},\"indices\":";
+      appendInt(out, indices);
+      out += ",\"material\":";
+      appendInt(out, materialOf(primitive.layerName));
+      out.push_back('}');
+      ++counts_.primitives;
+      counts_.triangles += primitive.triangleCount();
+      primitive = GltfPrimitive{};  // its memory back
+    }
+    out += "]}";
+    ++counts_.meshes;
+    return static_cast<std::int64_t>(meshCount_++);
+  }
+
+  // The structure's own mesh from its shapes and labels, with the notices of what it leaves out.
+  GltfMesh meshOf(const Cell& cell, const CellGrid* shapes, const CellGrid* cut,
+                  const LabelMesh* labels) {
+    GltfMesh mesh;
+    GeometryNotes notes;
+    const auto add = [&](const CellGrid& grid, bool clip) {
+      if (grid.shapes().size() == 0) return;
+      CellOutline outline = mergeCell(grid, r_.workers);
+      if (clip) outline = clipOutline(outline, *r_.window);
+      const MeshPlan plan = planMesh(outline, r_.workers);
+      notes.leftOut += outline.leftOut;
+      notes.failed.insert(notes.failed.end(), outline.failed.begin(), outline.failed.end());
+      addOutline(mesh, outline, plan);
+    };
+    if (cut) add(*cut, true);
+    if (shapes) add(*shapes, false);
+    if (labels) {
+      notes.labelsLeftOut = labels->leftOut;
+      addLabels(mesh, *labels, r_.userUnit);
+    }
+    noticeGeometry(console_, cell, notes);
+    if (mesh.leftOut > 0) {
+      console_.outf(
+          "Notice: In %s, %zu merged polygon%s could not be triangulated (or cross%s "
+          "themselves); left out of the glTF file.\n",
+          cell.name().c_str(), mesh.leftOut, mesh.leftOut == 1 ? "" : "s",
+          mesh.leftOut == 1 ? "es" : "");
+    }
+    return mesh;
+  }
+
+  // What `cell` gives, with `placed` its placements of structures that draw.
+  Drawn drawnOf(const std::string& name, GltfMesh& mesh, std::vector<Placed> placed,
+                const std::unordered_map<const Cell*, Drawn>& results) {
+    Drawn d;
+    d.triangles = mesh.triangleCount();
+    d.mesh = addMesh(name, mesh);
+    d.nodes = 1;
+    d.instances = d.mesh >= 0 ? 1 : 0;
+    for (const Placed& p : placed) {
+      const Drawn& child = results.at(p.cell);
+      const std::uint64_t n = p.count();
+      d.nodes = plus(d.nodes, plus(p.array ? 1 : 0, times(n, child.nodes)));
+      d.instances = plus(d.instances, times(n, child.instances));
+      d.triangles = plus(d.triangles, times(n, child.triangles));
+    }
+    d.placed = std::move(placed);
+    return d;
+  }
+
+  std::uint64_t materialOf(const std::string* layerName) {
+    const std::string name = layerName ? *layerName : std::string();
+    if (const auto found = materialIndex_.find(name); found != materialIndex_.end()) {
+      return found->second;
+    }
+    const LayerDef* def = nullptr;
+    for (const LayerDef& layer : r_.layers.layers()) {
+      if (layer.name == name) {
+        def = &layer;
+        break;
+      }
+    }
+    const auto unit = [](float v) { return std::clamp(static_cast<double>(v), 0.0, 1.0); };
+    const double red = def ? unit(def->red) : 0.5;
+    const double green = def ? unit(def->green) : 0.5;
+    const double blue = def ? unit(def->blue) : 0.5;
+    const double alpha = def ? 1 - unit(def->filter) : 1;
+    const bool metal = def && def->metal != 0;
+    std::string& out = materials_;
+    if (!materialIndex_.empty()) out.push_back(',');
+    out += "{\"name\":";
+    appendString(out, name);
+    out += ",\"pbrMetallicRoughness\":{\"baseColorFactor\":";
+    appendNumbers(out, {red, green, blue, alpha});
+    out += metal ? ",\"metallicFactor\":1,\"roughnessFactor\":0.35}"
+                 : ",\"metallicFactor\":0,\"roughnessFactor\":0.8}";
+    if (alpha < 1) out += ",\"alphaMode\":\"BLEND\"";
+    out += ",\"doubleSided\":true}";
+    const std::uint64_t index = materialIndex_.size();
+    materialIndex_.emplace(name, index);
+    return index;
+  }
+
+  // --- Nodes ---
+
+  struct Node {
+    const std::string* name = nullptr;
+    std::int32_t column = -1;  // an array's instance: its column and row; -1: none
+    std::int32_t row = 0;
+    bool group = false;  // an array's node, "NAME[CxR]"
+    std::int64_t mesh = -1;
+    Placing placing;
+    std::vector<std::uint32_t> children;
+  };
+
+  // The node tree of `top` (placed at `topDrawn`), below the root.
+  void addTree(const Cell& top, const Drawn& topDrawn,
+               const std::unordered_map<const Cell*, Drawn>& results) {
+    nodes_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(topDrawn.nodes, 1u << 20)));
+    nodes_.push_back(Node{});  // the root
+    nodes_[0].children.push_back(1);
+    nodes_.push_back(Node{&top.name(), -1, 0, false, topDrawn.mesh, {}, {}});
+    std::vector<std::pair<const Drawn*, std::uint32_t>> stack{{&topDrawn, 1}};
+    const auto add = [&](std::uint32_t parent, Node node) {
+      const auto index = static_cast<std::uint32_t>(nodes_.size());
+      nodes_.push_back(std::move(node));
+      nodes_[parent].children.push_back(index);
+      return index;
+    };
+    while (!stack.empty()) {
+      const auto [drawn, index] = stack.back();
+      stack.pop_back();
+      for (const Placed& p : drawn->placed) {
+        const Drawn& child = results.at(p.cell);
+        const std::string* name = &p.cell->name();
+        if (!p.array) {
+          const std::uint32_t at = add(index, Node{name, -1, 0, false, child.mesh, p.origin, {}});
+          if (!child.placed.empty()) stack.emplace_back(&child, at);
+          continue;
+        }
+        Node group{name, p.columns, p.rows, true, -1, {}, {}};
+        const std::uint32_t groupIndex = add(index, std::move(group));
+        for (std::int32_t j = 0; j < p.rows; ++j) {
+          for (std::int32_t i = 0; i < p.columns; ++i) {
+            const std::uint32_t at =
+                add(groupIndex, Node{name, i, j, false, child.mesh, p.at(i, j), {}});
+            if (!child.placed.empty()) stack.emplace_back(&child, at);
+          }
+        }
+      }
+    }
+  }
+
+  // One node per mesh below the root, its placements in the top's coordinates as instances.
+  void addInstances(const Drawn& topDrawn, const std::unordered_map<const Cell*, Drawn>& results) {
+    std::vector<std::vector<Placing>> placings(meshCount_);
+    std::vector<std::pair<const Drawn*, Affine>> stack{{&topDrawn, Affine{}}};
+    while (!stack.empty()) {
+      const auto [drawn, world] = stack.back();
+      stack.pop_back();
+      if (drawn->mesh >= 0) placings[static_cast<std::size_t>(drawn->mesh)].push_back(world.placing());
+      for (const Placed& p : drawn->placed) {
+        const Drawn& child = results.at(p.cell);
+        for (std::int32_t j = 0; j < p.rows; ++j) {
+          for (std::int32_t i = 0; i < p.columns; ++i) {
+            const Affine placed = world.then(Affine::of(p.at(i, j)));
+            if (child.placed.empty()) {
+              placings[static_cast<std::size_t>(child.mesh)].push_back(placed.placing());
+            } else {
+              stack.emplace_back(&child, placed);
+            }
+          }
+        }
+      }
+    }
+    nodes_.push_back(Node{});  // the root
+    for (std::size_t m = 0; m < placings.size(); ++m) {
+      std::vector<Placing>& list = placings[m];
+      if (list.empty()) continue;
+      nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
+      Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
+      if (list.size() == 1) {
+        node.placing = list.front();
+      } else {
+        instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(list));
+        counts_.instances += list.size() - 1;  // the node counts the first
+      }
+      nodes_.push_back(std::move(node));
+      std::vector<Placing>().swap(list);
+    }
+    counts_.instanced = true;
+  }
+
+  void nameMesh(std::int64_t mesh, const std::string* name) {
+    if (mesh < 0) return;
+    meshNames_.resize(static_cast<std::size_t>(mesh) + 1, nullptr);
+    meshNames_[static_cast<std::size_t>(mesh)] = name;
+  }
+
+  GltfDocument finish(const std::string& topName) {
+    GltfDocument doc;
+    std::string& json = doc.json;
+    json += "{\"asset\":{\"version\":\"2.0\",\"generator\":";
+    appendString(json, r_.generator);
+    json += "}";
+    if (counts_.instanced && !instanceNodes_.empty()) {
+      json += ",\"extensionsUsed\":[\"EXT_mesh_gpu_instancing\"]";
+    }
+    json += ",\"scene\":0,\"scenes\":[{\"name\":";
+    appendString(json, topName);
+    json += ",\"nodes\":[0]}],\"nodes\":[";
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+      if (n > 0) json.push_back(',');
+      writeNode(json, n);
+      if (nodes_[n].mesh >= 0) ++counts_.meshNodes;
+    }
+    json.push_back(']');
+    if (meshCount_ > 0) {
+      json += ",\"meshes\":[" + meshes_ + "],\"materials\":[" + materials_ + "],\"accessors\":[" +
+              accessors_ + "],\"bufferViews\":[";
+      // The vertices, the indices, then each instance attribute in a view of its own.
+      std::uint64_t offset = 0;
+      const auto view = [&](std::uint64_t length, const char* rest) {
+        if (offset > 0) json.push_back(',');
+        json += "{\"buffer\":0,\"byteOffset\":";
+        appendInt(json, offset);
+        json += ",\"byteLength\":";
+        appendInt(json, length);
+        json += rest;
+        json.push_back('}');
+        offset += length;
+      };
+      view(positions_.size(), ",\"byteStride\":12,\"target\":34962");
+      view(indices_.size(), ",\"target\":34963");
+      for (const std::string& v : instanceViews_) view(v.size(), "");
+      json.push_back(']');
+      doc.bin.reserve(offset);
+      doc.bin += positions_;
+      std::string().swap(positions_);
+      doc.bin += indices_;
+      std::string().swap(indices_);
+      for (const std::string& v : instanceViews_) doc.bin += v;
+    }
+    counts_.nodes = nodes_.size();
+    counts_.instances += counts_.meshNodes;
+    doc.counts = counts_;
+    return doc;
+  }
+
+  GltfCounts& counts() { return counts_; }
+  std::uint64_t meshCount() const { return meshCount_; }
+
+ private:
+  std::uint64_t addAccessor(std::uint64_t view, std::uint64_t offset, int componentType,
+                            std::uint64_t count, const char* type, const std::string& bounds) {
+    if (accessorCount_ > 0) accessors_.push_back(',');
+    accessors_ += "{\"bufferView\":";
+    appendInt(accessors_, view);
+    accessors_ += ",\"byteOffset\":";
+    appendInt(accessors_, offset);
+    accessors_ += ",\"componentType\":";
+    appendInt(accessors_, static_cast<std::uint64_t>(componentType));
+    accessors_ += ",\"count\":";
+    appendInt(accessors_, count);
+    accessors_ += ",\"type\":\"";
+    accessors_ += type;
+    accessors_ += '"';
+    accessors_ += bounds;
+    accessors_ += '}';
+    return accessorCount_++;
+  }
+
+  static void appendBytes(std::string& out, const void* data, std::size_t size) {
+    out.append(static_cast<const char*>(data), size);
+  }
+
+  std::uint64_t addPositions(const std::vector<float>& positions) {
+    float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::max()};
+    float high[3] = {-low[0], -low[0], -low[0]};
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      low[i % 3] = std::min(low[i % 3], positions[i]);
+      high[i % 3] = std::max(high[i % 3], positions[i]);
+    }
+    std::string bounds = ",\"min\":";
+    appendNumbers(bounds, {low[0], low[1], low[2]});
+    bounds += ",\"max\":";
+    appendNumbers(bounds, {high[0], high[1], high[2]});
+    const std::uint64_t offset = positions_.size();
+    appendBytes(positions_, positions.data(), positions.size() * sizeof(float));
+    return addAccessor(0, offset, 5126, positions.size() / 3, "VEC3", bounds);
+  }
+
+  // As 16-bit indices where the vertices allow, each run starting on four bytes.
+  std::uint64_t addIndices(const std::vector<std::uint32_t>& indices, std::size_t vertices) {
+    const std::uint64_t offset = indices_.size();
+    const bool narrow = vertices <= 65535;
+    if (narrow) {
+      std::vector<std::uint16_t> small(indices.begin(), indices.end());
+      appendBytes(indices_, small.data(), small.size() * 2);
+      if (indices_.size() % 4 != 0) indices_.append(2, '\0');
+    } else {
+      appendBytes(indices_, indices.data(), indices.size() * 4);
+    }
+    return addAccessor(1, offset, narrow ? 5123 : 5125, indices.size(), "SCALAR", {});
+  }
+
+  // TRANSLATION, and ROTATION and SCALE where any instance needs them; the attributes' JSON.
+  std::string addInstanceAccessors(const std::vector<Placing>& list) {
+    bool turned = false, scaled = false;
+    for (const Placing& p : list) {
+      turned = turned || p.angle != 0;
+      scaled = scaled || p.mag != 1 || p.mirrored;
+    }
+    const auto add = [&](const char* type, int width, auto value) {
+      std::string data;
+      data.reserve(list.size() * static_cast<std::size_t>(width) * 4);
+      for (const Placing& p : list) {
+        float v[4];
+        value(p, v);
+        appendBytes(data, v, static_cast<std::size_t>(width) * 4);
+      }
+      instanceViews_.push_back(std::move(data));
+      return addAccessor(2 + instanceViews_.size() - 1, 0, 5126, list.size(), type, {});
+    };
+    std::string attributes = "{\"TRANSLATION\":";
+    appendInt(attributes, add("VEC3", 3, [](const Placing& p, float* v) {
+                v[0] = static_cast<float>(p.x);
+                v[1] = static_cast<float>(p.y);
+                v[2] = 0;
+              }));
+    if (turned) {
+      attributes += ",\"ROTATION\":";
+      appendInt(attributes, add("VEC4", 4, [](const Placing& p, float* v) {
+                  double c = 1, s = 0;
+                  cosSin(p.angle / 2, c, s);
+                  v[0] = v[1] = 0;
+                  v[2] = static_cast<float>(s);
+                  v[3] = static_cast<float>(c);
+                }));
+    }
+    if (scaled) {
+      attributes += ",\"SCALE\":";
+      appendInt(attributes, add("VEC3", 3, [](const Placing& p, float* v) {
+                  v[0] = static_cast<float>(p.mag);
+                  v[1] = static_cast<float>(p.mirrored ? -p.mag : p.mag);
+                  v[2] = 1;
+                }));
+    }
+    attributes.push_back('}');
+    return attributes;
+  }
+
+  void writeNode(std::string& json, std::size_t n) {
+    const Node& node = nodes_[n];
+    json += "{\"name\":";
+    if (n == 0) {
+      json += "\"layrender\",\"matrix\":";
+      // Database units to metres, the layout's z up to glTF's y.
+      const double s = r_.metresPerUnit;
+      appendNumbers(json, {s, 0, 0, 0, 0, 0, -s, 0, 0, s, 0, 0, 0, 0, 0, 1});
+    } else {
+      std::string name = node.name ? *node.name : std::string();
+      if (node.group) {
+        name += "[" + std::to_string(node.column) + "x" + std::to_string(node.row) + "]";
+      } else if (node.column >= 0) {
+        name += "[" + std::to_string(node.column) + "," + std::to_string(node.row) + "]";
+      }
+      appendString(json, name);
+      const Placing& p = node.placing;
+      if (p.x != 0 || p.y != 0) {
+        json += ",\"translation\":";
+        appendNumbers(json, {p.x, p.y, 0});
+      }
+      double reduced = std::fmod(p.angle, 360.0);
+      if (reduced <= -180) reduced += 360;
+      if (reduced > 180) reduced -= 360;
+      if (reduced != 0) {
+        double c = 1, s = 0;
+        cosSin(reduced / 2, c, s);
+        json += ",\"rotation\":";
+        appendNumbers(json, {0, 0, s, c});
+      }
+      if (p.mag != 1 || p.mirrored) {
+        json += ",\"scale\":";
+        appendNumbers(json, {p.mag, p.mirrored ? -p.mag : p.mag, 1});
+      }
+    }
+    if (node.mesh >= 0) {
+      json += ",\"mesh\":";
+      appendInt(json, static_cast<std::uint64_t>(node.mesh));
+      if (const auto found = instanceNodes_.find(n); found != instanceNodes_.end()) {
+        json += ",\"extensions\":{\"EXT_mesh_gpu_instancing\":{\"attributes\":" + found->second +
+                "}}";
+      }
+    }
+    if (!node.children.empty()) {
+      json += ",\"children\":[";
+      for (std::size_t c = 0; c < node.children.size(); ++c) {
+        if (c > 0) json.push_back(',');
+        appendInt(json, node.children[c]);
+      }
+      json.push_back(']');
+    }
+    json.push_back('}');
+  }
+
+  const GltfRequest& r_;
+  Console& console_;
+  GltfCounts counts_;
+  std::string meshes_;
+  std::uint64_t meshCount_ = 0;
+  std::vector<const std::string*> meshNames_;
+  std::string materials_;
+  std::unordered_map<std::string, std::uint64_t> materialIndex_;
+  std::string accessors_;
+  std::uint64_t accessorCount_ = 0;
+  std::string positions_;
+  std::string indices_;
+  std::vector<std::string> instanceViews_;
+  std::vector<Node> nodes_;
+  std::unordered_map<std::size_t, std::string> instanceNodes_;
+};
+
+std::string withThousands(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& request,
+                                      Console& console) {
+  Builder builder(request, console);
+  const CellLibrary& library = request.library;
+  std::unordered_map<const Cell*, Drawn> results;
+
+  // Each structure below the top once, after those it places.
+  const auto make = [&](const Cell& cell, auto placed) {
+    std::unique_ptr<LabelMesh> labels;
+    if (request.labelFont) {
+      labels = std::make_unique<LabelMesh>(
+          labelMeshOf(cell, *request.labelFont, farthestLabel(request.userUnit)));
+    }
+    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, labels.get());
+    labels.reset();
+    const CellPlacements* exact = request.grid.findPlacements(cell);
+    const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
+    const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
+    std::vector<Placed> list;
+    std::size_t i = 0;
+    for (const CellRef& ref : cell.refs()) {
+      const Drawn* child = placed(ref.cellName);
+      if (child && child->draws()) {
+        const Cell* c = library.findCell(ref.cellName);
+        list.push_back(exactRefs ? placedOf(c, exact->refs[i], ref.reflected != 0)
+                                 : placedOf(c, ref, request.userUnit));
+      }
+      ++i;
+    }
+    i = 0;
+    for (const CellArray& array : cell.arrays()) {
+      const Drawn* child = placed(array.cellName);
+      if (child && child->draws() && array.columns > 0 && array.rows > 0) {
+        const Cell* c = library.findCell(array.cellName);
+        list.push_back(exactArrays ? placedOf(c, exact->arrays[i], array.reflected != 0,
+                                              array.columns, array.rows)
+                                   : placedOf(c, array, request.userUnit));
+      }
+      ++i;
+    }
+    Drawn d = builder.drawnOf(cell.name(), mesh, std::move(list), results);
+    builder.nameMesh(d.mesh, &cell.name());
+    return d;
+  };
+
+  Drawn topDrawn;
+  if (!request.window) {
+    topDrawn = bottomUp<Drawn>(top, library, results, make);
+  } else {
+    const WindowPlan plan = planWindow(top, library, request.grid, *request.window);
+    if (plan.error) {
+      console.errf("Error: In %s, %s; nothing written.\n", top.name().c_str(),
+                   plan.error->c_str());
+      return std::nullopt;
+    }
+    std::vector<Placed> list;
+    const auto drawing = [&](const std::string* name) -> const Cell* {
+      const Cell* cell = library.findCell(name);
+      if (!cell || cell == &top) return nullptr;
+      return bottomUp<Drawn>(*cell, library, results, make).draws() ? cell : nullptr;
+    };
+    for (std::size_t i = 0; i < plan.placements.size(); ++i) {
+      const CellRef& ref = plan.placements[i];
+      const Cell* cell = drawing(ref.cellName);
+      if (!cell) continue;
+      list.push_back(plan.exactPlacements[i]
+                         ? placedOf(cell, *plan.exactPlacements[i], ref.reflected != 0)
+                         : placedOf(cell, ref, request.userUnit));
+    }
+    for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+      const CellArray& array = plan.arrays[i];
+      const Cell* cell = drawing(array.cellName);
+      if (!cell) continue;
+      if (const std::optional<ExactArray>& exact = plan.exactArrays[i]) {
+        if (exact->columns <= 0 || exact->rows <= 0) continue;
+        list.push_back(placedOf(cell, exact->placement, array.reflected != 0, exact->columns,
+                                exact->rows));
+      } else if (array.columns > 0 && array.rows > 0) {
+        list.push_back(placedOf(cell, array, request.userUnit));
+      }
+    }
+    std::unique_ptr<LabelMesh> labels;
+    if (request.labelFont && !plan.texts.empty()) {
+      labels = std::make_unique<LabelMesh>(
+          labelMeshOf(plan.texts, *request.labelFont, farthestLabel(request.userUnit)));
+    }
+    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, labels.get());
+    topDrawn = builder.drawnOf(top.name(), mesh, std::move(list), results);
+    builder.nameMesh(topDrawn.mesh, &top.name());
+  }
+
+  bool instanced = request.placements == GltfPlacements::Instances;
+  if (!instanced && topDrawn.nodes >= kMostGltfNodes) {
+    console.outf(
+        "Notice: %s would take %s nodes, more than %s: its placements are written as "
+        "instances (EXT_mesh_gpu_instancing, which three.js reads and Blender 3.4 does not).\n",
+        top.name().c_str(), withThousands(topDrawn.nodes).c_str(),
+        withThousands(kMostGltfNodes).c_str());
+    instanced = true;
+  }
+  if (instanced && topDrawn.instances > kMostGltfInstances) {
+    console.errf(
+        "Error: %s places its structures %s times, more than the %s instances a glTF file "
+        "holds here; --window draws a part of it.\n",
+        top.name().c_str(), withThousands(topDrawn.instances).c_str(),
+        withThousands(kMostGltfInstances).c_str());
+    return std::nullopt;
+  }
+  if (instanced) {
+    builder.addInstances(topDrawn, results);
+  } else {
+    builder.addTree(top, topDrawn, results);
+  }
+  builder.counts().placedTriangles = topDrawn.triangles;
+  return builder.finish(top.name());
+}
+
+std::string gltfJson(const GltfDocument& document, const std::string& binUri) {
+  std::string json = document.json;
+  if (!document.bin.empty()) {
+    json += ",\"buffers\":[{\"byteLength\":";
+    appendInt(json, document.bin.size());
+    if (!binUri.empty()) {
+      json += ",\"uri\":";
+      appendString(json, binUri);
+    }
+    json += "}]";
+  }
+  json += "}";
+  return json;
+}
+
+std::string glbBytes(const GltfDocument& document) {
+  std::string json = gltfJson(document);
+  json.append((4 - json.size() % 4) % 4, ' ');
+  const auto word = [](std::string& out, std::uint32_t v) {
+    const char bytes[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                           static_cast<char>((v >> 16) & 0xff),
+                           static_cast<char>((v >> 24) & 0xff)};
+    out.append(bytes, 4);
+  };
+  const std::size_t total =
+      12 + 8 + json.size() + (document.bin.empty() ? 0 : 8 + document.bin.size());
+  std::string out;
+  out.reserve(total);
+  out += "glTF";
+  word(out, 2);
+  word(out, static_cast<std::uint32_t>(total));
+  word(out, static_cast<std::uint32_t>(json.size()));
+  out += "JSON";
+  out += json;
+  if (!document.bin.empty()) {
+    word(out, static_cast<std::uint32_t>(document.bin.size()));
+    out.append("BIN\0", 4);
+    out += document.bin;
+  }
+  return out;
+}
