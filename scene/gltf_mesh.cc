@@ -20,7 +20,6 @@ template <class Point>
 std::uint32_t addVertices(GltfPrimitive& primitive, std::span<const Point> points, double scale,
                           float top, float base, bool solid) {
   const auto first = static_cast<std::uint32_t>(primitive.vertexCount());
-  primitive.positions.reserve(primitive.positions.size() + points.size() * (solid ? 6 : 3));
   for (const Point& p : points) {
     const auto x = static_cast<float>(static_cast<double>(p.x) * scale);
     const auto y = static_cast<float>(static_cast<double>(p.y) * scale);
