@@ -5,8 +5,7 @@ bool pageViewerBuilt() {
   return false;
 }
 
-std::string pageText(std::string_view glb, const std::string& topName,
-                     const std::string& command) {
+std::string pageText(std::string_view glb, const std::string& topName, const std::string& command) {
   (void)glb;
   (void)topName;
   (void)command;

@@ -14,5 +14,4 @@ bool pageViewerBuilt();
 
 // The page of the binary glTF file `glb` of the structure `topName`; `command` is the
 // layrender-picture command line of the picture, to which the page adds its view.
-std::string pageText(std::string_view glb, const std::string& topName,
-                     const std::string& command);
+std::string pageText(std::string_view glb, const std::string& topName, const std::string& command);

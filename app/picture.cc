@@ -324,8 +324,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const std::optional<ExportKind> exportKind = exportKindOf(o.outputPath);
   if (exportKind) {
     if (o.turntable > 0 || o.dryRun || o.keepScene) {
-      console.err("Error: --turntable, --dry-run and --keep-scene make pictures and scenes; a "
-                  "glTF file or a page is written without them.\n");
+      console.err(
+          "Error: --turntable, --dry-run and --keep-scene make pictures and scenes; a "
+          "glTF file or a page is written without them.\n");
       return 1;
     }
     if (auto refusal = exportRefusal(o.outputPath, *exportKind, o.inputPath)) {
@@ -551,8 +552,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   if (exportKind) {
-    const ExportRequest request{o,      *exportKind, layers, *topName, labels, window,
-                                pictureCommandOf(argc, argv)};
+    const ExportRequest request{
+        o, *exportKind, layers, *topName, labels, window, pictureCommandOf(argc, argv)};
     return exportLayout(input.bytes(), request, console);
   }
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");

@@ -124,9 +124,9 @@ std::string binPathBeside(const std::string& output) {
 
 std::string pictureCommandOf(int argc, const char* const* argv) {
   const auto quoted = [](std::string_view argument) {
-    if (!argument.empty() && argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP"
-                                                        "QRSTUVWXYZ0123456789_-+=.,/:@%") ==
-                                 std::string_view::npos) {
+    if (!argument.empty() &&
+        argument.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOP"
+                                   "QRSTUVWXYZ0123456789_-+=.,/:@%") == std::string_view::npos) {
       return std::string(argument);
     }
     std::string text = "'";
@@ -139,7 +139,8 @@ std::string pictureCommandOf(int argc, const char* const* argv) {
     const std::string_view argument = argv[i];
     if (argument.size() > 1 && argument[0] == '-') {
       const std::string_view name = argument.substr(0, argument.find('='));
-      const bool withValue = argument.find('=') == std::string_view::npos && argument != "--dry-run";
+      const bool withValue =
+          argument.find('=') == std::string_view::npos && argument != "--dry-run";
       if (name == "--azimuth" || name == "--elevation" || name == "--zoom" || name == "--view") {
         if (withValue) ++i;
         continue;
@@ -175,10 +176,10 @@ std::optional<std::string> exportRefusal(const std::string& output, ExportKind k
   }
   // The .bin is replaced only beside a .gltf of this command that names it.
   if (kind == ExportKind::Gltf && fs::exists(paths[1], error)) {
-    const bool named = fs::exists(output, error) && isOwnKind(output, kind) &&
-                       head(output, 1 << 20).find("\"uri\":\"" +
-                                                  fs::path(paths[1]).filename().string() +
-                                                  "\"") != std::string::npos;
+    const bool named =
+        fs::exists(output, error) && isOwnKind(output, kind) &&
+        head(output, 1 << 20).find("\"uri\":\"" + fs::path(paths[1]).filename().string() + "\"") !=
+            std::string::npos;
     if (!named) {
       return "Error: \"" + paths[1] +
              "\" exists and belongs to no glTF file of layrender-picture; it is not written "
@@ -265,9 +266,9 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
   const GltfCounts& c = document->counts;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-  console.outf("Wrote %s: %s meshes (%s triangles), %s %s, %s, in %.2f s.\n",
-               o.outputPath.c_str(), withThousands(c.meshes).c_str(),
-               withThousands(c.triangles).c_str(), withThousands(c.instances).c_str(),
+  console.outf("Wrote %s: %s meshes (%s triangles), %s %s, %s, in %.2f s.\n", o.outputPath.c_str(),
+               withThousands(c.meshes).c_str(), withThousands(c.triangles).c_str(),
+               withThousands(c.instances).c_str(),
                c.instanced ? "instances" : "placements as nodes", megabytes(bytes).c_str(),
                seconds);
   return 0;

@@ -49,5 +49,4 @@ struct ExportRequest {
 // beside it, renamed when whole). A summary on the console's standard output, notices and
 // errors on its standard error. Returns the exit status: 0 when written, 1 after an error,
 // which leaves nothing at the output's path.
-int exportLayout(std::span<const std::byte> stream, const ExportRequest& request,
-                 Console& console);
+int exportLayout(std::span<const std::byte> stream, const ExportRequest& request, Console& console);

@@ -84,6 +84,14 @@ void cosSin(double degrees, double& c, double& s) {
     s = kSin[quarter];
     return;
   }
+  if (std::fmod(reduced, 45.0) ==
+      0) {  // the half of a quarter turn, as a rotation's quaternion takes it
+    const int eighth = static_cast<int>(reduced / 45);  // 1, 3, 5, 7
+    const double half = std::sqrt(0.5);
+    c = eighth == 1 || eighth == 7 ? half : -half;
+    s = eighth < 4 ? half : -half;
+    return;
+  }
   const double radians = reduced * std::numbers::pi / 180;
   c = std::cos(radians);
   s = std::sin(radians);
@@ -109,8 +117,8 @@ struct Affine {
     return {p.mag * cs, -p.mag * flip * sn, p.mag * sn, p.mag * flip * cs, p.x, p.y};
   }
   Affine then(const Affine& local) const {  // this after `local`
-    return {a * local.a + b * local.c,       a * local.b + b * local.d,
-            c * local.a + d * local.c,       c * local.b + d * local.d,
+    return {a * local.a + b * local.c,        a * local.b + b * local.d,
+            c * local.a + d * local.c,        c * local.b + d * local.d,
             a * local.tx + b * local.ty + tx, c * local.tx + d * local.ty + ty};
   }
   Placing placing() const {
@@ -386,7 +394,8 @@ class Builder {
     while (!stack.empty()) {
       const auto [drawn, world] = stack.back();
       stack.pop_back();
-      if (drawn->mesh >= 0) placings[static_cast<std::size_t>(drawn->mesh)].push_back(world.placing());
+      if (drawn->mesh >= 0)
+        placings[static_cast<std::size_t>(drawn->mesh)].push_back(world.placing());
       for (const Placed& p : drawn->placed) {
         const Drawn& child = results.at(p.cell);
         for (std::int32_t j = 0; j < p.rows; ++j) {
@@ -618,8 +627,8 @@ class Builder {
       json += ",\"mesh\":";
       appendInt(json, static_cast<std::uint64_t>(node.mesh));
       if (const auto found = instanceNodes_.find(n); found != instanceNodes_.end()) {
-        json += ",\"extensions\":{\"EXT_mesh_gpu_instancing\":{\"attributes\":" + found->second +
-                "}}";
+        json +=
+            ",\"extensions\":{\"EXT_mesh_gpu_instancing\":{\"attributes\":" + found->second + "}}";
       }
     }
     if (!node.children.empty()) {
@@ -713,8 +722,7 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
   } else {
     const WindowPlan plan = planWindow(top, library, request.grid, *request.window);
     if (plan.error) {
-      console.errf("Error: In %s, %s; nothing written.\n", top.name().c_str(),
-                   plan.error->c_str());
+      console.errf("Error: In %s, %s; nothing written.\n", top.name().c_str(), plan.error->c_str());
       return std::nullopt;
     }
     std::vector<Placed> list;
@@ -737,8 +745,8 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
       if (!cell) continue;
       if (const std::optional<ExactArray>& exact = plan.exactArrays[i]) {
         if (exact->columns <= 0 || exact->rows <= 0) continue;
-        list.push_back(placedOf(cell, exact->placement, array.reflected != 0, exact->columns,
-                                exact->rows));
+        list.push_back(
+            placedOf(cell, exact->placement, array.reflected != 0, exact->columns, exact->rows));
       } else if (array.columns > 0 && array.rows > 0) {
         list.push_back(placedOf(cell, array, request.userUnit));
       }

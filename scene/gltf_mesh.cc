@@ -116,8 +116,7 @@ void addLabels(GltfMesh& mesh, const LabelMesh& labels, double userUnit) {
     for (std::size_t r = 0; r + 1 < layer.ringStart.size(); ++r) {
       const std::span<const LabelPoint> ring =
           points.subspan(layer.ringStart[r], layer.ringStart[r + 1] - layer.ringStart[r]);
-      addWalls(primitive, first + static_cast<std::uint32_t>(2 * layer.ringStart[r]),
-               ring.size());
+      addWalls(primitive, first + static_cast<std::uint32_t>(2 * layer.ringStart[r]), ring.size());
     }
   }
 }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The glTF files of every open-PDK layout (one as .gltf beside its .bin), of a small synthetic
+# chip and of a 1,000 x 1,000 array (written as instances) pass the Khronos glTF validator
+# without an error or a warning.
+# Usage: validator_test.sh LAYRENDER_PICTURE NODE_MODULES LAYOUTS MAKE_CHIP MAKE_MACRO
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/common.sh"
+picture=$1 modules=$2 layouts=${LAYRENDER_LAYOUTS:-$3} make_chip=${4:-} make_macro=${5:-}
+[ -f "$modules/gltf-validator/module.mjs" ] || skip "no gltf-validator in $modules (node and npm at build time)"
+[ -n "$(find "$layouts" -maxdepth 2 -name '*.gds' -print -quit 2>/dev/null)" ] ||
+  skip "no open-PDK layouts in $layouts"
+
+export_one() {  # IN OUT [options]
+  local in=$1 out=$2
+  shift 2
+  "$picture" "$in" "$out" "$@" >"$work/log" 2>&1 || { cat "$work/log"; fail "no glTF file of $in"; }
+}
+count=0
+while IFS= read -r gds; do
+  name=$(basename "$gds" .gds)
+  export_one "$gds" "$work/$name.glb"
+  count=$((count + 1))
+done < <(find "$layouts" -maxdepth 2 -name '*.gds' | sort)
+first=$(find "$layouts" -maxdepth 2 -name '*.gds' | sort | head -1)
+export_one "$first" "$work/separate.gltf"
+[ -f "$work/separate.bin" ] || fail "no .bin beside the .gltf"
+if [ -n "$make_chip" ] && [ -d "$layouts/sky130" ]; then
+  "$make_chip" --cells 3000 "$layouts/sky130" "$work/chip.gds" "$work/chip-config.txt" >/dev/null
+  export_one "$work/chip.gds" "$work/chip.glb"
+fi
+if [ -n "$make_macro" ]; then
+  "$make_macro" 1000 1000 "$work/array.gds" >/dev/null
+  export_one "$work/array.gds" "$work/array.glb" --labels off
+  grep -q "written as instances" "$work/log" || fail "the 1,000 x 1,000 array is not written as instances"
+fi
+echo "exported $count layouts"
+node "$here/validate.mjs" "$modules" "$work"/*.glb "$work"/*.gltf
