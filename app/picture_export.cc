@@ -193,6 +193,12 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
                  Console& console) {
   const auto started = std::chrono::steady_clock::now();
   const PictureOptions& o = request.options;
+  if (request.kind == ExportKind::Html && !pageViewerBuilt()) {
+    console.err(
+        "Error: This layrender-picture was built without the page's viewer (node and npm were "
+        "not found); it writes .glb and .gltf files.\n");
+    return 1;
+  }
   // Notices on standard error, as the picture command gives them.
   Console notices(console.errStream(), console.errStream());
 
