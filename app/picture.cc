@@ -323,9 +323,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   // A glTF file or a page in place of a picture.
   const std::optional<ExportKind> exportKind = exportKindOf(o.outputPath);
   if (exportKind) {
-    if (o.turntable > 0 || o.dryRun || o.keepScene) {
+    if (o.turntable > 0 || o.dryRun || o.keepScene || o.farm) {
       console.err(
-          "Error: --turntable, --dry-run and --keep-scene make pictures and scenes; a "
+          "Error: --turntable, --dry-run, --keep-scene and --farm make pictures and scenes; a "
           "glTF file or a page is written without them.\n");
       return 1;
     }

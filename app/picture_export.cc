@@ -114,7 +114,7 @@ std::optional<ExportKind> exportKindOf(const std::string& output) {
   const std::string extension = lowered(fs::path(output).extension().string());
   if (extension == ".glb") return ExportKind::Glb;
   if (extension == ".gltf") return ExportKind::Gltf;
-  if (extension == ".html" || extension == ".htm") return ExportKind::Html;
+  if (extension == ".html") return ExportKind::Html;
   return std::nullopt;
 }
 

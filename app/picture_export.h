@@ -9,13 +9,13 @@
 
 #include "app/picture_command_line.h"
 #include "base/console.h"
-#include "model/grid_rect.h"
+#include "model/box.h"
 #include "settings/layer_table.h"
 
 enum class ExportKind { Glb, Gltf, Html };
 
-// The kind of file that `output` names by its extension (any case): .glb, .gltf, .html or
-// .htm; none for a picture.
+// The kind of file that `output` names by its extension (any case): .glb, .gltf or .html;
+// none for a picture.
 std::optional<ExportKind> exportKindOf(const std::string& output);
 
 // Why the files of an export to `output` (a .gltf's .bin beside it too) may not be written,
@@ -39,7 +39,7 @@ struct ExportRequest {
   const LayerTable& layers;  // as edited by --hide, --only and --zscale
   std::string topName;
   bool labels = true;
-  std::optional<GridRect> window;
+  std::optional<Box<std::int64_t>> window;
   // For the page: the command line that renders its view, without --azimuth, --elevation and
   // --zoom, which the page adds.
   std::string pictureCommand;

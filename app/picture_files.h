@@ -13,6 +13,9 @@ struct OutputKind {
 };
 inline constexpr OutputKind kOutputKinds[] = {
     {".png", false, ".png (a PNG picture; of a turntable, numbered PNG frames)"},
+    {".glb", false, ".glb (the layout as binary glTF 2.0)"},
+    {".gltf", false, ".gltf (glTF 2.0, its buffer in a .bin beside it)"},
+    {".html", false, ".html (a page that turns the layout in a browser)"},
 };
 
 // The kind of file `output` asks for by its extension (in any case); none when it is none of

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <unordered_map>
 
@@ -221,7 +222,9 @@ struct Drawn {
 
 class Builder {
  public:
-  Builder(const GltfRequest& request, Console& console) : r_(request), console_(console) {}
+  Builder(const GltfRequest& request, Console& console) : r_(request), console_(console) {
+    if (request.labelFont) strings_ = std::make_unique<LabelStrings>(*request.labelFont);
+  }
 
   // The mesh of one structure's primitives (none for an empty one), with its accessors.
   std::int64_t addMesh(const std::string& name, GltfMesh& mesh) {
@@ -256,7 +259,7 @@ class Builder {
 
   // The structure's own mesh from its shapes and labels, with the notices of what it leaves out.
   GltfMesh meshOf(const Cell& cell, const CellGrid* shapes, const CellGrid* cut,
-                  const LabelMesh* labels) {
+                  const std::vector<TextLabel>* texts) {
     GltfMesh mesh;
     GeometryNotes notes;
     const auto add = [&](const CellGrid& grid, bool clip) {
@@ -270,9 +273,19 @@ class Builder {
     };
     if (cut) add(*cut, true);
     if (shapes) add(*shapes, false);
-    if (labels) {
-      notes.labelsLeftOut = labels->leftOut;
-      addLabels(mesh, *labels, r_.userUnit);
+    if (strings_ && ((texts && !texts->empty()) || (!texts && cell.texts().size() > 0))) {
+      const double farthest = farthestLabel(r_.userUnit);
+      const double grid = labelAnchorGrid(r_.userUnit);
+      LabelInstances labels;
+      if (texts) {
+        strings_->addTexts(*texts);
+        labels = labelInstancesOf(*texts, *strings_, farthest, grid);
+      } else {
+        strings_->addTexts(cell.texts());
+        labels = labelInstancesOf(cell, *strings_, farthest, grid);
+      }
+      notes.labelsLeftOut = labels.leftOut;
+      addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
     }
     noticeGeometry(console_, cell, notes);
     if (mesh.leftOut > 0) {
@@ -644,6 +657,7 @@ class Builder {
 
   const GltfRequest& r_;
   Console& console_;
+  std::unique_ptr<LabelStrings> strings_;  // each distinct string laid out once
   GltfCounts counts_;
   std::string meshes_;
   std::uint64_t meshCount_ = 0;
@@ -679,13 +693,7 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
 
   // Each structure below the top once, after those it places.
   const auto make = [&](const Cell& cell, auto placed) {
-    std::unique_ptr<LabelMesh> labels;
-    if (request.labelFont) {
-      labels = std::make_unique<LabelMesh>(
-          labelMeshOf(cell, *request.labelFont, farthestLabel(request.userUnit)));
-    }
-    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, labels.get());
-    labels.reset();
+    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, nullptr);
     const CellPlacements* exact = request.grid.findPlacements(cell);
     const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
     const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
@@ -751,12 +759,7 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
         list.push_back(placedOf(cell, array, request.userUnit));
       }
     }
-    std::unique_ptr<LabelMesh> labels;
-    if (request.labelFont && !plan.texts.empty()) {
-      labels = std::make_unique<LabelMesh>(
-          labelMeshOf(plan.texts, *request.labelFont, farthestLabel(request.userUnit)));
-    }
-    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, labels.get());
+    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, &plan.texts);
     topDrawn = builder.drawnOf(top.name(), mesh, std::move(list), results);
     builder.nameMesh(topDrawn.mesh, &top.name());
   }

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "base/console.h"
+#include "model/box.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "model/grid_rect.h"
 #include "scene/label_mesh.h"
 #include "settings/layer_table.h"
 
@@ -36,7 +36,7 @@ struct GltfRequest {
   // The font of the labels, drawn in the structures' meshes; none: no labels.
   const LabelFont* labelFont = nullptr;
   // Only what lies within this rectangle, in database units, cut exactly at its edge.
-  std::optional<GridRect> window = std::nullopt;
+  std::optional<Box<std::int64_t>> window = std::nullopt;
   // The size of a database unit in user units and in metres (the root node's scale).
   double userUnit = 1;
   double metresPerUnit = 1e-9;

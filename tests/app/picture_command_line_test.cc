@@ -148,13 +148,19 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
       // A file of a kind it does not write; a layout given as the picture.
       {{"in.gds", "out.jpg"},
        "Error: \"out.jpg\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames)."},
+       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
+       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
+       "browser)."},
       {{"in.gds", "in.gds"},
        "Error: \"in.gds\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames)."},
+       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
+       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
+       "browser)."},
       {{"in.gds", "out"},
        "Error: \"out\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames)."},
+       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
+       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
+       "browser)."},
   };
   for (const Case& c : cases) {
     const PictureCommand command = parse(c.arguments);

@@ -28,7 +28,7 @@ struct Exported {
 
 Exported exportOf(const GdsBuilder& gds, const char* top,
                   GltfPlacements placements = GltfPlacements::Nodes,
-                  std::optional<GridRect> window = std::nullopt) {
+                  std::optional<Box<std::int64_t>> window = std::nullopt) {
   CapturedConsole console;
   const LayerTable layers = LayerTable::fromText(kProcess, console);
   CellLibrary library;
@@ -188,7 +188,8 @@ TEST(GltfExportTest, AWindowKeepsWhatLiesInsideCutAtItsEdge) {
   gds.structure("top").sref("leaf", {0, 0}).sref("leaf", {5000, 0});
   gds.boundary(66, 20, {{0, 0}, {3000, 0}, {3000, 100}, {0, 100}, {0, 0}});
   gds.endStructure().endLibrary();
-  const Exported e = exportOf(gds, "top", GltfPlacements::Nodes, GridRect{-10, -10, 2000, 2000});
+  const Exported e =
+      exportOf(gds, "top", GltfPlacements::Nodes, Box<std::int64_t>{-10, -10, 2000, 2000});
   ASSERT_TRUE(e.document) << e.err;
   EXPECT_EQ(e.document->counts.meshNodes, 2u);  // the leaf inside, the top's cut poly
   const std::string json = gltfJson(*e.document);
