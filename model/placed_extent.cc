@@ -3,9 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "model/bottom_up.h"
+#include "model/placement_transform.h"
 
 namespace {
 
@@ -24,51 +24,17 @@ void widenHeights(PlacedBox& box, double bottom, double top, bool first) {
   box.top = first ? top : std::max(box.top, top);
 }
 
-// A placement's scale, mirror and turn about its point (which it is moved to).
-struct Turn {
-  double mag = 1;
-  bool reflected = false;
-  double cosine = 1;
-  double sine = 0;
-};
-
-Turn turnOf(float mag, std::int32_t reflected, float rotation) {
-  // The stored rotation is the negated GDS2 angle; the scene turns by the angle.
-  const double angle = -static_cast<double>(rotation) * std::numbers::pi / 180;
-  return {mag, reflected != 0, std::cos(angle), std::sin(angle)};
-}
-
-// The child's rectangle placed at (x, y) with `turn`: the rectangle around its four corners.
-void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child, const Turn& turn,
-                   double x, double y) {
+// The child's rectangle placed at (x, y) by `transform`: the rectangle around its four corners.
+void widenByPlaced(std::optional<PlacedBox>& box, const PlacedBox& child,
+                   const Transform& transform, double x, double y) {
   const bool first = !box;
-  const double xs[2] = {child.xmin, child.xmax};
-  const double ys[2] = {child.ymin, child.ymax};
-  for (double cx : xs) {
-    for (double cy : ys) {
-      const double px = cx * turn.mag;
-      const double py = (turn.reflected ? -cy : cy) * turn.mag;
-      widen(box, x + px * turn.cosine - py * turn.sine, y + px * turn.sine + py * turn.cosine);
+  for (double cx : {child.xmin, child.xmax}) {
+    for (double cy : {child.ymin, child.ymax}) {
+      const auto [px, py] = transform.place(x, y, cx, cy);
+      widen(box, px, py);
     }
   }
   widenHeights(*box, child.bottom, child.top, first);
-}
-
-// The pitches and counts of an array as the scene loops over it.
-struct ArrayGrid {
-  double dx = 0;
-  double dy = 0;
-  std::int32_t cols = 0;
-  std::int32_t rows = 0;
-};
-
-ArrayGrid gridOf(const CellArray& array) {
-  if (isQuarterTurn(array.rotation.y)) {
-    return {(array.rowX - array.x) / static_cast<double>(array.rows),
-            (array.colY - array.y) / static_cast<double>(array.columns), array.rows, array.columns};
-  }
-  return {(array.colX - array.x) / static_cast<double>(array.columns),
-          (array.rowY - array.y) / static_cast<double>(array.rows), array.columns, array.rows};
 }
 
 std::optional<PlacedBox> ownShapes(const Cell& cell, bool texts) {
@@ -131,19 +97,21 @@ std::optional<PlacedBox> placedExtent(const Cell& top, const CellLibrary& librar
     };
     for (const CellRef& ref : cell.refs()) {
       if (const PlacedBox* child = placedChild(ref.cellName)) {
-        widenByPlaced(box, *child, turnOf(ref.mag, ref.reflected, ref.rotation.y), ref.x, ref.y);
+        widenByPlaced(box, *child, transformOf(ref.mag, ref.reflected, turnDegrees(ref.rotation.y)),
+                      ref.x, ref.y);
       }
     }
     for (const CellArray& array : cell.arrays()) {
       if (array.columns <= 0 || array.rows <= 0) continue;  // the scene places none
       const PlacedBox* child = placedChild(array.cellName);
       if (!child) continue;
-      const ArrayGrid grid = gridOf(array);
-      const Turn turn = turnOf(array.mag, array.reflected, array.rotation.y);
+      const Lattice<double> grid = latticeOf<double>(array, storedCoordinate);
+      const Transform transform =
+          transformOf(array.mag, array.reflected, turnDegrees(array.rotation.y));
       // The placements are a lattice: its four corners bound the rest.
       for (std::int32_t c : {0, std::max(grid.cols - 1, 0)}) {
         for (std::int32_t r : {0, std::max(grid.rows - 1, 0)}) {
-          widenByPlaced(box, *child, turn, array.x + grid.dx * c, array.y + grid.dy * r);
+          widenByPlaced(box, *child, transform, array.x + grid.dx * c, array.y + grid.dy * r);
         }
       }
     }

@@ -11,14 +11,7 @@
 #include "model/box.h"
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-
-// An array kept whole with its numbers in database units: its instances at origin + i *
-// (column - origin) / columns + j * (row - origin) / rows, i < columns, j < rows.
-struct ExactArray {
-  GridPlacement placement;
-  std::int32_t columns = 0;
-  std::int32_t rows = 0;
-};
+#include "model/placement_transform.h"
 
 // What the window keeps of a top structure. A placement (an array's instance counted by
 // itself) whose placed extent lies wholly inside the window stays a placement of its

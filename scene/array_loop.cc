@@ -4,21 +4,9 @@
 #include "scene/placement.h"
 #include "scene/scene_names.h"
 
-std::optional<ArrayLoop> arrayLoopOf(const CellArray& array) {
+std::optional<Lattice<float>> arrayLoopOf(const CellArray& array) {
   if (array.columns == 0 || array.rows == 0) return std::nullopt;
-  ArrayLoop loop;
-  if (isQuarterTurn(array.rotation.y)) {
-    loop.dx = (array.rowX - array.x) / static_cast<float>(array.rows);
-    loop.dy = (array.colY - array.y) / static_cast<float>(array.columns);
-    loop.cols = array.rows;
-    loop.rows = array.columns;
-  } else {
-    loop.dx = (array.colX - array.x) / static_cast<float>(array.columns);
-    loop.dy = (array.rowY - array.y) / static_cast<float>(array.rows);
-    loop.cols = array.columns;
-    loop.rows = array.rows;
-  }
-  return loop;
+  return latticeOf<float>(array, storedCoordinate);
 }
 
 namespace {
@@ -34,7 +22,7 @@ void writeLoopPoint(SceneSink& scene, const CellArray& array) {
 }  // namespace
 
 void writeArray(SceneSink& scene, const CellArray& array) {
-  const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+  const std::optional<Lattice<float>> loop = arrayLoopOf(array);
   if (!loop) return;
   scene.write("#declare dx = ");
   scene.writeFixed2(loop->dx);

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <numbers>
 #include <string_view>
 
+#include "model/placement_transform.h"
 #include "scene/number_format.h"
 #include "scene/scene_names.h"
 
@@ -211,17 +211,10 @@ std::optional<LabelInstance> placeLabel(const TextLabel& label, const LabelStrin
   const double dy = label.vJustify == 1   ? -(string.bottom + string.top) / 2
                     : label.vJustify == 2 ? -string.bottom
                                           : -string.top;
-  // One em is one user unit at magnification 1; the stored rotation is the negated angle.
+  // One em is one user unit at magnification 1.
   const double scale = static_cast<double>(label.mag);
-  const double flip = label.reflected != 0 ? -1 : 1;
-  const double angle = -static_cast<double>(label.rotation.y) * std::numbers::pi / 180;
-  double c = std::cos(angle);
-  double s = std::sin(angle);
-  // Quarter turns exactly.
-  if (std::fmod(static_cast<double>(label.rotation.y), 90) == 0) {
-    c = std::round(c);
-    s = std::round(s);
-  }
+  const Transform transform =
+      exactQuarterTransformOf(scale, label.reflected, turnDegrees(label.rotation.y));
   double ax = label.x;
   double ay = label.y;
   if (anchorGrid > 0 && std::isfinite(anchorGrid)) {
@@ -235,14 +228,17 @@ std::optional<LabelInstance> placeLabel(const TextLabel& label, const LabelStrin
   const double reach =
       std::fabs(scale) * std::hypot(string.right - string.left, string.top - string.bottom) +
       std::hypot(ax, ay) + std::fabs(scale) * std::hypot(dx, dy);
-  if (!std::isfinite(reach) || !std::isfinite(c) || !(reach <= farthest)) return std::nullopt;
+  if (!std::isfinite(reach) || !std::isfinite(transform.cosine) || !(reach <= farthest)) {
+    return std::nullopt;
+  }
   LabelInstance placed;
   placed.layerName = label.layerName;
   placed.height = label.height;
-  placed.xx = scale * c;
-  placed.xy = scale * s;
-  placed.yx = -scale * flip * s;
-  placed.yy = scale * flip * c;
+  const Affine map = affineOf(transform, 0, 0);
+  placed.xx = map.a;
+  placed.xy = map.c;
+  placed.yx = map.b;
+  placed.yy = map.d;
   placed.dx = ax + dx * placed.xx + dy * placed.yx;
   placed.dy = ay + dx * placed.xy + dy * placed.yy;
   return placed;

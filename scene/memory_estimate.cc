@@ -77,7 +77,7 @@ SceneEstimate MemoryEstimate::total(const CellLibrary& library, std::uint64_t to
       child = sum(child, n);
     }
     for (const CellArray& array : cell.arrays()) {
-      const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+      const std::optional<Lattice<float>> loop = arrayLoopOf(array);
       if (!loop || !placed(array.cellName)) continue;
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
       std::uint64_t& child = copies[library.findCell(array.cellName)];

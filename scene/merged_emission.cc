@@ -368,7 +368,7 @@ std::uint64_t textCopies(const MergedForm& form) {
       child = add(child, n);
     }
     for (const CellArray& array : cell.arrays()) {
-      const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+      const std::optional<Lattice<float>> loop = arrayLoopOf(array);
       if (!loop || !isPlaced(form, array.cellName)) continue;
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
       std::uint64_t& child = placements[form.library.findCell(array.cellName)];
