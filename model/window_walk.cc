@@ -138,40 +138,20 @@ class Walk {
     return true;
   }
 
+  // What the visit of one cell knows of where it stands.
+  struct Visit {
+    const GridTransform& turn;  // the cell's placement in the top's coordinates
+    Affine parent;              // the same as a matrix
+    bool isTop;
+    std::vector<std::pair<const Cell*, GridTransform>>& children;  // the cut placements found
+  };
+
   void visit(const Cell& cell, const GridTransform& turn, bool isTop,
              const std::unordered_set<const Cell*>& onPath,
              std::vector<std::pair<const Cell*, GridTransform>>& children) {
-    // The window in the cell's own coordinates.
-    std::optional<Box<double>> local;
-    for (std::int64_t x : {window_.xmin, window_.xmax}) {
-      for (std::int64_t y : {window_.ymin, window_.ymax}) {
-        const auto [lx, ly] = turn.invert(static_cast<double>(x), static_cast<double>(y));
-        widen(local, lx, ly);
-      }
-    }
-    const Box<double>& own = *local;
-    if (const CellGrid* shapes = grid_.find(cell)) {
-      for (const GridShape& shape : shapes->shapes()) {
-        if (shape.count == 0) continue;
-        const double reach = static_cast<double>(shapeReach(shape));
-        const Box<double> box{shape.left - reach, shape.bottom - reach, shape.right + reach,
-                              shape.top + reach};
-        const Side side = sideOf(box, own);
-        if (side == Side::Outside) continue;
-        if (!copy(shape, turn, side == Side::Inside ? plan_.inside : plan_.crossing)) return;
-      }
-    }
-    for (const TextLabel& label : cell.texts()) {
-      if (!label.text) continue;
-      const auto [x, y] = turn.applyReal(dbu(label.x), dbu(label.y));
-      if (x < static_cast<double>(window_.xmin) || x > static_cast<double>(window_.xmax) ||
-          y < static_cast<double>(window_.ymin) || y > static_cast<double>(window_.ymax)) {
-        continue;
-      }
-      plan_.texts.push_back(label);
-      if (!isTop) placeUnder(plan_.texts.back(), turn, dbu(label.x), dbu(label.y), unit_);
-    }
-    const Affine parent = turn.affine();
+    const Visit v{turn, turn.affine(), isTop, children};
+    if (!visitShapes(cell, turn)) return;
+    visitTexts(cell, v);
     const auto placedChild =
         [&](const std::string* name) -> std::pair<const Cell*, const Box<double>*> {
       const Cell* child = boxes_.childOf(cell, name);
@@ -188,164 +168,215 @@ class Walk {
       const CellRef& ref = cell.refs()[n];
       const auto [child, box] = placedChild(ref.cellName);
       if (!child) continue;
-      const GridPlacement* stream = keptRefs ? &kept->refs[n] : nullptr;
-      const double x = stream ? stream->origin.x : dbu(ref.x);
-      const double y = stream ? stream->origin.y : dbu(ref.y);
-      const double mag = stream ? stream->mag : ref.mag;
-      const double degrees = stream ? stream->angle : turnDegrees(ref.rotation.y);
-      const std::optional<GridTransform> exact =
-          exactTransformOf(mag, ref.reflected, degrees, x, y);
-      const Affine map = compose(parent, affineOf(transformOf(mag, ref.reflected, degrees), x, y));
-      switch (sideOf(placedBox(*box, map, exact.has_value()), window_)) {
-        case Side::Inside:
-          plan_.placements.push_back(ref);
-          if (!isTop) placeUnder(plan_.placements.back(), turn, dbu(ref.x), dbu(ref.y), unit_);
-          plan_.exactPlacements.push_back(
-              stream ? placedNumbers(turn, *stream, stream->origin.x, stream->origin.y)
-                     : std::nullopt);
-          ++plan_.shared;
-          break;
-        case Side::Outside:
-          ++plan_.leftOut;
-          break;
-        case Side::Crossed:
-          if (!cut(*child, turn, exact, mag, degrees, children)) return;
-          break;
-      }
+      if (!visitRef(ref, keptRefs ? &kept->refs[n] : nullptr, *child, *box, v)) return;
     }
     for (std::size_t n = 0; n < cell.arrays().size(); ++n) {
       const CellArray& array = cell.arrays()[n];
       if (array.columns <= 0 || array.rows <= 0) continue;
       const auto [child, box] = placedChild(array.cellName);
       if (!child) continue;
-      // The stream's numbers, unless its lattice is skewed: the instances are then found as
-      // the default form places them.
-      const GridPlacement* stream = keptArrays ? &kept->arrays[n] : nullptr;
-      std::optional<GridLattice> ownLattice =
-          stream ? exactLatticeOf(array, *stream) : std::nullopt;
-      if (!ownLattice) stream = nullptr;
-      const GridLattice lattice = ownLattice ? *ownLattice : gridLatticeOf(array, unit_);
-      const double x = stream ? stream->origin.x : dbu(array.x);
-      const double y = stream ? stream->origin.y : dbu(array.y);
-      const double mag = stream ? stream->mag : array.mag;
-      const double degrees = stream ? stream->angle : turnDegrees(array.rotation.y);
-      // An instance's point: in integers where the lattice is the stream's and it is whole.
-      const auto instanceX = [&](std::int32_t i) {
-        const std::optional<std::int64_t> d = lattice.alongX(i);
-        return d ? x + static_cast<double>(*d) : x + i * lattice.dx;
-      };
-      const auto instanceY = [&](std::int32_t j) {
-        const std::optional<std::int64_t> d = lattice.alongY(j);
-        return d ? y + static_cast<double>(*d) : y + j * lattice.dy;
-      };
-      const bool exactSteps = onGrid(lattice.dx) && onGrid(lattice.dy);
-      const bool exactFirst = exactTransformOf(mag, array.reflected, degrees, x, y).has_value();
-      // The first instance's box; the others are moved along the axes by the parent's turn
-      // of the steps, so each axis of the window sees the columns or the rows alone.
-      const Affine first =
-          compose(parent, affineOf(transformOf(mag, array.reflected, degrees), x, y));
-      const Box<double> b0 = placedBox(*box, first, exactFirst && exactSteps);
-      const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
-      const bool columnsAlongX = sx != 0;
-      const double columnSign = static_cast<double>(columnsAlongX ? sx : sy);
-      const auto [tx, ty] = turn.orient(0, 1);
-      const double scale = static_cast<double>(turn.mag);
-      const double rowSign = static_cast<double>(columnsAlongX ? ty : tx);
-      const double wx0 = static_cast<double>(window_.xmin), wx1 = static_cast<double>(window_.xmax);
-      const double wy0 = static_cast<double>(window_.ymin), wy1 = static_cast<double>(window_.ymax);
-      const auto columnSide = [&](std::int32_t i) {
-        const double shift = columnSign * scale * i * lattice.dx;
-        return columnsAlongX ? sideOf(b0.xmin + shift, b0.xmax + shift, wx0, wx1)
-                             : sideOf(b0.ymin + shift, b0.ymax + shift, wy0, wy1);
-      };
-      const auto rowSide = [&](std::int32_t j) {
-        const double shift = rowSign * scale * j * lattice.dy;
-        return columnsAlongX ? sideOf(b0.ymin + shift, b0.ymax + shift, wy0, wy1)
-                             : sideOf(b0.xmin + shift, b0.xmax + shift, wx0, wx1);
-      };
-      const std::uint64_t all =
-          static_cast<std::uint64_t>(lattice.cols) * static_cast<std::uint64_t>(lattice.rows);
-      // The columns and rows that reach into the window, by the sides of their ends: a
-      // column's side changes once at most on the way in and once on the way out, so that
-      // the inner ones are found from the ends of each run.
-      columns_.clear();
-      rows_.clear();
-      bool allInside = true;
-      for (std::int32_t i = 0; i < lattice.cols; ++i) {
-        const Side side = columnSide(i);
-        allInside = allInside && side == Side::Inside;
-        if (side != Side::Outside) columns_.emplace_back(i, side);
-      }
-      for (std::int32_t j = 0; j < lattice.rows; ++j) {
-        const Side side = rowSide(j);
-        allInside = allInside && side == Side::Inside;
-        if (side != Side::Outside) rows_.emplace_back(j, side);
-      }
-      const std::uint64_t reached = static_cast<std::uint64_t>(columns_.size()) * rows_.size();
-      plan_.leftOut += static_cast<std::size_t>(all - reached);
-      if (allInside && isTop) {
-        plan_.arrays.push_back(array);
-        plan_.exactArrays.push_back(
-            stream ? std::optional<ExactArray>(ExactArray{*stream, array.columns, array.rows})
-                   : std::nullopt);
-        plan_.shared += static_cast<std::size_t>(all);
-        continue;
-      }
-      // The instances inside: the columns inside by the rows inside, each a run, since the
-      // instances move one way along each axis. Several stay an array.
-      const auto insideRun = [](const std::vector<std::pair<std::int32_t, Side>>& sides) {
-        std::pair<std::int32_t, std::int32_t> run{0, -1};
-        for (const auto& [index, side] : sides) {
-          if (side != Side::Inside) continue;
-          if (run.second < run.first) run.first = index;
-          run.second = index;
-        }
-        return run;
-      };
-      const auto [c0, c1] = insideRun(columns_);
-      const auto [r0, r1] = insideRun(rows_);
-      const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
-      // The lattice of the stored points, which the default form's numbers follow.
-      const GridLattice stored = gridLatticeOf(array, unit_);
-      if (subArray) {
-        plan_.arrays.push_back(placedSubArray(array, turn, dbu(array.x), dbu(array.y), stored, c0,
-                                              c1 - c0 + 1, r0, r1 - r0 + 1, unit_));
-        plan_.exactArrays.push_back(
-            stream ? exactSubArray(array, *stream, lattice, turn, c0, c1 - c0 + 1, r0, r1 - r0 + 1)
-                   : std::nullopt);
-        plan_.shared +=
-            static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
-      }
-      for (const auto& [i, columnSideOf] : columns_) {
-        for (const auto& [j, rowSideOf] : rows_) {
-          const double ix = instanceX(i);
-          const double iy = instanceY(j);
-          if (combine(columnSideOf, rowSideOf) == Side::Inside) {
-            if (subArray) continue;
-            CellRef ref{.x = 0,
-                        .y = 0,
-                        .mag = array.mag,
-                        .cellName = array.cellName,
-                        .rotation = array.rotation,
-                        .reflected = array.reflected};
-            placeUnder(ref, turn, dbu(array.x) + i * stored.dx, dbu(array.y) + j * stored.dy,
-                       unit_);
-            plan_.placements.push_back(ref);
-            const std::optional<std::int64_t> ox = lattice.alongX(i);
-            const std::optional<std::int64_t> oy = lattice.alongY(j);
-            plan_.exactPlacements.push_back(
-                stream && ox && oy
-                    ? placedNumbers(turn, *stream, stream->origin.x + *ox, stream->origin.y + *oy)
-                    : std::nullopt);
-            ++plan_.shared;
-            continue;
-          }
-          const std::optional<GridTransform> exact =
-              exactTransformOf(mag, array.reflected, degrees, ix, iy);
-          if (!cut(*child, turn, exact, mag, degrees, children)) return;
-        }
+      if (!visitArray(array, keptArrays ? &kept->arrays[n] : nullptr, *child, *box, v)) return;
+    }
+  }
+
+  // Copies the shapes of `cell` that reach into the window; false after an error.
+  bool visitShapes(const Cell& cell, const GridTransform& turn) {
+    const CellGrid* shapes = grid_.find(cell);
+    if (!shapes) return true;
+    // The window in the cell's own coordinates.
+    std::optional<Box<double>> local;
+    for (std::int64_t x : {window_.xmin, window_.xmax}) {
+      for (std::int64_t y : {window_.ymin, window_.ymax}) {
+        const auto [lx, ly] = turn.invert(static_cast<double>(x), static_cast<double>(y));
+        widen(local, lx, ly);
       }
     }
+    const Box<double>& own = *local;
+    for (const GridShape& shape : shapes->shapes()) {
+      if (shape.count == 0) continue;
+      const double reach = static_cast<double>(shapeReach(shape));
+      const Box<double> box{shape.left - reach, shape.bottom - reach, shape.right + reach,
+                            shape.top + reach};
+      const Side side = sideOf(box, own);
+      if (side == Side::Outside) continue;
+      if (!copy(shape, turn, side == Side::Inside ? plan_.inside : plan_.crossing)) return false;
+    }
+    return true;
+  }
+
+  // Keeps the texts of `cell` whose point lies inside the window (closed).
+  void visitTexts(const Cell& cell, const Visit& v) {
+    for (const TextLabel& label : cell.texts()) {
+      if (!label.text) continue;
+      const auto [x, y] = v.turn.applyReal(dbu(label.x), dbu(label.y));
+      if (x < static_cast<double>(window_.xmin) || x > static_cast<double>(window_.xmax) ||
+          y < static_cast<double>(window_.ymin) || y > static_cast<double>(window_.ymax)) {
+        continue;
+      }
+      plan_.texts.push_back(label);
+      if (!v.isTop) placeUnder(plan_.texts.back(), v.turn, dbu(label.x), dbu(label.y), unit_);
+    }
+  }
+
+  // Keeps, leaves out or cuts the reference `ref` of `child` (its own box `box`), with the
+  // stream's numbers `stream` where the reader kept them; false after an error.
+  bool visitRef(const CellRef& ref, const GridPlacement* stream, const Cell& child,
+                const Box<double>& box, const Visit& v) {
+    const double x = stream ? stream->origin.x : dbu(ref.x);
+    const double y = stream ? stream->origin.y : dbu(ref.y);
+    const double mag = stream ? stream->mag : ref.mag;
+    const double degrees = stream ? stream->angle : turnDegrees(ref.rotation.y);
+    const std::optional<GridTransform> exact = exactTransformOf(mag, ref.reflected, degrees, x, y);
+    const Affine map = compose(v.parent, affineOf(transformOf(mag, ref.reflected, degrees), x, y));
+    switch (sideOf(placedBox(box, map, exact.has_value()), window_)) {
+      case Side::Inside:
+        plan_.placements.push_back(ref);
+        if (!v.isTop) placeUnder(plan_.placements.back(), v.turn, dbu(ref.x), dbu(ref.y), unit_);
+        plan_.exactPlacements.push_back(
+            stream ? placedNumbers(v.turn, *stream, stream->origin.x, stream->origin.y)
+                   : std::nullopt);
+        ++plan_.shared;
+        return true;
+      case Side::Outside:
+        ++plan_.leftOut;
+        return true;
+      case Side::Crossed:
+        return cut(child, v.turn, exact, mag, degrees, v.children);
+    }
+    return true;
+  }
+
+  // The columns and rows of `lattice` that reach into the window, with their sides, into
+  // columns_ and rows_; `first` is the box of the first instance, which the others are moved
+  // from along the axes by the parent's turn of the steps, so that each axis of the window sees
+  // the columns or the rows alone. Returns whether all lie inside.
+  bool latticeSides(const GridLattice& lattice, const Box<double>& first,
+                    const GridTransform& turn) {
+    const auto [sx, sy] = turn.orient(1, 0);  // where a column step goes
+    const bool columnsAlongX = sx != 0;
+    const double columnSign = static_cast<double>(columnsAlongX ? sx : sy);
+    const auto [tx, ty] = turn.orient(0, 1);
+    const double scale = static_cast<double>(turn.mag);
+    const double rowSign = static_cast<double>(columnsAlongX ? ty : tx);
+    const double wx0 = static_cast<double>(window_.xmin), wx1 = static_cast<double>(window_.xmax);
+    const double wy0 = static_cast<double>(window_.ymin), wy1 = static_cast<double>(window_.ymax);
+    const auto columnSide = [&](std::int32_t i) {
+      const double shift = columnSign * scale * i * lattice.dx;
+      return columnsAlongX ? sideOf(first.xmin + shift, first.xmax + shift, wx0, wx1)
+                           : sideOf(first.ymin + shift, first.ymax + shift, wy0, wy1);
+    };
+    const auto rowSide = [&](std::int32_t j) {
+      const double shift = rowSign * scale * j * lattice.dy;
+      return columnsAlongX ? sideOf(first.ymin + shift, first.ymax + shift, wy0, wy1)
+                           : sideOf(first.xmin + shift, first.xmax + shift, wx0, wx1);
+    };
+    columns_.clear();
+    rows_.clear();
+    bool allInside = true;
+    for (std::int32_t i = 0; i < lattice.cols; ++i) {
+      const Side side = columnSide(i);
+      allInside = allInside && side == Side::Inside;
+      if (side != Side::Outside) columns_.emplace_back(i, side);
+    }
+    for (std::int32_t j = 0; j < lattice.rows; ++j) {
+      const Side side = rowSide(j);
+      allInside = allInside && side == Side::Inside;
+      if (side != Side::Outside) rows_.emplace_back(j, side);
+    }
+    return allInside;
+  }
+
+  // Keeps, leaves out or cuts the instances of `array` as visitRef does a reference; the
+  // instances inside stay an array where there are several. False after an error.
+  bool visitArray(const CellArray& array, const GridPlacement* stream, const Cell& child,
+                  const Box<double>& box, const Visit& v) {
+    // The stream's numbers, unless its lattice is skewed: the instances are then found as
+    // the default form places them.
+    std::optional<GridLattice> ownLattice = stream ? exactLatticeOf(array, *stream) : std::nullopt;
+    if (!ownLattice) stream = nullptr;
+    const GridLattice lattice = ownLattice ? *ownLattice : gridLatticeOf(array, unit_);
+    const double x = stream ? stream->origin.x : dbu(array.x);
+    const double y = stream ? stream->origin.y : dbu(array.y);
+    const double mag = stream ? stream->mag : array.mag;
+    const double degrees = stream ? stream->angle : turnDegrees(array.rotation.y);
+    // An instance's point: in integers where the lattice is the stream's and it is whole.
+    const auto instanceX = [&](std::int32_t i) {
+      const std::optional<std::int64_t> d = lattice.alongX(i);
+      return d ? x + static_cast<double>(*d) : x + i * lattice.dx;
+    };
+    const auto instanceY = [&](std::int32_t j) {
+      const std::optional<std::int64_t> d = lattice.alongY(j);
+      return d ? y + static_cast<double>(*d) : y + j * lattice.dy;
+    };
+    const bool exactSteps = onGrid(lattice.dx) && onGrid(lattice.dy);
+    const bool exactFirst = exactTransformOf(mag, array.reflected, degrees, x, y).has_value();
+    const Affine first =
+        compose(v.parent, affineOf(transformOf(mag, array.reflected, degrees), x, y));
+    const bool allInside =
+        latticeSides(lattice, placedBox(box, first, exactFirst && exactSteps), v.turn);
+    const std::uint64_t all =
+        static_cast<std::uint64_t>(lattice.cols) * static_cast<std::uint64_t>(lattice.rows);
+    const std::uint64_t reached = static_cast<std::uint64_t>(columns_.size()) * rows_.size();
+    plan_.leftOut += static_cast<std::size_t>(all - reached);
+    if (allInside && v.isTop) {
+      plan_.arrays.push_back(array);
+      plan_.exactArrays.push_back(
+          stream ? std::optional<ExactArray>(ExactArray{*stream, array.columns, array.rows})
+                 : std::nullopt);
+      plan_.shared += static_cast<std::size_t>(all);
+      return true;
+    }
+    // The instances inside: the columns inside by the rows inside, each a run, since the
+    // instances move one way along each axis. Several stay an array.
+    const auto insideRun = [](const std::vector<std::pair<std::int32_t, Side>>& sides) {
+      std::pair<std::int32_t, std::int32_t> run{0, -1};
+      for (const auto& [index, side] : sides) {
+        if (side != Side::Inside) continue;
+        if (run.second < run.first) run.first = index;
+        run.second = index;
+      }
+      return run;
+    };
+    const auto [c0, c1] = insideRun(columns_);
+    const auto [r0, r1] = insideRun(rows_);
+    const bool subArray = c1 >= c0 && r1 >= r0 && (c1 > c0 || r1 > r0);
+    // The lattice of the stored points, which the default form's numbers follow.
+    const GridLattice stored = gridLatticeOf(array, unit_);
+    if (subArray) {
+      plan_.arrays.push_back(placedSubArray(array, v.turn, dbu(array.x), dbu(array.y), stored, c0,
+                                            c1 - c0 + 1, r0, r1 - r0 + 1, unit_));
+      plan_.exactArrays.push_back(
+          stream ? exactSubArray(array, *stream, lattice, v.turn, c0, c1 - c0 + 1, r0, r1 - r0 + 1)
+                 : std::nullopt);
+      plan_.shared += static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
+    }
+    for (const auto& [i, columnSideOf] : columns_) {
+      for (const auto& [j, rowSideOf] : rows_) {
+        if (combine(columnSideOf, rowSideOf) != Side::Inside) {
+          const std::optional<GridTransform> exact =
+              exactTransformOf(mag, array.reflected, degrees, instanceX(i), instanceY(j));
+          if (!cut(child, v.turn, exact, mag, degrees, v.children)) return false;
+          continue;
+        }
+        if (subArray) continue;
+        CellRef ref{.x = 0,
+                    .y = 0,
+                    .mag = array.mag,
+                    .cellName = array.cellName,
+                    .rotation = array.rotation,
+                    .reflected = array.reflected};
+        placeUnder(ref, v.turn, dbu(array.x) + i * stored.dx, dbu(array.y) + j * stored.dy, unit_);
+        plan_.placements.push_back(ref);
+        const std::optional<std::int64_t> ox = lattice.alongX(i);
+        const std::optional<std::int64_t> oy = lattice.alongY(j);
+        plan_.exactPlacements.push_back(
+            stream && ox && oy
+                ? placedNumbers(v.turn, *stream, stream->origin.x + *ox, stream->origin.y + *oy)
+                : std::nullopt);
+        ++plan_.shared;
+      }
+    }
+    return true;
   }
 
   const GridGeometry& grid_;
