@@ -134,7 +134,7 @@ std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRo
     }
     for (const CellArray& array : cell.arrays()) {
       const Cell* child = library.findCell(array.cellName);
-      const std::optional<ArrayLoop> loop = arrayLoopOf(array);
+      const std::optional<Lattice<float>> loop = arrayLoopOf(array);
       if (!child || !loop) continue;
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
       placed.emplace_back(child, saturatedProduct(count(loop->cols), count(loop->rows)));
