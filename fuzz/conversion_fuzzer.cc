@@ -1,6 +1,9 @@
 // Fuzz target: the whole conversion of an in-memory stream with the sky130 process file, in
 // both scene forms, the merged form's texts drawn in its meshes or, without the font, as text
-// objects.
+// objects. gzip data is read first as the programs read it, inflated.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +11,10 @@
 #include <span>
 #include <string>
 
+#include "app/input_file.h"
 #include "app/stream_conversion.h"
 #include "fuzz/null_console.h"
+#include "gds/stream_start.h"
 
 namespace {
 
@@ -34,14 +39,16 @@ const SceneConfig& configFor(std::size_t size) {
   return size % 2 == 0 ? withFont : withoutFont;
 }
 
-}  // namespace
+// Inflated streams longer than this are left out, for speed: gzip data of 128 KiB inflates to
+// 128 MiB of records at most.
+constexpr std::size_t kMostInflated = std::size_t{4} << 20;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+// `size`: the input's length, which chooses the font.
+void convertBoth(std::span<const std::byte> stream, std::size_t size) {
   // Inputs of even and odd length take either font.
   const SceneConfig& config = configFor(size);
   static const std::optional<std::string> noTopCell;
-  Console& console = nullConsole(size < kVerboseBelow);
-  const std::span<const std::byte> stream(reinterpret_cast<const std::byte*>(data), size);
+  Console& console = nullConsole(stream.size() < kVerboseBelow);
   // Both scene forms: the default one and the merged one (-m).
   ConversionResult results[2];
   for (const bool merged : {false, true}) {
@@ -61,5 +68,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       results[0].counts.boundaryCount != results[1].counts.boundaryCount ||
       results[0].counts.pathCount != results[1].counts.pathCount)
     std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::span<const std::byte> input(reinterpret_cast<const std::byte*>(data), size);
+  if (!isGzip(input)) {
+    convertBoth(input, size);
+    return 0;
+  }
+  // gzip data goes through the programs' own input: put in a file in memory and read as they
+  // read a file, inflated; what is no stream, or damaged gzip data, ends there as in them.
+  static const int file = ::memfd_create("fuzz.gds.gz", MFD_CLOEXEC);
+  if (file < 0 || ::ftruncate(file, 0) != 0 ||
+      ::pwrite(file, data, size, 0) != static_cast<ssize_t>(size))
+    std::abort();
+  InputFile inflated;
+  if (!inflated.open("/proc/self/fd/" + std::to_string(file))) std::abort();
+  if (inflated.refusal() || inflated.bytes().size() > kMostInflated) return 0;
+  if (!startsWithHeader(inflated.bytes())) std::abort();
+  convertBoth(inflated.bytes(), size);
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gds/gds_builder.h"
 
@@ -49,6 +51,12 @@ void writeStreams(const fs::path& dir) {
   hierarchy.sref("missing", {5, 5});
   hierarchy.endStructure().endLibrary();
   save(dir / "hierarchy.gds", hierarchy);
+  // The same as gzip data, as the flows' tools write it: the target inflates it first.
+  for (const auto& [name, stream] :
+       {std::pair{"shapes.gds.gz", &shapes}, std::pair{"hierarchy.gds.gz", &hierarchy}}) {
+    const std::vector<std::byte> gz = gzipCompressed(stream->span());
+    save(dir / name, std::string_view(reinterpret_cast<const char*>(gz.data()), gz.size()));
+  }
 
   GdsBuilder cycle;
   cycle.library().structure("a").sref("b", {0, 0}).endStructure();
