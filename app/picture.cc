@@ -552,8 +552,11 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   if (exportKind) {
-    const ExportRequest request{
-        o, *exportKind, layers, *topName, labels, window, pictureCommandOf(argc, argv)};
+    ExportRequest request{
+        o, *exportKind, layers, *topName, labels, window, pictureCommandOf(argc, argv), frame};
+    request.azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth;
+    request.elevation = std::isnan(view.elevation) ? defaultElevation(view.kind) : view.elevation;
+    request.zoom = view.zoom;
     return exportLayout(input.bytes(), request, console);
   }
   const std::string scenePath = keptScene ? *keptScene : partPath(o.outputPath, ".pov");

@@ -260,9 +260,13 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
       failure = writeWhole(o.outputPath, {glb});
       bytes = glb.size();
     } else {
-      const std::string page = pageText(glb, request.topName, request.pictureCommand);
-      failure = writeWhole(o.outputPath, {page});
-      bytes = page.size();
+      PageView page{request.topName, request.pictureCommand,
+                    request.frame,   gltf.metresPerUnit / gltf.userUnit,
+                    request.azimuth, request.elevation,
+                    request.zoom};
+      const std::string text = pageText(glb, page);
+      failure = writeWhole(o.outputPath, {text});
+      bytes = text.size();
     }
   }
   if (failure) {

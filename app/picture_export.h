@@ -10,6 +10,7 @@
 #include "app/picture_command_line.h"
 #include "base/console.h"
 #include "model/box.h"
+#include "scene/picture_view.h"
 #include "settings/layer_table.h"
 
 enum class ExportKind { Glb, Gltf, Html };
@@ -41,8 +42,12 @@ struct ExportRequest {
   bool labels = true;
   std::optional<Box<std::int64_t>> window;
   // For the page: the command line that renders its view, without --azimuth, --elevation and
-  // --zoom, which the page adds.
+  // --zoom, which the page adds; what the picture frames; the view it opens with.
   std::string pictureCommand;
+  PictureFrame frame;
+  double azimuth = 235;
+  double elevation = 40;
+  double zoom = 1;
 };
 
 // Reads `stream` again with its exact geometry and writes the file (through a hidden file
