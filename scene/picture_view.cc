@@ -71,14 +71,21 @@ std::array<Vec, 8> cornersOf(const PictureFrame& f) {
   return corners;
 }
 
-// The half-angles' tangents of the field: 20 degrees on the picture's narrower side.
+// The half-angles' tangents of the field: in a landscape picture 20 degrees on its narrower
+// side, and on its longer side at most what a 16:9 picture has there (about 33 degrees); in a
+// portrait one, whose long side looks along a turned layout rather than across it, 20 degrees
+// on the longer side. A wider field would swell what lies near the camera.
 struct Field {
   double tanX;
   double tanY;
 };
 Field fieldOf(double aspect) {
   const double narrow = std::tan(radians(20));
-  return aspect >= 1 ? Field{narrow * aspect, narrow} : Field{narrow, narrow / aspect};
+  if (aspect >= 1) {
+    const double across = std::min(narrow * aspect, narrow * (16.0 / 9));
+    return Field{across, across / aspect};
+  }
+  return Field{narrow * aspect, narrow};
 }
 
 // A camera looking along `forward` (unit), with the image's right and up.
@@ -247,10 +254,37 @@ double defaultElevation(ViewKind kind) {
   return 40;
 }
 
+TurnedView turnedIsoView(const PictureFrame& frame, double aspect) {
+  const TurnedView corner{defaultAzimuth(ViewKind::Iso), defaultElevation(ViewKind::Iso)};
+  const double width = std::max(frame.xmax - frame.xmin, 0.0);
+  const double depth = std::max(frame.ymax - frame.ymin, 0.0);
+  const double shorter = std::min(width, depth);
+  const double longer = std::max(width, depth);
+  if (!(longer > 0)) return corner;
+  const double ratio = shorter > 0 ? longer / shorter : kLongFrame;
+  if (ratio <= kSquareFrame) return corner;
+  // From the front (270) x runs across the picture and y away from the camera; from the left
+  // (180) the other way round.
+  const bool landscape = aspect >= 1;
+  const bool acrossIsX = (width >= depth) == landscape;
+  const double turn = landscape ? kLandscapeTurn : kPortraitTurn;
+  const TurnedView turned{acrossIsX ? 270 - turn : 180 + turn,
+                          landscape ? corner.elevation : kPortraitElevation};
+  const double t =
+      std::min(1.0, std::log(ratio / kSquareFrame) / std::log(kLongFrame / kSquareFrame));
+  return {corner.azimuth + t * (turned.azimuth - corner.azimuth),
+          corner.elevation + t * (turned.elevation - corner.elevation)};
+}
+
 PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& view) {
-  const double azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth;
-  const double elevation =
-      std::isnan(view.elevation) ? defaultElevation(view.kind) : view.elevation;
+  // The iso view turns to a long frame unless the azimuth is given; a given elevation stands.
+  const bool turn = view.kind == ViewKind::Iso && view.turntableFrames == 0 && !view.section &&
+                    std::isnan(view.azimuth);
+  const TurnedView turned =
+      turn ? turnedIsoView(frame, view.aspect > 0 ? view.aspect : 1)
+           : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
+  const double azimuth = std::isnan(view.azimuth) ? turned.azimuth : view.azimuth;
+  const double elevation = std::isnan(view.elevation) ? turned.elevation : view.elevation;
   const double zoom = view.zoom > 0 ? view.zoom : 1;
   const double aspect = view.aspect > 0 ? view.aspect : 1;
   const std::array<Vec, 8> corners = cornersOf(frame);

@@ -37,6 +37,24 @@ struct PictureView {
 double defaultAzimuth(ViewKind kind);
 double defaultElevation(ViewKind kind);
 
+// The iso view of `frame` in a picture of `aspect` (width over height), turned so that the
+// frame's long side runs along the picture's long side, always from the front left so that
+// the front and the left side walls show: the default corner (defaultAzimuth,
+// defaultElevation) for a frame up to kSquareFrame times as long as it is wide, turning from
+// it until kLongFrame times, to kLandscapeTurn degrees off the square view of the long side in
+// a landscape picture, and in a portrait one, where the long side runs away from the camera,
+// to kPortraitTurn degrees off it from kPortraitElevation above.
+struct TurnedView {
+  double azimuth;
+  double elevation;
+};
+TurnedView turnedIsoView(const PictureFrame& frame, double aspect);
+inline constexpr double kSquareFrame = 1.6;
+inline constexpr double kLongFrame = 2.5;
+inline constexpr double kLandscapeTurn = 18;
+inline constexpr double kPortraitTurn = 6;
+inline constexpr double kPortraitElevation = 60;
+
 // The share of the picture's width or height that the frame fills on its tighter side.
 inline constexpr double kPictureFill = 0.9;
 

@@ -40,6 +40,8 @@ std::string lastLine(const std::string& text) {
 struct Coverage {
   int width = 0, height = 0, left = -1, top = -1, right = -1, bottom = -1, edge = 0;
   long different = 0;
+  long drawn = 0;   // pixels that differ from the background
+  double axis = 0;  // their principal axis, degrees counter-clockwise from the rows
 };
 
 Coverage coverageOf(const std::string& png, const TempDir& dir, const std::string& other = "") {
@@ -49,7 +51,7 @@ Coverage coverageOf(const std::string& png, const TempDir& dir, const std::strin
   EXPECT_EQ(run.status, 0) << run.err;
   Coverage c;
   std::istringstream(run.out) >> c.width >> c.height >> c.left >> c.top >> c.right >> c.bottom >>
-      c.edge >> c.different;
+      c.edge >> c.different >> c.drawn >> c.axis;
   return c;
 }
 
@@ -287,6 +289,82 @@ TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {
         EXPECT_NEAR((c.top + c.bottom + 1.0) / 2 / c.height, 0.5, 0.1);
       }
     }
+  }
+}
+
+// A layout `ratio` times as long as it is wide (10 um, as an IO cell), along x or along y: a
+// met1 strip with met2 bars across it every 20 um and li1 pads between them.
+std::string longLayout(const TempDir& dir, int ratio, bool alongX) {
+  GdsBuilder gds;
+  gds.library().structure("strip");
+  const int width = 10000, length = width * ratio;
+  const auto box = [&](int layer, int a0, int b0, int a1, int b1) {
+    if (alongX) {
+      gds.boundary(layer, 20, rectangle(a0, b0, a1, b1));
+    } else {
+      gds.boundary(layer, 20, rectangle(b0, a0, b1, a1));
+    }
+  };
+  box(68, 0, 0, length, width);
+  for (int at = 5000; at + 5000 <= length; at += 20000) {
+    box(69, at, 1000, at + 4000, width - 1000);
+    box(67, at + 10000, 2500, at + 14000, width - 2500);
+  }
+  gds.endStructure().endLibrary();
+  return dir.write(std::string("long") + std::to_string(ratio) + (alongX ? "x" : "y") + ".gds",
+                   gds.span());
+}
+
+// The iso view turns to a long layout: its long side along the picture's long side, in a
+// landscape and in a portrait picture, whichever way the layout lies; a square layout keeps
+// the corner it has always been seen from.
+TEST(PictureTest, TheIsoViewTurnsALongLayoutAlongThePicturesLongSide) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  TempDir dir;
+  struct Size {
+    int width, height;
+  };
+  for (const int ratio : {35, 15, 5}) {
+    for (const bool alongX : {true, false}) {
+      const std::string input = longLayout(dir, ratio, alongX);
+      for (const Size size : {Size{320, 180}, Size{120, 360}}) {
+        const std::string name = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE("1:" + std::to_string(ratio) + (alongX ? " along x, " : " along y, ") + name);
+        const Shell run = picture(
+            input + " " + dir.path("p.png") + " --pdk sky130 --size " + name + " --quality draft",
+            dir);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Coverage c = coverageOf(dir.path("p.png"), dir);
+        const bool landscape = size.width > size.height;
+        EXPECT_EQ(c.edge, 0) << "the layout touches the picture's edge";
+        const double span =
+            landscape ? (c.right - c.left + 1.0) / c.width : (c.bottom - c.top + 1.0) / c.height;
+        EXPECT_GE(span, 0.8);
+        // The principal axis against the long side: the rows, or the columns.
+        const double off = landscape ? std::abs(c.axis) : 90 - std::abs(c.axis);
+        EXPECT_LE(off, 20) << c.axis;
+        if (ratio == 5 && !landscape) {
+          EXPECT_GE(static_cast<double>(c.drawn) / (c.width * c.height), 0.25);
+        }
+      }
+    }
+  }
+  // Square, and 1.5 times as long: the scene of the corner seen from today.
+  for (const int ratio : {1, 3}) {
+    GdsBuilder gds;
+    gds.library().structure("block");
+    square(gds, 68, 0, 0, 10000);
+    gds.boundary(69, 20, rectangle(0, 0, 5000 * ratio, 5000));
+    gds.endStructure().endLibrary();
+    const std::string input = dir.write("block.gds", gds.span());
+    for (const char* azimuth : {"", " --azimuth 235"}) {
+      const Shell run =
+          picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run" + azimuth +
+                      " --keep-scene " + dir.path(*azimuth ? "b.pov" : "a.pov"),
+                  dir);
+      ASSERT_EQ(run.status, 0) << run.err;
+    }
+    EXPECT_EQ(TempDir::read(dir.path("a.pov")), TempDir::read(dir.path("b.pov"))) << ratio;
   }
 }
 

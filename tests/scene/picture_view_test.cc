@@ -132,3 +132,33 @@ TEST(PictureViewTest, TheBackgroundAndTheSubstrateOfAWindow) {
   EXPECT_NE(text.find("background { color rgb <1,1,1> }\n"), std::string::npos);
   EXPECT_NE(text.find("box {<-1,-2,0.2> <101,52,0>"), std::string::npos) << text;
 }
+
+// The iso view turns to a long frame: its long side across a landscape picture, away from the
+// camera in a portrait one, always from the front left; a square frame keeps the corner.
+TEST(PictureViewTest, TheIsoViewTurnsToALongFrame) {
+  struct Case {
+    double width, depth, aspect, azimuth, elevation;
+  };
+  const Case cases[] = {
+      {10, 10, 16.0 / 9, 235, 40}, {10, 7, 16.0 / 9, 235, 40},  {10, 7, 1.0 / 3, 235, 40},
+      {35, 1, 16.0 / 9, 252, 40},  {1, 35, 16.0 / 9, 198, 40},  {35, 1, 1.0 / 3, 186, 60},
+      {1, 35, 1.0 / 3, 264, 60},   {25, 10, 16.0 / 9, 252, 40}, {10, 0, 16.0 / 9, 252, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.depth));
+    PictureFrame frame;
+    frame.xmin = 100;
+    frame.xmax = 100 + c.width;
+    frame.ymax = c.depth;
+    const TurnedView view = turnedIsoView(frame, c.aspect);
+    EXPECT_DOUBLE_EQ(view.azimuth, c.azimuth);
+    EXPECT_DOUBLE_EQ(view.elevation, c.elevation);
+  }
+  // Between the two, the turn grows with the length.
+  PictureFrame frame;
+  frame.xmax = 2;
+  frame.ymax = 1;
+  const double half = turnedIsoView(frame, 16.0 / 9).azimuth;
+  EXPECT_GT(half, 235);
+  EXPECT_LT(half, 252);
+}

@@ -2,12 +2,16 @@
 
 picture_coverage.py PICTURE [OTHER]
 
-Prints "WIDTH HEIGHT LEFT TOP RIGHT BOTTOM EDGE DIFFERENT": the box of the pixels that differ
-from the background colour by more than 6 in a channel (-1s when none does), the background
-being the colour most pixels of the border have,
-the count of such pixels on the picture's border, and, with OTHER, the count of pixels in which
-the two pictures differ (else 0). Reads the 8-bit RGB and RGBA pictures POV-Ray writes.
+Prints "WIDTH HEIGHT LEFT TOP RIGHT BOTTOM EDGE DIFFERENT DRAWN AXIS": the box of the pixels
+that differ from the background colour by more than 6 in a channel (-1s when none does), the
+background being the colour most pixels of the border have,
+the count of such pixels on the picture's border, with OTHER the count of pixels in which
+the two pictures differ (else 0), the count of the pixels that differ from the background, and
+the direction of their principal axis (the longer axis of their spread) in degrees from the
+picture's rows, from -90 to 90, counter-clockwise as the picture is seen (0 when none differs).
+Reads the 8-bit RGB and RGBA pictures POV-Ray writes.
 """
+import math
 import struct
 import sys
 import zlib
@@ -68,6 +72,7 @@ def main():
     border = [p for p in rows[0] + rows[-1]] + [row[0] for row in rows] + [row[-1] for row in rows]
     background = max(set(border), key=border.count)
     left, top, right, bottom, edge = width, height, -1, -1, 0
+    n = sx = sy = sxx = syy = sxy = 0
     for y, row in enumerate(rows):
         for x, pixel in enumerate(row):
             if max(abs(a - b) for a, b in zip(pixel, background)) <= 6:
@@ -76,6 +81,16 @@ def main():
             top, bottom = min(top, y), max(bottom, y)
             if x in (0, width - 1) or y in (0, height - 1):
                 edge += 1
+            n += 1
+            sx, sy = sx + x, sy + y
+            sxx, syy, sxy = sxx + x * x, syy + y * y, sxy + x * y
+    axis = 0.0
+    if n > 0:
+        cxx = sxx / n - (sx / n) ** 2
+        cyy = syy / n - (sy / n) ** 2
+        cxy = sxy / n - (sx / n) * (sy / n)
+        # Rows run down the picture: up is -y.
+        axis = math.degrees(0.5 * math.atan2(-2 * cxy, cxx - cyy))
     if right < 0:
         left = top = -1
     different = 0
@@ -85,7 +100,7 @@ def main():
             different = width * height
         else:
             different = sum(1 for a, b in zip(rows, other) for p, q in zip(a, b) if p != q)
-    print(width, height, left, top, right, bottom, edge, different)
+    print(width, height, left, top, right, bottom, edge, different, n, f"{axis:.2f}")
 
 
 if __name__ == "__main__":
