@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/input_file.h"
 #include "app/interruption.h"
@@ -43,14 +44,14 @@ void reportUnwritten(Console& console, const std::string& path, int error) {
 Converter::Converter(const CommandLine& commandLine, Console& console) {
   // A signal ends the run with nothing written, whatever it was doing.
   Interruption interruption;
-  const SceneConfig sceneConfig =
+  SceneConfig sceneConfig =
       commandLine.configPath ? SceneConfig(*commandLine.configPath, console) : SceneConfig();
   if (!sceneConfig.isValid()) return;
 
   const std::string processPath = commandLine.processPath        ? *commandLine.processPath
                                   : sceneConfig.getProcessFile() ? *sceneConfig.getProcessFile()
                                                                  : std::string("process.txt");
-  const LayerTable layerTable(processPath, console);
+  LayerTable layerTable(processPath, console);
   if (!layerTable.isValid()) {
     console.err("Error: Invalid process file\n");
     return;
@@ -98,12 +99,13 @@ Converter::Converter(const CommandLine& commandLine, Console& console) {
   }
 
   SceneSink scene(sceneStream);
-  const ConversionRequest request{sceneConfig,
-                                  layerTable,
-                                  commandLine.topCellName,
-                                  commandLine.boundingBoxMode,
-                                  commandLine.inputPath,
-                                  commandLine.mergedGeometry};
+  ConversionRequest request;
+  request.config = std::move(sceneConfig);
+  request.layers = std::move(layerTable);
+  request.topCellName = commandLine.topCellName;
+  request.boundingBoxMode = commandLine.boundingBoxMode;
+  request.inputName = commandLine.inputPath;
+  request.mergedGeometry = commandLine.mergedGeometry;
   const ConversionResult result =
       convertStream(input.bytes(), request, scene, console,
                     [&input](std::size_t prefix) { input.release(prefix); });

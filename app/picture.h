@@ -1,7 +1,6 @@
 // The layrender-picture command: from a GDS2 layout to a picture rendered by POV-Ray.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "app/picture_command_line.h"
@@ -20,11 +19,3 @@ struct PictureEnvironment {
 // standard error. Returns the exit status: 0 after a picture (or a dry run), 1 after an error,
 // which leaves nothing at the picture's path.
 int runPicture(int argc, const char* const* argv, Console& console, const PictureEnvironment& env);
-
-// Whether `choice` draws the labels of a layout whose placements copy `texts` of them, with a
-// notice on the console's standard error for auto when there are labels to show (`shown`):
-// auto draws them when they are drawn in the merged form's meshes (`inMeshes`), which
-// POV-Ray shares between placements, and otherwise as long as the placements copy them at
-// most 100,000 times, since POV-Ray holds every copy of a text object.
-bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
-                  Console& console);

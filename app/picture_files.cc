@@ -1,4 +1,4 @@
-// Checking the picture's path before anything is written, and naming frames and parts.
+// Checking the picture's paths before anything is written, and naming frames and parts.
 #include "app/picture_files.h"
 
 #include <unistd.h>
@@ -133,4 +133,42 @@ std::string partPath(const std::string& output, const std::string& extension) {
 
 std::string scenePathBeside(const std::string& output) {
   return fs::path(output).replace_extension(".pov").string();
+}
+
+std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported, Console& console) {
+  PictureFiles files;
+  if (o.turntable > 0) {
+    for (int frame = 1; frame <= o.turntable; ++frame) {
+      files.pictures.push_back(framePath(o.outputPath, frame, o.turntable));
+    }
+  } else {
+    files.pictures.push_back(o.outputPath);
+  }
+  if (!o.dryRun && !exported) {
+    for (const std::string& picture : files.pictures) {
+      if (auto refusal = pictureRefusal(picture, o.inputPath)) {
+        console.errf("%s\n", refusal->c_str());
+        return std::nullopt;
+      }
+    }
+  }
+  files.keptScene = o.keepScene ? o.keepScene
+                    : o.dryRun  ? std::optional<std::string>(scenePathBeside(o.outputPath))
+                                : std::nullopt;
+  if (files.keptScene) {
+    const std::string& kept = *files.keptScene;
+    if (auto refusal = sceneRefusal(kept, o.inputPath)) {
+      console.errf("%s\n", refusal->c_str());
+      return std::nullopt;
+    }
+    const fs::path scene = fs::absolute(kept).lexically_normal();
+    for (const std::string& picture : files.pictures) {
+      if (fs::absolute(picture).lexically_normal() == scene) {
+        console.errf("Error: The scene \"%s\" would be the picture; give it another name.\n",
+                     kept.c_str());
+        return std::nullopt;
+      }
+    }
+  }
+  return files;
 }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/picture_command_line.h"
+#include "base/console.h"
+
 // What a picture run writes, chosen by the extension of OUT: one entry per kind of file.
 struct OutputKind {
   const char* extension;  // lower case, with its dot
@@ -54,3 +57,15 @@ std::string partPath(const std::string& output, const std::string& extension);
 
 // `output` with its extension replaced by ".pov".
 std::string scenePathBeside(const std::string& output);
+
+// The files that a picture run of `o` writes: the pictures (OUT, or a turntable's frames) and
+// the scene it keeps (--keep-scene, or beside OUT for --dry-run).
+struct PictureFiles {
+  std::vector<std::string> pictures;
+  std::optional<std::string> keptScene;
+};
+
+// The files of `o`, once each is known to be safe to write (pictureRefusal unless for a dry
+// run or when the layout is `exported` in place of a picture, sceneRefusal, and a scene that
+// is not one of the pictures); none after the error on the console.
+std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported, Console& console);

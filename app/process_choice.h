@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/layer_census.h"
+#include "app/picture_command_line.h"
+#include "base/console.h"
 #include "settings/layer_table.h"
 
 // The PDKs whose process files ship with the program.
@@ -52,3 +55,20 @@ std::optional<std::size_t> bestFit(const std::vector<ProcessFit>& fits);
 // The notice for a process file, named `name`, that draws `drawn` of a stream's shapes; empty
 // when it draws kDrawingShare of them or more.
 std::string drawnShareNotice(const std::string& name, double drawn);
+
+// The process file of the picture and the name its notices use.
+struct ChosenProcess {
+  LayerTable table;
+  std::string name;
+  // Named by --process or --pdk: what it draws of the stream is told once the stream is read.
+  bool named = false;
+};
+
+// The process file that `o` names (--process, --pdk), else of the shipped ones in `folders`
+// (bestFit) that cover more than kCoveringShare of the shapes of `stream` the one that draws
+// the most, else layrender-process's starter for it, with a notice for either. None after an error
+// on the console: a process file that cannot be used, a PDK not installed, a layout that draws on
+// no layer.
+std::optional<ChosenProcess> chooseProcess(const PictureOptions& o,
+                                           const std::vector<std::string>& folders,
+                                           std::span<const std::byte> stream, Console& console);

@@ -13,34 +13,18 @@
 #include "scene/merged_units.h"
 #include "scene/preamble.h"
 
-namespace {
-
-// The merged geometry is exact at any usable unit, but the scene's camera stands in user units:
-// a layout too small or too large for POV-Ray from there is said so.
-void noticeUnresolvable(CellLibrary& library, const StreamResult& read, Console& console) {
-  const Box<float> extent = library.extent();
-  const double span =
-      std::max(static_cast<double>(extent.width()), static_cast<double>(extent.height()));
-  const std::string_view why = unresolvableSpan(span);
-  if (why.empty()) return;
+std::string unresolvableNotice(const UnresolvableSpan& span) {
   char figures[64];
-  std::snprintf(figures, sizeof figures, "%g user units (%g per database unit)", span,
-                static_cast<double>(read.unitScale));
-  console.out("Notice: The layout spans ");
-  console.out(figures);
-  console.out(", too ");
-  console.out(why);
-  console.out(
-      " for POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, "
-      "exact, but that camera shows little of it or none.\n");
+  std::snprintf(figures, sizeof figures, "%g user units (%g per database unit)", span.span,
+                static_cast<double>(span.unitScale));
+  return std::string("Notice: The layout spans ") + figures + ", too " + span.why +
+         " for POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, "
+         "exact, but that camera shows little of it or none.\n";
 }
-
-}  // namespace
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
-                               const std::function<void(std::size_t)>& consumed,
-                               std::string_view view, double viewReach) {
+                               const std::function<void(std::size_t)>& consumed) {
   CellLibrary library;
   library.setCycleReporter([&console](const Cell& referencing, const Cell& referenced) {
     console.errf(
@@ -59,7 +43,8 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   result.complete = read.end == StreamEnd::EndLib;
 
   writePreamble(scene, library.extent(), request.config, request.layers, read.unitScale,
-                request.boundingBoxMode, view);
+                request.boundingBoxMode,
+                request.view ? std::string_view(request.view->text) : std::string_view());
   if (request.boundingBoxMode) {
     result.sceneWritten = true;
     return result;
@@ -77,22 +62,31 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
-  if (request.mergedGeometry) noticeUnresolvable(library, read, console);
+  // The merged geometry is exact at any usable unit, but the scene's camera stands in user
+  // units: a layout too small or too large for POV-Ray from there is said so.
+  if (request.mergedGeometry) {
+    const Box<float> extent = library.extent();
+    const double span =
+        std::max(static_cast<double>(extent.width()), static_cast<double>(extent.height()));
+    const std::string_view why = unresolvableSpan(span);
+    if (!why.empty()) {
+      result.unresolvable = UnresolvableSpan{span, read.unitScale, std::string(why)};
+      console.out(unresolvableNotice(*result.unresolvable));
+    }
+  }
+  const double reach =
+      request.view ? request.view->reach : viewReach(library.extent(), request.config);
   SceneEstimate estimated;
   if (request.mergedGeometry && request.window) {
-    result.window =
-        emitMergedWindow(*top, scene, library, grid, *request.window,
-                         view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
-                         request.config.getFont(), console);
+    result.window = emitMergedWindow(*top, scene, library, grid, *request.window, reach,
+                                     request.config.getFont(), console);
     result.complete = result.complete && result.window.has_value();
     result.sceneWritten = result.window.has_value();
     return result;
   }
   if (request.mergedGeometry) {
     estimated =
-        emitMergedCell(*top, scene, library, grid,
-                       view.empty() ? ::viewReach(library.extent(), request.config) : viewReach,
-                       request.config.getFont(), console);
+        emitMergedCell(*top, scene, library, grid, reach, request.config.getFont(), console);
   } else {
     // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
     MemoryEstimate estimate;
@@ -109,6 +103,8 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     estimated = estimate.total(library, 2, declared);
   }
   result.sceneWritten = true;
-  noticeMemory(console, estimated, request.memory != 0 ? request.memory : physicalMemory());
+  result.estimate = estimated;
+  result.memory = request.memory != 0 ? request.memory : physicalMemory();
+  noticeMemory(console, estimated, result.memory);
   return result;
 }

@@ -4,6 +4,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,25 +19,28 @@
 
 namespace {
 
-const LayerTable& processLayers() {
-  static const LayerTable table = [] {
-    LayerTable layers(LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt", nullConsole());
-    if (!layers.isValid() || layers.layerCount() == 0) std::abort();
-    return layers;
-  }();
-  return table;
-}
-
 // Small inputs also run the verbose trace, which formats every record it meets.
 constexpr std::size_t kVerboseBelow = 1 << 14;
 
-// The scene's font, and one that cannot be found: the merged form then writes its texts as text
-// objects, as the default form does.
-const SceneConfig& configFor(std::size_t size) {
-  static const SceneConfig withFont;
-  static const SceneConfig withoutFont =
-      SceneConfig::fromText("GlobalStart\nFont: no such font.ttf\nGlobalEnd\n", nullConsole());
-  return size % 2 == 0 ? withFont : withoutFont;
+// The requests of both scene forms with the sky130 process file, with the scene's font (even
+// sizes) and with one that cannot be found (odd sizes): the merged form then writes its texts
+// as text objects, as the default form does. Made once, since every input takes them.
+const ConversionRequest& requestFor(std::size_t size, bool merged) {
+  static const auto requests = [] {
+    LayerTable layers(LAYRENDER_SOURCE_DIR "/examples/process/sky130.txt", nullConsole());
+    if (!layers.isValid() || layers.layerCount() == 0) std::abort();
+    const SceneConfig withoutFont =
+        SceneConfig::fromText("GlobalStart\nFont: no such font.ttf\nGlobalEnd\n", nullConsole());
+    std::array<ConversionRequest, 4> made;
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      made[i].layers = layers;
+      if (i % 2 == 1) made[i].config = withoutFont;
+      made[i].inputName = "fuzz.gds";
+      made[i].mergedGeometry = i >= 2;
+    }
+    return made;
+  }();
+  return requests[size % 2 + (merged ? 2 : 0)];
 }
 
 // Inflated streams longer than this are left out, for speed: gzip data of 128 KiB inflates to
@@ -45,16 +49,12 @@ constexpr std::size_t kMostInflated = std::size_t{4} << 20;
 
 // `size`: the input's length, which chooses the font.
 void convertBoth(std::span<const std::byte> stream, std::size_t size) {
-  // Inputs of even and odd length take either font.
-  const SceneConfig& config = configFor(size);
-  static const std::optional<std::string> noTopCell;
   Console& console = nullConsole(stream.size() < kVerboseBelow);
   // Both scene forms: the default one and the merged one (-m).
   ConversionResult results[2];
   for (const bool merged : {false, true}) {
     SceneSink scene;
-    const ConversionRequest request{config, processLayers(), noTopCell, false, "fuzz.gds", merged};
-    const ConversionResult result = convertStream(stream, request, scene, console);
+    const ConversionResult result = convertStream(stream, requestFor(size, merged), scene, console);
     // A complete scene ends with the instance of the top cell, or in the merged form with the
     // top cell written in place after a comment of its name.
     const std::string& text = scene.text();

@@ -94,8 +94,8 @@ std::uint64_t physicalMemory() {
   return product(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(size));
 }
 
-void noticeMemory(Console& console, const SceneEstimate& estimate, std::uint64_t memory) {
-  if (memory == 0 || estimate.bytes <= memory) return;
+std::string memoryNotice(const SceneEstimate& estimate, std::uint64_t memory) {
+  if (memory == 0 || estimate.bytes <= memory) return "";
   // Gigabytes of 2^30 bytes, with one decimal below ten.
   const auto gigabytes = [](std::uint64_t bytes) {
     const double value = static_cast<double>(bytes) / (1024.0 * 1024.0 * 1024.0);
@@ -105,11 +105,12 @@ void noticeMemory(Console& console, const SceneEstimate& estimate, std::uint64_t
                     .ptr;
     return std::string(text, end);
   };
-  console.out("Notice: POV-Ray would hold ");
-  console.out(std::to_string(estimate.objects));
-  console.out(" objects for this scene, about ");
-  console.out(gigabytes(estimate.bytes));
-  console.out(" GB, more than the ");
-  console.out(gigabytes(memory));
-  console.out(" GB of memory of this machine: it would run out of memory before rendering.\n");
+  return "Notice: POV-Ray would hold " + std::to_string(estimate.objects) +
+         " objects for this scene, about " + gigabytes(estimate.bytes) + " GB, more than the " +
+         gigabytes(memory) +
+         " GB of memory of this machine: it would run out of memory before rendering.\n";
+}
+
+void noticeMemory(Console& console, const SceneEstimate& estimate, std::uint64_t memory) {
+  console.out(memoryNotice(estimate, memory));
 }

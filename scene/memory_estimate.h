@@ -70,5 +70,9 @@ class MemoryEstimate {
 // The physical memory of this machine in bytes (0 when it cannot be told).
 std::uint64_t physicalMemory();
 
-// A notice with the estimate when it is more than `memory` bytes (and `memory` is known).
+// The notice line of the estimate when it is more than `memory` bytes (and `memory` is known),
+// else empty.
+std::string memoryNotice(const SceneEstimate& estimate, std::uint64_t memory);
+
+// The notice of memoryNotice on the console's standard output.
 void noticeMemory(Console& console, const SceneEstimate& estimate, std::uint64_t memory);

@@ -55,6 +55,12 @@ std::optional<std::string> windowRefusal(const Box<std::int64_t>& window) {
   return std::nullopt;
 }
 
+std::string windowNotice(const std::string& top, const WindowCounts& counts) {
+  if (counts.empty) return "Notice: The window holds nothing of " + top + "; the scene is empty.\n";
+  return "Notice: The window keeps " + std::to_string(counts.shared) + " placements whole, cuts " +
+         std::to_string(counts.cut) + " and leaves out " + std::to_string(counts.leftOut) + ".\n";
+}
+
 std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLibrary& library,
                                              const GridGeometry& grid,
                                              const Box<std::int64_t>& window, double reach,
@@ -167,14 +173,9 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   scene.write("}\n");
   noticeGeometry(console, top, notes);
 
-  const WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
-  if (plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&
-      plan.placements.empty() && plan.arrays.empty() && plan.texts.empty()) {
-    console.outf("Notice: The window holds nothing of %s; the scene is empty.\n",
-                 top.name().c_str());
-  } else {
-    console.outf("Notice: The window keeps %zu placements whole, cuts %zu and leaves out %zu.\n",
-                 counts.shared, counts.cut, counts.leftOut);
-  }
+  WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
+  counts.empty = plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&
+                 plan.placements.empty() && plan.arrays.empty() && plan.texts.empty();
+  console.out(windowNotice(top.name(), counts));
   return counts;
 }

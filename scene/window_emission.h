@@ -18,7 +18,12 @@ struct WindowCounts {
   std::size_t shared = 0;
   std::size_t cut = 0;
   std::size_t leftOut = 0;
+  // The window holds nothing of the top: no shape, placement or text.
+  bool empty = false;
 };
+
+// The notice of what the window kept of `top`, or that it holds nothing (a line).
+std::string windowNotice(const std::string& top, const WindowCounts& counts);
 
 // Whether `window` can cut a layout: x0 < x1, y0 < y1, every corner in the 32-bit range of
 // the stream's coordinates. None when it can, else why not (a sentence without its end).

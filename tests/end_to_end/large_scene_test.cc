@@ -297,6 +297,13 @@ TEST(LargeSceneTest, PlacementsBeyondThisMachinesMemoryGetANotice) {
       ASSERT_TRUE(run.result.complete) << run.err;
       const bool notice = run.out.find("Notice: POV-Ray would hold ") != std::string::npos;
       EXPECT_EQ(notice, merged ? c.merged : c.plain) << run.out;
+      // The result carries the estimate that the notice words, for a caller to word it again.
+      ASSERT_TRUE(run.result.estimate.has_value());
+      const std::string worded = memoryNotice(*run.result.estimate, run.result.memory);
+      EXPECT_EQ(worded.empty(), !notice);
+      if (notice) {
+        EXPECT_NE(run.out.find(worded), std::string::npos) << worded;
+      }
       // The notice changes nothing of the scene.
       const ConversionRun quiet = runConversion(c.stream.span(), layers, SceneConfig(), top, merged,
                                                 std::numeric_limits<std::uint64_t>::max());

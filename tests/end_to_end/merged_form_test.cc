@@ -352,8 +352,11 @@ TEST_F(MergedFormTest, BoundingBoxModeIsTheDefaultFormsWhateverTheForm) {
   for (const bool merged : {false, true}) {
     CapturedConsole console;
     SceneSink scene;
-    const std::optional<std::string> top;
-    const ConversionRequest request{SceneConfig(), layers_, top, true, "in.gds", merged};
+    ConversionRequest request;
+    request.layers = layers_;
+    request.boundingBoxMode = true;
+    request.inputName = "in.gds";
+    request.mergedGeometry = merged;
     EXPECT_TRUE(convertStream(stream.span(), request, scene, console).complete);
     scenes[merged ? 1 : 0] = scene.text();
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/picture.h"
+#include "app/picture_choice.h"
 #include "gds/gds_builder.h"
 #include "scene/label_mesh.h"
 #include "tests/support/captured_console.h"
@@ -248,6 +249,37 @@ TEST(PictureTest, TheLargestUnplacedStructureIsTheTopAndTheOthersAreNamed) {
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_EQ(named.err.find("Notice: Top structure"), std::string::npos);
   EXPECT_NE(TempDir::read(dir.path("p.pov")).find("\n// str_pin\n"), std::string::npos);
+}
+
+// Of the conversion's notices the picture passes on those that bear on the render, each once
+// on standard error: POV-Ray's memory, what the window kept; never layrender's others.
+TEST(PictureTest, PassesOnTheNoticesOfMemoryAndOfTheWindow) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("pin");
+  square(gds, 68, 0, 0, 1000);
+  gds.endStructure().structure("top");
+  gds.aref("pin", 32767, 32767, {0, 0}, {32767 * 2000, 0}, {0, 32767 * 2000});
+  gds.sref("missing", {0, 0}).endStructure().endLibrary();
+  const std::string input = dir.write("big.gds", gds.span());
+  const std::string memory = "Notice: POV-Ray would hold 1073676291 objects for this scene";
+  const std::string window =
+      "Notice: The window keeps 25 placements whole, cuts 0 and leaves out 1073676264.\n";
+  struct Case {
+    const char* options;
+    const std::string* notice;
+  };
+  for (const Case& c : {Case{"", &memory}, Case{" --window 0,0,10,10", &window}}) {
+    SCOPED_TRACE(c.options);
+    const Shell run =
+        picture(input + " " + dir.path("p.png") + " --pdk sky130 --dry-run" + c.options, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::size_t at = run.err.find(*c.notice);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(*c.notice, at + 1), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(c.notice == &memory ? window : memory), std::string::npos);
+    EXPECT_EQ(run.err.find("is referenced but not defined"), std::string::npos) << run.err;
+  }
 }
 
 TEST(PictureTest, TheFramedTopFillsThePictureWithoutTouchingItsEdges) {

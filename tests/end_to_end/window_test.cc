@@ -45,13 +45,14 @@ struct WindowRun {
 WindowRun convertThrough(const GdsBuilder& gds, const std::optional<Box<std::int64_t>>& window,
                          std::string_view config = {}) {
   CapturedConsole console;
-  const LayerTable layers(kSky130.processFile, console);
-  SceneSink scene;
-  const SceneConfig settings =
-      config.empty() ? SceneConfig() : SceneConfig::fromText(config, console);
-  const std::optional<std::string> top = "top";
-  ConversionRequest request{settings, layers, top, false, "in.gds", true};
+  ConversionRequest request;
+  request.layers = LayerTable(kSky130.processFile, console);
+  if (!config.empty()) request.config = SceneConfig::fromText(config, console);
+  request.topCellName = "top";
+  request.inputName = "in.gds";
+  request.mergedGeometry = true;
   request.window = window;
+  SceneSink scene;
   WindowRun run;
   run.result = convertStream(gds.span(), request, scene, console);
   run.scene = scene.text();
@@ -216,6 +217,8 @@ TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
     const WindowRun run = convertThrough(placements(), c.window);
     if (!c.message) {
       EXPECT_TRUE(run.result.complete) << run.err;
+      ASSERT_TRUE(run.result.window.has_value());
+      EXPECT_TRUE(run.result.window->empty);
       EXPECT_NE(run.out.find("Notice: The window holds nothing of top; the scene is empty.\n"),
                 std::string::npos)
           << run.out;

@@ -28,7 +28,13 @@ inline ConversionRun runConversion(std::span<const std::byte> stream, const Laye
                                    bool merged = false, std::uint64_t memory = 0) {
   CapturedConsole console;
   SceneSink scene;
-  const ConversionRequest request{config, layers, topCell, false, "in.gds", merged, memory};
+  ConversionRequest request;
+  request.config = config;
+  request.layers = layers;
+  request.topCellName = topCell;
+  request.inputName = "in.gds";
+  request.mergedGeometry = merged;
+  request.memory = memory;
   ConversionRun run;
   run.result = convertStream(stream, request, scene, console);
   run.scene = scene.text();

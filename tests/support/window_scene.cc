@@ -37,14 +37,16 @@ int main(int argc, char** argv) {
     console.err("Usage: window_scene IN OUT -p PROCESS [-t TOP] -m --window=X0,Y0,X1,Y1\n");
     return 2;
   }
-  const LayerTable layers(*process, console);
+  ConversionRequest request;
+  request.layers = LayerTable(*process, console);
   InputFile input;
-  if (!layers.isValid() || !input.open(paths[0])) return 1;
+  if (!request.layers.isValid() || !input.open(paths[0])) return 1;
   std::FILE* file = std::fopen(paths[1].c_str(), "w");
   if (!file) return 1;
   SceneSink scene(file);
-  const SceneConfig config;
-  ConversionRequest request{config, layers, top, false, paths[0], true};
+  request.topCellName = top;
+  request.inputName = paths[0];
+  request.mergedGeometry = true;
   request.window = window;
   const ConversionResult result = convertStream(input.bytes(), request, scene, console);
   return scene.close() && result.complete ? 0 : 1;

@@ -1,0 +1,31 @@
+// Choosing what the picture draws: the layers shown, the top structure, the labels.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/picture_command_line.h"
+#include "app/picture_frame.h"
+#include "app/process_choice.h"
+#include "base/console.h"
+#include "model/cell_library.h"
+#include "settings/layer_edit.h"
+
+// The edit of `process`'s layers that `o` asks for (--zscale, --hide, --only); none after an
+// error on the console, when --hide or --only names a layer that the process file lacks.
+std::optional<LayerEdit> chooseLayers(const PictureOptions& o, const ChosenProcess& process,
+                                      Console& console);
+
+// The top structure: the one `o` names (--top, as stored or as written in the stream), or the
+// unplaced one with the most shapes as placed, with a notice of the others and their sizes.
+// nullptr after an error on the console.
+Cell* chooseTop(const PictureOptions& o, CellLibrary& library, const LayoutUnits& units,
+                Console& console);
+
+// Whether `choice` draws the labels of a layout whose placements copy `texts` of them, with a
+// notice on the console's standard error for auto when there are labels to show (`shown`):
+// auto draws them when they are drawn in the merged form's meshes (`inMeshes`), which
+// POV-Ray shares between placements, and otherwise as long as the placements copy them at
+// most 100,000 times, since POV-Ray holds every copy of a text object.
+bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
+                  Console& console);

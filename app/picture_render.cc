@@ -1,0 +1,159 @@
+// The render of a picture run: POV-Ray's command line, its run with a progress bar, and what
+// to say when it made no picture.
+#include "app/picture_render.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+
+#include "app/picture_text.h"
+#include "base/parallel_for.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::string commandText(const std::string& program, const std::vector<std::string>& arguments) {
+  std::string text = program;
+  for (const std::string& argument : arguments) {
+    const bool plain = argument.find_first_of(" \t'\"\\$`") == std::string::npos;
+    text += plain ? " " + argument : " '" + argument + "'";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> findPovray(const std::string& program, Console& console) {
+  std::optional<std::string> povray = findOnPath(program);
+  if (!povray) {
+    console.errf(
+        "Error: POV-Ray is not installed: no %s on the PATH (on Debian: apt-get install "
+        "povray).\n",
+        program.c_str());
+  }
+  return povray;
+}
+
+std::vector<std::string> povrayArguments(const PictureOptions& o, const std::string& scene,
+                                         const std::string& image) {
+  const unsigned threads = o.threads > 0 ? o.threads : usableProcessors();
+  std::vector<std::string> arguments = {"-D",
+                                        "+I" + scene,
+                                        "+O" + image,
+                                        "+FN",
+                                        "+W" + std::to_string(o.width),
+                                        "+H" + std::to_string(o.height),
+                                        "+WT" + std::to_string(threads)};
+  switch (o.quality) {
+    case Quality::Draft:
+      arguments.push_back("-A");
+      break;
+    case Quality::Good:
+      arguments.insert(arguments.end(), {"+A0.3", "+AM2", "+R2"});
+      break;
+    case Quality::Best:
+      arguments.insert(arguments.end(), {"+A0.05", "+AM2", "+R4"});
+      break;
+  }
+  if (o.turntable > 0) {
+    arguments.push_back("+KFI1");
+    arguments.push_back("+KFF" + std::to_string(o.turntable));
+  }
+  return arguments;
+}
+
+void showRenderCommand(const PictureOptions& o, const std::string& scenePath, double seconds,
+                       const std::vector<std::string>& arguments, Console& console) {
+  console.outf("Scene written to %s in %.2f s. To render it:\n", scenePath.c_str(), seconds);
+  std::vector<std::string> shown = arguments;
+  shown[2] = "+O" + o.outputPath;
+  console.outf("%s\n", commandText("povray", shown).c_str());
+}
+
+FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePath,
+                        bool progressBar, const PictureFiles& files, const std::string& scenePath,
+                        const std::string& povray, const std::vector<std::string>& arguments) {
+  FarmRequest farm;
+  farm.engine = *o.farm;
+  farm.bands = o.bands;
+  farm.hosts = o.hosts;
+  farm.slurmArgs = o.slurmArgs;
+  farm.wait = !o.noWait;
+  farm.farmDir = o.farmDir;
+  farm.scenePath = scenePath;
+  farm.keepScene = files.keptScene.has_value();
+  farm.povray = povray;
+  farm.arguments = arguments;
+  farm.width = o.width;
+  farm.height = o.height;
+  farm.turntable = o.turntable;
+  farm.threads = o.threads;
+  farm.pictures = files.pictures;
+  farm.assembler =
+      (std::filesystem::path(executablePath).parent_path() / "layrender-assemble").string();
+  farm.progressBar = progressBar;
+  return farm;
+}
+
+PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
+                            bool progressBar, Console& console) {
+  PictureRender render;
+  const Clock::time_point start = Clock::now();
+  std::optional<Clock::time_point> tracingStart;
+  Clock::time_point drawn = start;
+  bool barShown = false;
+  const auto draw = [&](bool force) {
+    if (!progressBar) return;
+    const Clock::time_point now = Clock::now();
+    if (!force && now - drawn < std::chrono::milliseconds(200)) return;
+    drawn = now;
+    const double tracing = tracingStart ? secondsSince(*tracingStart) : 0;
+    console.errf("\r%s\x1b[K", progressLine(render.progress, tracing).c_str());
+    console.flush();
+    barShown = true;
+  };
+  render.exit = runPovray(povray, arguments, [&](std::string_view text) {
+    render.progress.feed(text);
+    if (!tracingStart && render.progress.phase() == PovrayProgress::Phase::Tracing) {
+      tracingStart = Clock::now();
+    }
+    draw(false);
+  });
+  if (barShown) {
+    draw(true);
+    console.err("\n");
+  }
+  render.seconds = secondsSince(start);
+  return render;
+}
+
+std::string renderFailure(const PictureRender& render, const PictureOptions& o, bool labels,
+                          std::uint64_t texts) {
+  const PovrayExit& exit = render.exit;
+  const PovrayProgress& progress = render.progress;
+  if (!exit.started) return "Error: Unable to run POV-Ray.";
+  if (progress.outOfMemory() || exit.signal == SIGKILL) {
+    return "Error: POV-Ray ran out of memory (peak " +
+           fixed(static_cast<double>(exit.peakKilobytes) / 1024, 0) + " MB) at " +
+           std::to_string(o.width) + "x" + std::to_string(o.height) +
+           (labels && texts > 0 ? " with " + withThousands(texts) + " labels: try --labels off"
+                                : ": try a smaller --size") +
+           " or fewer layers (--hide).";
+  }
+  if (!progress.parseError().empty()) {
+    return "Error: POV-Ray could not parse the scene, " + progress.parseError() +
+           (o.keepScene ? "" : " (--keep-scene FILE keeps the scene)");
+  }
+  if (exit.signal != 0) {
+    return "Error: POV-Ray was stopped by signal " + std::to_string(exit.signal) + " (" +
+           strsignal(exit.signal) + ").";
+  }
+  return "Error: POV-Ray failed (exit status " + std::to_string(exit.status) + ")" +
+         (progress.lastError().empty() ? "." : ": " + progress.lastError());
+}

@@ -1,0 +1,53 @@
+// The render of a picture run: POV-Ray's command line, its run with a progress bar, and what
+// to say when it made no picture.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/farm.h"
+#include "app/picture_command_line.h"
+#include "app/picture_files.h"
+#include "app/povray_progress.h"
+#include "app/povray_run.h"
+#include "base/console.h"
+
+// The full path of POV-Ray's `program` on the PATH; none after the error on the console.
+std::optional<std::string> findPovray(const std::string& program, Console& console);
+
+// POV-Ray's arguments for rendering `scene` to `image` as `o` asks: headless, PNG, the size,
+// the threads (--threads, else every processor it may run on), the quality's anti-aliasing, a
+// turntable's frames.
+std::vector<std::string> povrayArguments(const PictureOptions& o, const std::string& scene,
+                                         const std::string& image);
+
+// For --dry-run: on the console's standard output, where the scene was written in how many
+// `seconds`, and the POV-Ray command of `arguments` that renders it to OUT.
+void showRenderCommand(const PictureOptions& o, const std::string& scenePath, double seconds,
+                       const std::vector<std::string>& arguments, Console& console);
+
+// The render of `o` on many machines (--farm): the scene at `scenePath` and POV-Ray's
+// `arguments` for a single render, cut into units, assembled by layrender-assemble beside the
+// program at `executablePath`, to the pictures of `files`.
+FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePath,
+                        bool progressBar, const PictureFiles& files, const std::string& scenePath,
+                        const std::string& povray, const std::vector<std::string>& arguments);
+
+struct PictureRender {
+  PovrayExit exit;
+  PovrayProgress progress;  // what POV-Ray's output told
+  double seconds = 0;
+};
+
+// Runs `povray` with `arguments`, with a progress bar on the console's standard error when
+// `progressBar`.
+PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
+                            bool progressBar, Console& console);
+
+// What to say when POV-Ray did not make the picture, in one line: it could not be run, it ran
+// out of memory (with the size and the `texts` labels drawn when `labels`), the scene did not
+// parse, a signal stopped it, or it failed with its last error.
+std::string renderFailure(const PictureRender& render, const PictureOptions& o, bool labels,
+                          std::uint64_t texts);
