@@ -2,16 +2,6 @@
 #include "model/cell.h"
 
 #include <algorithm>
-#include <cmath>
-
-#include "model/cell_library.h"
-
-bool isQuarterTurn(float rotation) {
-  float reduced = std::fmod(rotation, 360.0f);
-  if (reduced <= -180) reduced += 360;
-  if (reduced > 180) reduced -= 360;
-  return reduced == 90 || reduced == -90;
-}
 
 Point* Cell::addPrism(float height, float thickness, std::int32_t vertexCount,
                       const std::string* layerName) {
@@ -84,9 +74,4 @@ const std::string* Cell::refName(std::int32_t n) const {
 const std::string* Cell::arrayName(std::int32_t n) const {
   if (n < 0 || n >= arrayCount()) return nullptr;
   return arrays_[static_cast<std::size_t>(n)].cellName;
-}
-
-const Box<float>& Cell::extent(CellLibrary& library) {
-  library.computeExtent(*this);
-  return extentCache_.extent;
 }

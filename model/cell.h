@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "model/box.h"
 #include "model/chunked_list.h"
 #include "model/vertex_pool.h"
 
@@ -17,10 +16,6 @@ struct Rotation {
   float y = 0;
   float z = 0;
 };
-
-// Whether a stored rotation is a quarter turn, as array loops lay out their instances: 90 or
-// -90 once the angle is reduced into (-180, 180], so that 270 and -270 count as well.
-bool isQuarterTurn(float rotation);
 
 // Layer names and referenced structure names are not copied into every element: an element
 // points at one shared copy (the layer definition's name, or the name interned by the
@@ -94,17 +89,6 @@ struct TextLabel {
   std::int32_t reflected = 0;
 };
 
-class CellLibrary;
-
-// Where the computation of a cell's bounding rectangle stands; CellLibrary::computeExtent
-// fills it once, following the cell's placements.
-enum class ExtentState : std::uint8_t { NotStarted, InProgress, Done };
-struct ExtentCache {
-  ExtentState state = ExtentState::NotStarted;
-  // In user units, as floats.
-  Box<float> extent{1000000, 1000000, -1000000, -1000000};
-};
-
 class Cell {
  public:
   explicit Cell(std::string name) : name_(std::move(name)) {}
@@ -144,11 +128,6 @@ class Cell {
   const ChunkedList<Prism>& prisms() const { return prisms_; }
   const ChunkedList<PathElement>& paths() const { return paths_; }
 
-  // The cell's bounding rectangle, computed on the first call and cached.
-  const Box<float>& extent(CellLibrary& library);
-  // The cached rectangle and its state, for CellLibrary::computeExtent.
-  ExtentCache& extentCache() { return extentCache_; }
-
  private:
   ChunkedList<TextLabel> texts_;
   ChunkedList<CellRef> refs_;
@@ -156,6 +135,5 @@ class Cell {
   ChunkedList<Prism> prisms_;
   ChunkedList<PathElement> paths_;
   VertexPool vertexPool_;
-  ExtentCache extentCache_;
   std::string name_;
 };

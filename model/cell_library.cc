@@ -1,6 +1,8 @@
 // The cell library and the extent computation over the reference hierarchy.
 #include "model/cell_library.h"
 
+#include "model/bottom_up.h"
+
 Cell& CellLibrary::addCell(std::string_view name) {
   cells_.push_back(std::make_unique<Cell>(std::string(name)));
   Cell& cell = *cells_.back();
@@ -37,7 +39,7 @@ const std::string* CellLibrary::internName(std::string_view name) {
 Box<float> CellLibrary::extent() {
   Box<float> result{10000000, 10000000, -10000000, -10000000};
   for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
-    const Box<float>& e = (*it)->extent(*this);
+    const Box<float>& e = extentOf(**it);
     if (e.xmax > result.xmax) result.xmax = e.xmax;
     if (e.xmin < result.xmin) result.xmin = e.xmin;
     if (e.ymax > result.ymax) result.ymax = e.ymax;
@@ -60,95 +62,37 @@ void widenByPoints(Box<float>& e, std::span<const Point> points) {
 
 }  // namespace
 
-// Depth first over the references with a stack of its own, so that the depth of a hierarchy
-// never grows the call stack. A reference to a cell whose extent is still being computed
-// closes a cycle: it adds nothing and is reported once.
-void CellLibrary::computeExtent(Cell& root) {
-  if (root.extentCache().state != ExtentState::NotStarted) return;
-
-  struct Frame {
-    Cell* cell;
-    std::size_t next;  // the next reference, then the next array (after all references)
-  };
-  std::vector<Frame> stack;
-  auto start = [&stack](Cell& cell) {
-    cell.extentCache().state = ExtentState::InProgress;
-    for (const Prism& prism : cell.prisms())
-      widenByPoints(cell.extentCache().extent, prism.outline());
-    for (const PathElement& path : cell.paths())
-      widenByPoints(cell.extentCache().extent, path.centreLine());
-    stack.push_back({&cell, 0});
-  };
-  // The child a placement adds, or nullptr when it adds nothing (its own name, a missing
-  // structure, a cycle). Sets `descend` when the child's extent must be computed first.
-  auto childOf = [this](Cell& cell, const std::string* name, bool& descend) -> Cell* {
-    descend = false;
-    if (!name || *name == cell.name()) return nullptr;
-    Cell* child = findCell(name);
-    if (!child) return nullptr;
-    switch (child->extentCache().state) {
-      case ExtentState::NotStarted:
-        descend = true;
-        return child;
-      case ExtentState::InProgress:
-        reportCycle(cell, *child);
-        return nullptr;
-      case ExtentState::Done:
-        return child;
-    }
-    return nullptr;
-  };
-
-  start(root);
-  while (!stack.empty()) {
-    Cell& cell = *stack.back().cell;
-    std::size_t& next = stack.back().next;
-    Box<float>& e = cell.extentCache().extent;
-    Cell* descendInto = nullptr;
-    const std::size_t refCount = cell.refs().size();
-    const std::size_t total = refCount + cell.arrays().size();
-    while (next < total) {
-      bool descend = false;
-      if (next < refCount) {
-        const CellRef& ref = cell.refs()[next];
-        Cell* child = childOf(cell, ref.cellName, descend);
-        if (descend) {
-          descendInto = child;
-          break;
-        }
-        if (child) {
-          const Box<float>& c = child->extentCache().extent;
-          if (ref.x + c.xmax > e.xmax) e.xmax = ref.x + c.xmax;
-          if (ref.x + c.xmin < e.xmin) e.xmin = ref.x + c.xmin;
-          if (ref.y + c.ymax > e.ymax) e.ymax = ref.y + c.ymax;
-          if (ref.y + c.ymin < e.ymin) e.ymin = ref.y + c.ymin;
-        }
-      } else {
-        const CellArray& array = cell.arrays()[next - refCount];
-        Cell* child = childOf(cell, array.cellName, descend);
-        if (descend) {
-          descendInto = child;
-          break;
-        }
-        if (child) {
-          const Box<float>& c = child->extentCache().extent;
-          if (array.colX + c.xmax > e.xmax) e.xmax = array.colX + c.xmax;
-          if (array.x + c.xmin < e.xmin) e.xmin = array.x + c.xmin;
-          if (array.rowY + c.ymax > e.ymax) e.ymax = array.rowY + c.ymax;
-          if (array.y + c.ymin < e.ymin) e.ymin = array.y + c.ymin;
-        }
+// The sums are the floats' own, in the order of the placements, so that the camera's digits
+// stay as they are.
+const Box<float>& CellLibrary::extentOf(const Cell& cell) {
+  const auto make = [](const Cell& c, const auto& placed) {
+    Box<float> e{1000000, 1000000, -1000000, -1000000};
+    for (const Prism& prism : c.prisms()) widenByPoints(e, prism.outline());
+    for (const PathElement& path : c.paths()) widenByPoints(e, path.centreLine());
+    for (const CellRef& ref : c.refs()) {
+      if (const Box<float>* child = placed(ref.cellName)) {
+        if (ref.x + child->xmax > e.xmax) e.xmax = ref.x + child->xmax;
+        if (ref.x + child->xmin < e.xmin) e.xmin = ref.x + child->xmin;
+        if (ref.y + child->ymax > e.ymax) e.ymax = ref.y + child->ymax;
+        if (ref.y + child->ymin < e.ymin) e.ymin = ref.y + child->ymin;
       }
-      ++next;
     }
-    if (descendInto) {
-      start(*descendInto);  // `next` stays: the placement is taken again once the child is done
-      continue;
+    for (const CellArray& array : c.arrays()) {
+      if (const Box<float>* child = placed(array.cellName)) {
+        if (array.colX + child->xmax > e.xmax) e.xmax = array.colX + child->xmax;
+        if (array.x + child->xmin < e.xmin) e.xmin = array.x + child->xmin;
+        if (array.rowY + child->ymax > e.ymax) e.ymax = array.rowY + child->ymax;
+        if (array.y + child->ymin < e.ymin) e.ymin = array.y + child->ymin;
+      }
     }
-    if (cell.prisms().empty() && cell.paths().empty() && cell.refs().empty() &&
-        cell.arrays().empty()) {
+    if (c.prisms().empty() && c.paths().empty() && c.refs().empty() && c.arrays().empty()) {
       e = {0, 0, 0, 0};
     }
-    cell.extentCache().state = ExtentState::Done;
-    stack.pop_back();
-  }
+    return e;
+  };
+  const auto pass = [this](const Cell& referencing, const std::string*, const Cell* referenced,
+                           bool closesCycle) {
+    if (closesCycle) reportCycle(referencing, *referenced);
+  };
+  return bottomUp(cell, *this, extents_, make, pass);
 }

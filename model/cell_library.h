@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "model/box.h"
 #include "model/cell.h"
 
 class CellLibrary {
@@ -37,13 +38,16 @@ class CellLibrary {
   // One shared copy of a structure name, for the references and arrays that name it.
   const std::string* internName(std::string_view name);
 
+  // The rectangle (user units) that `cell`'s boundaries and paths cover, and the rectangles of
+  // the cells it places, each moved by the placement's point alone (an array's by its column
+  // and row points): the default form's camera frame. 0, 0, 0, 0 for a cell without elements.
+  // Made once for each cell, depth first; a reference that closes a cycle adds nothing and is
+  // reported once.
+  const Box<float>& extentOf(const Cell& cell);
   // The union of the extents of all cells, each in its own coordinates.
   Box<float> extent();
 
   void setCycleReporter(CycleReporter reporter) { cycleReporter_ = std::move(reporter); }
-
-  // Fills the extent cache of `root` and of every cell it places, once (Cell::extent asks).
-  void computeExtent(Cell& root);
 
  private:
   void reportCycle(const Cell& referencing, const Cell& referenced);
@@ -55,4 +59,5 @@ class CellLibrary {
   std::unordered_map<const std::string*, Cell*> cellOfName_;
   CycleReporter cycleReporter_;
   std::set<std::pair<const Cell*, const Cell*>> reportedCycles_;
+  std::unordered_map<const Cell*, Box<float>> extents_;
 };

@@ -5,6 +5,13 @@
 #include <limits>
 #include <numbers>
 
+bool isQuarterTurn(float rotation) {
+  float reduced = std::fmod(rotation, 360.0f);
+  if (reduced <= -180) reduced += 360;
+  if (reduced > 180) reduced -= 360;
+  return reduced == 90 || reduced == -90;
+}
+
 Transform transformOf(double mag, std::int32_t reflected, double degrees) {
   const double angle = degrees * std::numbers::pi / 180;
   return {mag, reflected != 0, std::cos(angle), std::sin(angle)};

@@ -10,6 +10,10 @@
 #include "model/cell.h"
 #include "model/grid_geometry.h"
 
+// Whether a stored rotation is a quarter turn, as array loops lay out their instances: 90 or
+// -90 once the angle is reduced into (-180, 180], so that 270 and -270 count as well.
+bool isQuarterTurn(float rotation);
+
 // The turn of a placement in degrees counter-clockwise: the stored rotation is the negated
 // GDS2 angle.
 inline double turnDegrees(float rotation) {

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "model/box.h"
 #include "model/cell.h"
 #include "scene/scene_sink.h"
 #include "settings/layer_table.h"

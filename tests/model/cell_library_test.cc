@@ -125,7 +125,7 @@ TEST(CellLibraryTest, ExtentsFollowReferencesAndArrays) {
     CellLibrary library;
     Cell& top = library.addCell("top");
     c.build(library, top);
-    EXPECT_EQ(top.extent(library), c.expected);
+    EXPECT_EQ(library.extentOf(top), c.expected);
   }
 }
 
@@ -155,9 +155,28 @@ TEST(CellLibraryTest, CycleEndsAndIsReportedOncePerPair) {
   const Box<float> whole = library.extent();
   ASSERT_EQ(reported.size(), 1u);
   EXPECT_EQ(reported[0], (std::pair<std::string, std::string>("A", "B")));
-  EXPECT_EQ(a.extent(library), (Box<float>{0, 0, 1, 1}));
-  EXPECT_EQ(b.extent(library), (Box<float>{0, 0, 2, 21}));
+  EXPECT_EQ(library.extentOf(a), (Box<float>{0, 0, 1, 1}));
+  EXPECT_EQ(library.extentOf(b), (Box<float>{0, 0, 2, 21}));
   EXPECT_EQ(whole, (Box<float>{0, 0, 2, 21}));
+}
+
+// A cycle is reported as the walk meets it: a cell's own reference back up before those of the
+// cells it places after it.
+TEST(CellLibraryTest, CyclesAreReportedInTheOrderTheWalkMeetsThem) {
+  CellLibrary library;
+  std::vector<std::pair<std::string, std::string>> reported;
+  library.setCycleReporter(
+      [&](const Cell& from, const Cell& to) { reported.emplace_back(from.name(), to.name()); });
+  Cell& top = library.addCell("T");
+  Cell& r = library.addCell("R");
+  Cell& p = library.addCell("P");
+  addSquare(p, 0, 0, 1, 1);
+  top.addRef({.cellName = library.internName("R")});
+  r.addRef({.cellName = library.internName("T")});
+  r.addRef({.x = 5, .cellName = library.internName("P")});
+  p.addRef({.cellName = library.internName("T")});
+  EXPECT_EQ(library.extentOf(top), (Box<float>{5, 0, 6, 1}));
+  EXPECT_EQ(reported, (std::vector<std::pair<std::string, std::string>>{{"R", "T"}, {"P", "T"}}));
 }
 
 TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
@@ -170,7 +189,7 @@ TEST(CellLibraryTest, DeepChainDoesNotRecurse) {
       cell.addRef({.x = 1, .cellName = library.internName("c" + std::to_string(i + 1))});
   }
   addSquare(*library.cellAt(depth - 1), 0, 0, 1, 1);
-  const Box<float>& top = library.cellAt(0)->extent(library);
+  const Box<float>& top = library.extentOf(*library.cellAt(0));
   EXPECT_EQ(top.xmax, static_cast<float>(depth));
   EXPECT_EQ(top.ymax, 1);
 }
