@@ -18,6 +18,7 @@
 
 #include "app/farm_assembly.h"
 #include "app/farm_process.h"
+#include "app/interruption.h"
 #include "app/povray_run.h"
 
 namespace fs = std::filesystem;
@@ -49,19 +50,31 @@ void removeQuietly(const std::string& path) {
   fs::remove_all(path, ignored);
 }
 
-// Removes the job folder at the end of the run unless released.
+// Removes the job folder at the end of the run unless released; with an interruption, the
+// folder is struck off its list either way.
 class FolderGuard {
  public:
-  explicit FolderGuard(std::string path) : path_(std::move(path)) {}
+  FolderGuard(std::string path, Interruption* interruption)
+      : path_(std::move(path)), interruption_(interruption) {}
   ~FolderGuard() {
-    if (!path_.empty()) removeQuietly(path_);
+    if (path_.empty()) return;
+    const auto settle = [this] {
+      if (remove_) removeQuietly(path_);
+    };
+    if (interruption_) {
+      interruption_->settle(path_, settle);
+    } else {
+      settle();
+    }
   }
   FolderGuard(const FolderGuard&) = delete;
   FolderGuard& operator=(const FolderGuard&) = delete;
-  void release() { path_.clear(); }
+  void release() { remove_ = false; }
 
  private:
   std::string path_;
+  Interruption* interruption_;
+  bool remove_ = true;
 };
 
 // A new hidden folder in `parent` for the job, or none.
@@ -114,7 +127,10 @@ const char* const kUnitScript =
     "line=$(awk -F '\\t' -v n=\"$1\" '$1 == n { print $2, $4, $5 }' units.tsv)\n"
     "[ -n \"$line\" ] || { echo \"unit.sh: no unit $1 in units.tsv\" >&2; exit 2; }\n"
     "set -- $line\n"
-    "exec povray -D +Iscene.pov \"+O$1\"%s \"$2\" \"$3\" ${threads:+\"+WT$threads\"}\n";
+    "# POV-Ray dies with the engine that started it.\n"
+    "guard=\n"
+    "command -v setpriv >/dev/null 2>&1 && guard='setpriv --pdeathsig KILL'\n"
+    "exec $guard povray -D +Iscene.pov \"+O$1\"%s \"$2\" \"$3\" ${threads:+\"+WT$threads\"}\n";
 
 std::string parallelWorkFolder(const std::string& folder) {
   // The hosts' folder, under their home: named as this job's folder, so that hosts sharing a
@@ -127,7 +143,7 @@ std::vector<std::string> parallelArguments(const FarmRequest& r, const std::stri
   std::vector<std::string> arguments = {"--will-cite", "--retries", "2",          "--halt",
                                         "never",       "--joblog",  "joblog.txt", "--colsep",
                                         "\t",          "-a",        "units.tsv"};
-  std::string unit = "sh unit.sh {1}";
+  std::string unit = "exec sh unit.sh {1}";
   if (!hostsFile.empty()) {
     arguments.insert(arguments.end(),
                      {"--slf", hostsFile, "--jobs", "1", "--basefile", "scene.pov", "--basefile",
@@ -434,12 +450,12 @@ int writeScriptFolder(const FarmRequest& r, const FarmJob& job, const std::strin
       "  parallel --will-cite --retries 2 --halt never --joblog joblog.txt --colsep '\\t' "
       "-a units.tsv --slf \"$hosts\" --jobs 1 --basefile scene.pov --basefile unit.sh "
       "--basefile units.tsv --return {3} --cleanup --workdir " +
-      shellQuoted(parallelWorkFolder(folder)) + " sh unit.sh {1}" +
+      shellQuoted(parallelWorkFolder(folder)) + " exec sh unit.sh {1}" +
       (r.threads > 0 ? " " + std::to_string(r.threads) : "") +
       " || true\n"
       "else\n"
       "  parallel --will-cite --retries 2 --halt never --joblog joblog.txt --colsep '\\t' "
-      "-a units.tsv --jobs 1 sh unit.sh {1}" +
+      "-a units.tsv --jobs 1 exec sh unit.sh {1}" +
       (r.threads > 0 ? " " + std::to_string(r.threads) : "") +
       " || true\n"
       "fi\n"
@@ -494,7 +510,12 @@ std::string farmProgressLine(std::size_t done, std::size_t total, bool frames, d
   return line + text;
 }
 
-int runFarm(const FarmRequest& r, Console& console) {
+int runFarm(const FarmRequest& request, Console& console) {
+  // A signal stops the engine and removes the job folder: the caller's interruption, or one
+  // of the farm's own while it runs.
+  std::optional<Interruption> own;
+  FarmRequest r = request;
+  if (!r.interruption) r.interruption = &own.emplace();
   FarmJob job;
   job.frames = r.turntable > 0;
   job.width = r.width;
@@ -550,7 +571,13 @@ int runFarm(const FarmRequest& r, Console& console) {
       return 1;
     }
   } else {
-    folder = makeJobFolder(parent, first.filename().string());
+    std::string made;
+    const auto create = [&] {
+      const std::optional<std::string> path = makeJobFolder(parent, first.filename().string());
+      if (path) made = *path;
+      return path.has_value();
+    };
+    if (r.interruption ? r.interruption->make(made, create) : create()) folder = made;
     if (!folder) {
       console.errf("Error: Unable to make a job folder in \"%s\": %s.\n",
                    parent.empty() ? "." : parent.c_str(), std::strerror(errno));
@@ -558,7 +585,7 @@ int runFarm(const FarmRequest& r, Console& console) {
       return 1;
     }
   }
-  FolderGuard guard(r.engine == FarmEngine::Script ? std::string() : *folder);
+  FolderGuard guard(r.engine == FarmEngine::Script ? std::string() : *folder, r.interruption);
   if (const std::optional<std::string> error = writeJobFiles(r, job, *folder)) {
     console.errf("%s\n", error->c_str());
     return 1;

@@ -9,6 +9,8 @@
 #include "app/farm_plan.h"
 #include "base/console.h"
 
+class Interruption;
+
 // What the picture command hands to the farm once the scene is written.
 struct FarmRequest {
   FarmEngine engine = FarmEngine::Parallel;
@@ -28,6 +30,9 @@ struct FarmRequest {
   std::vector<std::string> pictures;  // where the pictures go
   std::string assembler;              // layrender-assemble, as the jobs run it
   bool progressBar = false;           // progress on the terminal
+  // With an interruption, a signal that ends the run stops GNU parallel and removes the job
+  // folder (but for a job folder written to keep).
+  Interruption* interruption = nullptr;
 };
 
 // Renders and assembles, or (script) writes the job folder; messages on the console. Returns

@@ -26,33 +26,44 @@ std::string missingLine(const std::vector<std::string>& problems, const FarmJob&
 }
 
 std::optional<std::string> assembleBands(const std::string& folder, const FarmJob& job) {
-  const auto width = static_cast<std::uint32_t>(job.width);
-  const auto height = static_cast<std::uint32_t>(job.height);
+  // Each band read once, whole (which checks it), its rows copied; the picture is written
+  // only when every band was read.
   std::vector<std::string> problems;
-  for (const FarmUnit& unit : job.units) {
-    const std::string path = folder + "/" + unit.file;
-    if (auto problem = wholePngProblem(path, width, height)) {
-      problems.push_back(unitName(unit) + " " + (fs::exists(path) ? *problem : "is missing"));
-    }
-  }
-  if (!problems.empty()) return missingLine(problems, job);
   PngPicture whole;
   for (const FarmUnit& unit : job.units) {
-    PngRead band = readPng(folder + "/" + unit.file);
-    if (!band.ok()) return missingLine({unitName(unit) + " " + band.error}, job);
-    if (unit.number == 1) {
+    const std::string path = folder + "/" + unit.file;
+    if (!fs::exists(path)) {
+      problems.push_back(unitName(unit) + " is missing");
+      continue;
+    }
+    PngRead band = readPng(path);
+    if (!band.ok()) {
+      problems.push_back(unitName(unit) + " " + band.error);
+      continue;
+    }
+    const PngPicture& picture = band.picture;
+    if (picture.width != static_cast<std::uint32_t>(job.width) ||
+        picture.height != static_cast<std::uint32_t>(job.height)) {
+      problems.push_back(unitName(unit) + " is " + std::to_string(picture.width) + " x " +
+                         std::to_string(picture.height) + " pixels, not " +
+                         std::to_string(job.width) + " x " + std::to_string(job.height));
+      continue;
+    }
+    if (whole.pixels.empty()) {
       whole = std::move(band.picture);
       continue;
     }
-    if (band.picture.channels != whole.channels || band.picture.bitDepth != whole.bitDepth) {
-      return missingLine({unitName(unit) + " has other samples than band 1"}, job);
+    if (picture.channels != whole.channels || picture.bitDepth != whole.bitDepth) {
+      problems.push_back(unitName(unit) + " has other samples than the others");
+      continue;
     }
     const std::size_t bytes = whole.rowBytes();
     for (int row = unit.firstRow - 1; row < unit.lastRow; ++row) {
       const auto y = static_cast<std::uint32_t>(row);
-      std::memcpy(whole.row(y).data(), band.picture.row(y).data(), bytes);
+      std::memcpy(whole.row(y).data(), picture.row(y).data(), bytes);
     }
   }
+  if (!problems.empty()) return missingLine(problems, job);
   return writePng(job.pictures.front(), whole);
 }
 

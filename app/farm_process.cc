@@ -4,39 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
-namespace {
-
-// Ignores interrupts and terminations while alive, restoring the earlier handling after.
-class IgnoredSignals {
- public:
-  IgnoredSignals() {
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGINT, &ignore, &interrupt_);
-    sigaction(SIGTERM, &ignore, &terminate_);
-  }
-  ~IgnoredSignals() {
-    sigaction(SIGINT, &interrupt_, nullptr);
-    sigaction(SIGTERM, &terminate_, nullptr);
-  }
-  IgnoredSignals(const IgnoredSignals&) = delete;
-  IgnoredSignals& operator=(const IgnoredSignals&) = delete;
-
- private:
-  struct sigaction interrupt_ {};
-  struct sigaction terminate_ {};
-};
-
-}  // namespace
+#include "app/interruption.h"
 
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& folder, const std::function<void()>& tick) {
+                      const std::string& folder, const std::function<void()>& tick,
+                      Interruption* interruption) {
   ProgramRun result;
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
@@ -50,22 +29,38 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     close(outPipe[1]);
     return result;
   }
-  const IgnoredSignals signals;
-  const pid_t child = fork();
-  if (child == 0) {
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    const int null = open("/dev/null", O_RDONLY);
-    if (null >= 0) dup2(null, STDIN_FILENO);
-    dup2(outPipe[1], STDOUT_FILENO);
-    dup2(errPipe[1], STDERR_FILENO);
-    if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  const pid_t parent = getpid();
+  const auto start = [&] {
+    const pid_t forked = fork();
+    if (forked == 0) {
+      // The child: its own process group, the signals' default handling (those ignored stay
+      // ignored), killed when this process dies.
+      setpgid(0, 0);
+      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction now {};
+        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+          std::signal(signal, SIG_DFL);
+        }
+      }
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      const int null = open("/dev/null", O_RDONLY);
+      if (null >= 0) dup2(null, STDIN_FILENO);
+      dup2(outPipe[1], STDOUT_FILENO);
+      dup2(errPipe[1], STDERR_FILENO);
+      if (!folder.empty() && chdir(folder.c_str()) != 0) _exit(127);
+      execv(program.c_str(), argv.data());
+      _exit(127);
+    }
+    // Its own group whichever of the two runs first.
+    if (forked > 0) setpgid(forked, forked);
+    return forked;
+  };
+  const pid_t child = interruption ? interruption->startRenderer(start) : start();
   close(outPipe[1]);
   close(errPipe[1]);
   if (child < 0) {
+    if (interruption) interruption->rendererEnded();
     close(outPipe[0]);
     close(errPipe[0]);
     return result;
@@ -94,9 +89,15 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
     if (end.fd >= 0) close(end.fd);
   }
   int status = 0;
+  bool waited = true;
   while (waitpid(child, &status, 0) < 0) {
-    if (errno != EINTR) return result;
+    if (errno != EINTR) {
+      waited = false;
+      break;
+    }
   }
+  if (interruption) interruption->rendererEnded();
+  if (!waited) return result;
   result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+class Interruption;
+
 struct ProgramRun {
   bool started = false;  // the program could be run
   int status = -1;       // its exit status, -1 when a signal ended it
@@ -14,7 +16,8 @@ struct ProgramRun {
 
 // Runs `program` (a path) with `arguments` and no shell, standard input closed, in `folder`
 // (or here when empty), keeping both its output streams; `tick` is called about four times a
-// second while it runs. An interrupt or termination of this process reaches the child only,
-// so that the caller can clean up after it.
+// second while it runs. The child leads its own process group and is killed when this
+// process dies; with an `interruption`, a signal that ends the run stops its group.
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
-                      const std::string& folder = {}, const std::function<void()>& tick = {});
+                      const std::string& folder = {}, const std::function<void()>& tick = {},
+                      Interruption* interruption = nullptr);

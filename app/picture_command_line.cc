@@ -48,6 +48,8 @@ const char* const kPictureUsage =
     "  --turntable N         N frames of an orbit, OUT with a frame number\n"
     "  --keep-scene FILE     keep the POV-Ray scene\n"
     "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
+    "  -h, --help            print this text\n"
+    "  --version             print the version\n"
     "Farm\n"
     "  --farm parallel|slurm|script  render on many machines: GNU parallel (here or on the\n"
     "                        --hosts), a Slurm job array, or a job folder to submit by hand\n"
@@ -55,9 +57,7 @@ const char* const kPictureUsage =
     "  --hosts FILE          GNU parallel's sshlogin file (\"4/host1\", \"user@host2\")\n"
     "  --slurm-args \"...\"    sbatch's options: partition, time, memory\n"
     "  --no-wait             Slurm: return once the jobs are submitted\n"
-    "  --farm-dir DIR        the folder the jobs share (default: OUT's folder)\n"
-    "  -h, --help            print this text\n"
-    "  --version             print the version\n";
+    "  --farm-dir DIR        the folder the jobs share (default: OUT's folder)\n";
 
 namespace {
 

@@ -160,6 +160,36 @@ TEST(Farm, AFailedUnitIsRetriedOnceThenNamed) {
   EXPECT_EQ(leftIn(dir.path("out"), {}), std::vector<std::string>());
 }
 
+TEST(Farm, AnInterruptionStopsTheUnitsAndLeavesNothing) {
+  REQUIRE_PROGRAM("parallel");
+  const TempDir dir;
+  const std::string gds = layout(dir);
+  fs::create_directories(dir.path("out"));
+  fs::create_directories(dir.path("slow"));
+  // A POV-Ray that notes its process number and never ends. (A job started with & ignores
+  // SIGINT, so the run is stopped by SIGTERM.)
+  dir.write("slow/povray", "#!/bin/sh\necho $$ >> " + dir.path("pids") + "\nexec sleep 60\n");
+  fs::permissions(dir.path("slow/povray"), fs::perms::owner_all);
+  const Shell run = shell("(PATH=" + dir.path("slow") + ":$PATH " + kPicture + " " + gds + " " +
+                              dir.path("out/still.png") + kView +
+                              " --threads 1 --farm parallel --bands 2 & picture=$!; "
+                              "for i in $(seq 200); do [ -s " +
+                              dir.path("pids") +
+                              " ] && break; sleep 0.05; done; kill -TERM $picture; wait $picture; "
+                              "echo $?)",
+                          dir);
+  EXPECT_EQ(run.out, "143\n") << run.err;
+  EXPECT_NE(run.err.find("Interrupted; nothing written.\n"), std::string::npos) << run.err;
+  EXPECT_EQ(leftIn(dir.path("out"), {}), std::vector<std::string>());
+  // Every unit's POV-Ray is gone (a second at most).
+  const Shell alive =
+      shell("for i in $(seq 20); do left=0; for p in $(cat " + dir.path("pids") +
+                "); do ps -o stat= -p $p | grep -qv Z && left=1; done; [ $left = 0 ] && "
+                "break; sleep 0.05; done; echo $left",
+            dir);
+  EXPECT_EQ(alive.out, "0\n");
+}
+
 TEST(Farm, ScriptWritesAJobFolderThatRuns) {
   REQUIRE_PROGRAM("parallel");
   const TempDir dir;

@@ -8,7 +8,8 @@
 #   farm_hosts.sh down DIR                 stops and removes everything "up" made
 #
 # "up" writes DIR/hosts (GNU parallel's sshlogin file) and DIR/ssh (the ssh command that
-# reaches them, for PARALLEL_SSH); it exits 77 with the reason when this machine cannot make
+# reaches them, for PARALLEL_SSH). FARM_HOST_CPUS="0-2 3-5 ..." gives each host's sshd, and so
+# everything it runs, those processors (taskset). It exits 77 with the reason when this machine cannot make
 # hosts (not root, no namespaces, no sshd). Addresses: 10.251.N.0/24, N from DIR's name.
 set -u
 
@@ -37,6 +38,7 @@ skip() {
 up() {
   dir=$1
   local count=$2 failing=${3:-0}
+  local cpus=(${FARM_HOST_CPUS:-})
   [ "$(id -u)" -eq 0 ] || skip "the farm's hosts need root (network namespaces)"
   command -v ip >/dev/null || skip "the farm's hosts need ip (iproute2)"
   [ -x /usr/sbin/sshd ] || skip "the farm's hosts need sshd (openssh-server)"
@@ -90,7 +92,9 @@ STANDIN
       stand_in="mount --bind /usr/bin/povray $h/povray.real && mount --bind $h/povray /usr/bin/povray &&"
     fi
     # In the host's own mount namespace: its home on /root, and its POV-Ray.
-    ip netns exec "$ns" sh -c "mount --bind $h/home /root && $stand_in exec /usr/sbin/sshd -f $h/sshd_config" ||
+    local pin=""
+    [ -n "${cpus[$((i - 1))]:-}" ] && pin="taskset -c ${cpus[$((i - 1))]}"
+    ip netns exec "$ns" sh -c "mount --bind $h/home /root && $stand_in exec $pin /usr/sbin/sshd -f $h/sshd_config" ||
       skip "sshd does not start in a network namespace"
   done
   cat >"$dir/ssh_config" <<CONFIG
