@@ -376,6 +376,10 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
       return fail(std::string("Error: ") + (o.noWait ? "--no-wait" : "--slurm-args") +
                   " goes with --farm slurm.");
     }
+    if (const OutputKind* kind = outputKindOf(paths[1]);
+        kind && std::string_view(kind->extension) != ".png") {
+      return fail("Error: --farm renders pictures with POV-Ray: give a .png.");
+    }
     if (o.bands > 0 && o.turntable > 0) {
       return fail("Error: A turntable is farmed out by frame; --bands goes with a still.");
     }

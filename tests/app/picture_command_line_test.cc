@@ -5,6 +5,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -167,6 +168,45 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
     SCOPED_TRACE(c.error);
     EXPECT_EQ(command.exitStatus, 1);
     EXPECT_EQ(command.error, c.error);
+  }
+}
+
+TEST(PictureCommandLineTest, FarmOptions) {
+  const PictureCommand farm =
+      parse({"in.gds", "out.png", "--farm", "slurm", "--bands=12", "--slurm-args",
+             "  --partition=render\t--time=60  --mem=8G ", "--no-wait", "--farm-dir", "/shared"});
+  ASSERT_FALSE(farm.exitStatus.has_value()) << farm.error;
+  EXPECT_EQ(farm.options.farm, FarmEngine::Slurm);
+  EXPECT_EQ(farm.options.bands, 12);
+  EXPECT_EQ(farm.options.slurmArgs,
+            (std::vector<std::string>{"--partition=render", "--time=60", "--mem=8G"}));
+  EXPECT_TRUE(farm.options.noWait);
+  EXPECT_EQ(farm.options.farmDir, "/shared");
+  EXPECT_EQ(parse({"in.gds", "out.png", "--farm", "parallel", "--hosts", "h.txt"}).options.hosts,
+            "h.txt");
+  const std::pair<std::vector<const char*>, const char*> errors[] = {
+      {{"in.gds", "out.png", "--farm", "condor"},
+       "Error: --farm takes parallel, slurm or script, not \"condor\"."},
+      {{"in.gds", "out.png", "--farm", "parallel", "--bands", "0"},
+       "Error: --bands takes a count of bands from 1 to 1000, not \"0\"."},
+      {{"in.gds", "out.png", "--bands", "4"}, "Error: --bands goes with --farm."},
+      {{"in.gds", "out.png", "--no-wait"}, "Error: --no-wait goes with --farm."},
+      {{"in.gds", "out.png", "--farm", "slurm", "--hosts", "h.txt"},
+       "Error: --hosts goes with --farm parallel."},
+      {{"in.gds", "out.png", "--farm", "parallel", "--slurm-args", "-p x"},
+       "Error: --slurm-args goes with --farm slurm."},
+      {{"in.gds", "out.png", "--farm", "script", "--dry-run"},
+       "Error: Give --dry-run or --farm, not both (--farm script renders nothing)."},
+      {{"in.gds", "spin.png", "--farm", "parallel", "--turntable", "4", "--bands", "2"},
+       "Error: A turntable is farmed out by frame; --bands goes with a still."},
+      {{"in.gds", "out.glb", "--farm", "parallel"},
+       "Error: --farm renders pictures with POV-Ray: give a .png."},
+  };
+  for (const auto& [arguments, error] : errors) {
+    SCOPED_TRACE(error);
+    const PictureCommand command = parse(arguments);
+    EXPECT_EQ(command.exitStatus, 1);
+    EXPECT_EQ(command.error, error);
   }
 }
 
