@@ -99,6 +99,12 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const std::optional<PictureFraming> framing =
       framePicture(o, *top, *layout->library, labels, layout->units, process->name, console);
   if (!framing) return 1;
+  PictureFrame frame = framing->frame;
+  const PictureView view = pictureView(o);
+  if (const double stretch = stretchCut(o, view, frame, console); stretch > 1) {
+    edit->zscale = stretch;
+    layers = editedLayers(process->table, *edit);
+  }
 
   // Convert: the scene of layrender -m with the picture's own view (or export the layout).
   ConversionRequest request;
@@ -107,8 +113,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   request.inputName = o.inputPath;
   request.mergedGeometry = true;
   request.window = framing->window;
-  const PictureView view = pictureView(o);
-  request.view = pictureViewText(framing->frame, view);
+  request.view = pictureViewText(frame, view);
   const bool readAgain = layout->readAgain;
   layout.reset();  // its memory back before the stream is read again
   if (readAgain && !input.open(o.inputPath)) {
@@ -126,7 +131,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
             .labels = labels,
             .window = request.window,
             .pictureCommand = pictureCommandOf(argc, argv),
-            .frame = framing->frame,
+            .frame = frame,
             .azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth,
             .elevation = std::isnan(view.elevation) ? defaultElevation(view.kind) : view.elevation,
             .zoom = view.zoom},

@@ -31,7 +31,7 @@ std::optional<LayerEdit> chooseLayers(const PictureOptions& o, const ChosenProce
     return std::nullopt;
   }
   LayerEdit edit;
-  edit.zscale = o.zscale;
+  edit.zscale = o.zscale.value_or(1);
   edit.hide = o.hide;
   edit.only = o.only;
   return edit;

@@ -36,7 +36,7 @@ struct PictureOptions {
   int height = 1080;
   Quality quality = Quality::Good;
   unsigned threads = 0;  // 0: every processor the process may run on
-  double zscale = 1;
+  std::optional<double> zscale;  // none: true heights, or a cut's stretch
   LabelChoice labels = LabelChoice::Auto;
   std::vector<std::string> hide;
   std::vector<std::string> only;

@@ -135,3 +135,18 @@ PictureView pictureView(const PictureOptions& o) {
   }
   return view;
 }
+
+double stretchCut(const PictureOptions& o, const PictureView& view, PictureFrame& frame,
+                  Console& console) {
+  if (!o.cut || o.zscale) return 1;
+  const double stretch = sectionStretch(frame, view);
+  if (stretch > 1) {
+    frame.top *= stretch;
+    frame.bottom *= stretch;
+    console.errf(
+        "Notice: Heights stretched %g times (--zscale %g), so that the stack fills a fifth of "
+        "the picture's height; --zscale 1 keeps them true.\n",
+        stretch, stretch);
+  }
+  return stretch;
+}

@@ -53,3 +53,10 @@ std::optional<PictureFraming> framePicture(const PictureOptions& o, const Cell& 
 // The camera of `o`: its view, angles, zoom, aspect ratio, background and turntable; for a
 // cut, level and square to the cut face, from the side that was cut away.
 PictureView pictureView(const PictureOptions& o);
+
+// A cross-section without --zscale whose stack would fill less than a fifth of the picture's
+// height: `frame`'s heights stretched by the factor (sectionStretch) that makes it fill one,
+// with a notice. Returns the factor, 1 when nothing is stretched; the layers' heights are
+// the caller's to stretch by it.
+double stretchCut(const PictureOptions& o, const PictureView& view, PictureFrame& frame,
+                  Console& console);

@@ -276,6 +276,31 @@ TurnedView turnedIsoView(const PictureFrame& frame, double aspect) {
           corner.elevation + t * (turned.elevation - corner.elevation)};
 }
 
+double sectionStretch(const PictureFrame& frame, const PictureView& view) {
+  const double azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth;
+  const double zoom = view.zoom > 0 ? view.zoom : 1;
+  const double aspect = view.aspect > 0 ? view.aspect : 1;
+  const double stack = frame.top - frame.bottom;
+  if (!(stack > 0)) return 1;
+  // The face's width across the picture, as the section's camera frames it.
+  const Camera basis = basisOf(azimuth, 0);
+  double low = std::numeric_limits<double>::infinity();
+  double high = -low;
+  for (const Vec& corner : cornersOf(frame)) {
+    low = std::min(low, dot(corner, basis.right));
+    high = std::max(high, dot(corner, basis.right));
+  }
+  // While the width fills the picture, the picture's height in the scene's units is fixed.
+  const double pictureHeight = (high - low) / kPictureFill / zoom / aspect;
+  const double needed = kSectionStack * pictureHeight / stack;
+  if (!(needed > 1) || !std::isfinite(needed)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(needed)));
+  for (const double step : {1.0, 1.2, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0, 10.0}) {
+    if (step * power >= needed * (1 - 1e-12)) return step * power;
+  }
+  return 10 * power;
+}
+
 PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& view) {
   // The iso view turns to a long frame unless the azimuth is given; a given elevation stands.
   const bool turn = view.kind == ViewKind::Iso && view.turntableFrames == 0 && !view.section &&

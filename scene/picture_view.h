@@ -55,6 +55,13 @@ inline constexpr double kLandscapeTurn = 18;
 inline constexpr double kPortraitTurn = 6;
 inline constexpr double kPortraitElevation = 60;
 
+// The factor by which a cross-section's heights are stretched so that the frame's stack fills
+// at least kSectionStack of the picture's height: 1 when it does at true height, else the
+// least round factor (1, 1.2, 1.5, 2, 2.5, 3, 4, 5, 6 or 8 times a power of ten) that does.
+// `view` is a section; the substrate below the stack is not stretched.
+double sectionStretch(const PictureFrame& frame, const PictureView& view);
+inline constexpr double kSectionStack = 0.2;
+
 // The share of the picture's width or height that the frame fills on its tighter side.
 inline constexpr double kPictureFill = 0.9;
 

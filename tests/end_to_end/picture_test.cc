@@ -687,3 +687,45 @@ TEST(PictureTest, TheIhpSramFromAboveShowsItsFourMetalsWhereTheLayoutHasThem) {
   }
   EXPECT_EQ(metals, 4) << seen.out;
 }
+
+// A cut through a routed block with no --zscale is stretched, with a notice, until the stack
+// fills a fifth of the picture's height and every layer's band, the thinnest (li1, 0.1 um)
+// included, is at least 3 pixels high at 1920x1080; each layer told by a colour of its own.
+TEST(PictureTest, ACutWithoutZscaleIsStretchedUntilEveryLayersBandReads) {
+  REQUIRE_LAYOUTS();
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  TempDir dir;
+  const std::string script =
+      std::string(kPython) + " " + LAYRENDER_SOURCE_DIR + "/tests/support/picture_bands.py ";
+  const std::string process = dir.path("coloured.txt");
+  ASSERT_EQ(shell(script + "recolour " + kSky130.processFile + " " + process, dir).status, 0);
+  const std::string cut = layoutPath("sky130/spm_tinytapeout.gds") + " " + dir.path("p.png") +
+                          " --cut y=40 --process " + process + " --dry-run --keep-scene " +
+                          dir.path("p.pov");
+  const Shell run = picture(cut, dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: Heights stretched 2 times (--zscale 2), so that the stack "
+                         "fills a fifth of the picture's height; --zscale 1 keeps them true.\n"),
+            std::string::npos)
+      << run.err;
+  const Shell render = shell("povray +I" + dir.path("p.pov") + " +O" + dir.path("p.ppm") +
+                                 " +FP +W1920 +H1080 -A -D -V +WT4",
+                             dir);
+  ASSERT_EQ(render.status, 0) << render.err;
+  const Shell bands = shell(script + "measure " + dir.path("p.ppm") + " " + process, dir);
+  ASSERT_EQ(bands.status, 0) << bands.err;
+  std::istringstream lines(bands.out);
+  int layers = 0;
+  for (std::string name; lines >> name;) {
+    long pixels = 0, band = 0;
+    lines >> pixels >> band;
+    EXPECT_GE(band, 3) << name;
+    ++layers;
+  }
+  EXPECT_GE(layers, 14) << bands.out;  // the whole stack but a layer the cut may miss
+
+  // Heights as given: no stretch.
+  const Shell given = picture(cut + " --zscale 1", dir);
+  ASSERT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.err.find("Heights stretched"), std::string::npos) << given.err;
+}

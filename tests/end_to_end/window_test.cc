@@ -410,7 +410,7 @@ TEST(WindowTest, ACrossSectionOfAStandardCellShowsEachLayerAtItsHeightAndThickne
   REQUIRE_LAYOUTS();
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   // The drawn layers of sky130_fd_sc_hd__inv_1 and their heights and thicknesses (nm) in the
-  // process file; the cut runs across the cell's middle, the lower half kept.
+  // process file; the cut runs across the cell's middle, the lower half kept, at true height.
   struct Layer {
     const char* name;
     double height;
@@ -426,8 +426,8 @@ TEST(WindowTest, ACrossSectionOfAStandardCellShowsEachLayerAtItsHeightAndThickne
     SCOPED_TRACE(layer.name);
     const Shell run = shell(std::string(LAYRENDER_PICTURE_BINARY) + " " + cell + " " +
                                 dir.path("s.png") + " --pdk sky130 --labels off --cut y=1.36 " +
-                                "--quality draft --size 400x400 --keep-scene " + dir.path("s.pov") +
-                                " --only " + layer.name,
+                                "--quality draft --size 400x400 --zscale 1 --keep-scene " +
+                                dir.path("s.pov") + " --only " + layer.name,
                             dir);
     ASSERT_EQ(run.status, 0) << run.err;
     const SectionCamera camera = cameraOf(TempDir::read(dir.path("s.pov")));

@@ -162,3 +162,26 @@ TEST(PictureViewTest, TheIsoViewTurnsToALongFrame) {
   EXPECT_GT(half, 235);
   EXPECT_LT(half, 252);
 }
+
+// A cut's heights are stretched by the least round factor that makes the stack fill a fifth
+// of the picture's height, and not at all when it does at true height.
+TEST(PictureViewTest, ACutsStretchIsRoundAndFillsAFifth) {
+  PictureView view;
+  view.section = true;
+  view.azimuth = 90;  // the face spans x
+  view.aspect = 16.0 / 9;
+  PictureFrame frame;
+  frame.xmax = 100;
+  frame.ymax = 30;
+  frame.top = 1;
+  frame.ground = PlacedBox{0, 100, 0, 30, 0, 0};
+  // The picture is 100 / 0.9 / (16 / 9) = 62.5 high; a fifth is 12.5.
+  EXPECT_DOUBLE_EQ(sectionStretch(frame, view), 15);
+  frame.top = 0.5;
+  EXPECT_DOUBLE_EQ(sectionStretch(frame, view), 25);
+  frame.top = 13;
+  EXPECT_DOUBLE_EQ(sectionStretch(frame, view), 1);
+  view.azimuth = 0;  // the face spans y: 30 wide, a picture 18.75 high
+  frame.top = 1;
+  EXPECT_DOUBLE_EQ(sectionStretch(frame, view), 4);
+}
