@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <tuple>
 #include <unordered_map>
 
 #include "geometry/window_clip.h"
@@ -426,17 +428,30 @@ class Builder {
     nodes_.push_back(Node{});  // the root
     for (std::size_t m = 0; m < placings.size(); ++m) {
       std::vector<Placing>& list = placings[m];
-      if (list.empty()) continue;
-      nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
-      Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
-      if (list.size() == 1) {
-        node.placing = list.front();
-      } else {
-        instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(list));
-        counts_.instances += list.size() - 1;  // the node counts the first
+      // One node for each turn, magnification and mirror that the mesh is placed with (a
+      // placer's four orientations, an array's one): the instances move it.
+      std::map<std::tuple<double, double, bool>, std::vector<Placing>> classes;
+      for (Placing& p : list) {
+        const double quarter = std::round(p.angle / 90) * 90;
+        if (std::fabs(p.angle - quarter) < 1e-9) p.angle = quarter == 0 ? 0 : quarter;
+        if (p.angle <= -180) p.angle += 360;
+        if (p.angle > 180) p.angle -= 360;
+        classes[{p.angle, p.mag, p.mirrored}].push_back(p);
       }
-      nodes_.push_back(std::move(node));
       std::vector<Placing>().swap(list);
+      for (auto& [key, members] : classes) {
+        nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
+        Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
+        if (members.size() == 1) {
+          node.placing = members.front();
+        } else {
+          const auto [angle, mag, mirrored] = key;
+          node.placing = {0, 0, angle, mag, mirrored};
+          instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(members, node.placing));
+          counts_.instances += members.size() - 1;  // the node counts the first
+        }
+        nodes_.push_back(std::move(node));
+      }
     }
     counts_.instanced = true;
   }
@@ -555,48 +570,23 @@ class Builder {
     return addAccessor(1, offset, narrow ? 5123 : 5125, indices.size(), "SCALAR", {});
   }
 
-  // TRANSLATION, and ROTATION and SCALE where any instance needs them; the attributes' JSON.
-  std::string addInstanceAccessors(const std::vector<Placing>& list) {
-    bool turned = false, scaled = false;
+  // The instances' TRANSLATION below a node turned, magnified and mirrored as `common`: each
+  // instance's place taken back through them. The attributes' JSON.
+  std::string addInstanceAccessors(const std::vector<Placing>& list, const Placing& common) {
+    double c = 1, sn = 0;
+    cosSin(common.angle, c, sn);
+    const double flip = common.mirrored ? -1 : 1;
+    std::string data;
+    data.reserve(list.size() * 12);
     for (const Placing& p : list) {
-      turned = turned || p.angle != 0;
-      scaled = scaled || p.mag != 1 || p.mirrored;
+      const float v[3] = {static_cast<float>((c * p.x + sn * p.y) / common.mag),
+                          static_cast<float>(flip * (c * p.y - sn * p.x) / common.mag), 0};
+      appendBytes(data, v, sizeof v);
     }
-    const auto add = [&](const char* type, int width, auto value) {
-      std::string data;
-      data.reserve(list.size() * static_cast<std::size_t>(width) * 4);
-      for (const Placing& p : list) {
-        float v[4];
-        value(p, v);
-        appendBytes(data, v, static_cast<std::size_t>(width) * 4);
-      }
-      instanceViews_.push_back(std::move(data));
-      return addAccessor(2 + instanceViews_.size() - 1, 0, 5126, list.size(), type, {});
-    };
+    instanceViews_.push_back(std::move(data));
     std::string attributes = "{\"TRANSLATION\":";
-    appendInt(attributes, add("VEC3", 3, [](const Placing& p, float* v) {
-                v[0] = static_cast<float>(p.x);
-                v[1] = static_cast<float>(p.y);
-                v[2] = 0;
-              }));
-    if (turned) {
-      attributes += ",\"ROTATION\":";
-      appendInt(attributes, add("VEC4", 4, [](const Placing& p, float* v) {
-                  double c = 1, s = 0;
-                  cosSin(p.angle / 2, c, s);
-                  v[0] = v[1] = 0;
-                  v[2] = static_cast<float>(s);
-                  v[3] = static_cast<float>(c);
-                }));
-    }
-    if (scaled) {
-      attributes += ",\"SCALE\":";
-      appendInt(attributes, add("VEC3", 3, [](const Placing& p, float* v) {
-                  v[0] = static_cast<float>(p.mag);
-                  v[1] = static_cast<float>(p.mirrored ? -p.mag : p.mag);
-                  v[2] = 1;
-                }));
-    }
+    appendInt(attributes,
+              addAccessor(2 + instanceViews_.size() - 1, 0, 5126, list.size(), "VEC3", {}));
     attributes.push_back('}');
     return attributes;
   }

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The glTF files of every open-PDK layout (one as .gltf beside its .bin), of a small synthetic
-# chip and of a 1,000 x 1,000 array (written as instances) pass the Khronos glTF validator
-# without an error or a warning.
-# Usage: validator_test.sh LAYRENDER_PICTURE NODE_MODULES LAYOUTS MAKE_CHIP MAKE_MACRO
+# chip, of a 1,000 x 1,000 array (written as instances) and of the hostile streams pass the
+# Khronos glTF validator without an error or a warning; the chip's page, whose glb holds its
+# placements as instances, places every mesh where its .glb's nodes do.
+# Usage: validator_test.sh LAYRENDER_PICTURE NODE_MODULES LAYOUTS MAKE_CHIP MAKE_MACRO MAKE_HOSTILE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
-picture=$1 modules=$2 layouts=${LAYRENDER_LAYOUTS:-$3} make_chip=${4:-} make_macro=${5:-}
+picture=$1 modules=$2 layouts=${LAYRENDER_LAYOUTS:-$3} make_chip=${4:-} make_macro=${5:-} make_hostile=${6:-}
 [ -f "$modules/gltf-validator/module.mjs" ] || skip "no gltf-validator in $modules (node and npm at build time)"
 [ -n "$(find "$layouts" -maxdepth 2 -name '*.gds' -print -quit 2>/dev/null)" ] ||
   skip "no open-PDK layouts in $layouts"
@@ -28,6 +29,18 @@ export_one "$first" "$work/separate.gltf"
 if [ -n "$make_chip" ] && [ -d "$layouts/sky130" ]; then
   "$make_chip" --cells 3000 "$layouts/sky130" "$work/chip.gds" "$work/chip-config.txt" >/dev/null
   export_one "$work/chip.gds" "$work/chip.glb"
+  if [ -f "$modules/three/package.json" ]; then
+    export_one "$work/chip.gds" "$work/chip.html"
+    python3 "$here/placements.py" "$work/chip.glb" "$work/chip.html" ||
+      fail "the chip's instances and its nodes place the meshes differently"
+  fi
+fi
+if [ -n "$make_hostile" ]; then
+  for case in identical:20000 chain:10000 staircase:10000 grid:100 ring:2000 star:1; do
+    "$make_hostile" "${case%%:*}" "${case##*:}" "$work/hostile-${case%%:*}.gds"
+    export_one "$work/hostile-${case%%:*}.gds" "$work/hostile-${case%%:*}.glb" \
+      --process "$here/page_process.txt"
+  done
 fi
 if [ -n "$make_macro" ]; then
   "$make_macro" 1000 1000 "$work/array.gds" >/dev/null
