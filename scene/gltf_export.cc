@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <map>
 #include <memory>
@@ -107,6 +108,14 @@ struct Placing {
   double angle = 0;  // degrees, counter-clockwise
   double mag = 1;
   bool mirrored = false;
+  double z = 0;  // a label's lift to its height
+};
+
+// A label as a node: the mesh of its string on its layer, its placement, its text.
+struct LabelNode {
+  std::int64_t mesh = -1;
+  Placing placing;
+  const std::string* text = nullptr;
 };
 
 // x' = a x + b y + tx, y' = c x + d y + ty; z is kept.
@@ -214,10 +223,12 @@ Placed placedOf(const Cell* cell, const CellArray& array, double userUnit) {
 struct Drawn {
   std::int64_t mesh = -1;
   std::vector<Placed> placed;
-  std::uint64_t nodes = 0;      // as GltfPlacements::Nodes writes it, itself included
-  std::uint64_t instances = 0;  // of meshes
-  std::uint64_t triangles = 0;  // as placed
-  bool draws() const { return mesh >= 0 || !placed.empty(); }
+  std::uint64_t nodes = 0;        // as GltfPlacements::Nodes writes it, itself included
+  std::uint64_t instances = 0;    // of meshes
+  std::uint64_t triangles = 0;    // as placed
+  std::vector<LabelNode> labels;  // when the labels are nodes
+  bool draws() const { return mesh >= 0 || !placed.empty() || !labels.empty(); }
+  bool hasChildren() const { return !placed.empty() || !labels.empty(); }
 };
 
 // --- The document being built ---
@@ -260,8 +271,9 @@ class Builder {
   }
 
   // The structure's own mesh from its shapes and labels, with the notices of what it leaves out.
+  // With `labelNodes` the labels are not drawn in the mesh but given there as nodes.
   GltfMesh meshOf(const Cell& cell, const CellGrid* shapes, const CellGrid* cut,
-                  const std::vector<TextLabel>* texts) {
+                  const std::vector<TextLabel>* texts, std::vector<LabelNode>* labelNodes) {
     GltfMesh mesh;
     GeometryNotes notes;
     const auto add = [&](const CellGrid& grid, bool clip) {
@@ -287,7 +299,24 @@ class Builder {
         labels = labelInstancesOf(cell, *strings_, farthest, grid);
       }
       notes.labelsLeftOut = labels.leftOut;
-      addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
+      if (labelNodes) {
+        const auto name = [&](const TextLabel& label) {
+          if (!label.text) return;
+          if (const std::optional<std::size_t> i = strings_->find(*label.text)) {
+            if (*i >= stringTexts_.size()) stringTexts_.resize(*i + 1);
+            if (stringTexts_[*i].empty())
+              stringTexts_[*i] = label.text->substr(0, label.text->find('\0'));
+          }
+        };
+        if (texts) {
+          for (const TextLabel& label : *texts) name(label);
+        } else {
+          for (const TextLabel& label : cell.texts()) name(label);
+        }
+        for (const LabelInstance& l : labels.instances) labelNodes->push_back(labelNodeOf(l));
+      } else {
+        addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
+      }
     }
     noticeGeometry(console_, cell, notes);
     if (mesh.leftOut > 0) {
@@ -300,13 +329,45 @@ class Builder {
     return mesh;
   }
 
+  // A label as a node placing the mesh of its string on its layer (made when first asked for):
+  // the string's ems to database units, its base at the label's height less its thickness.
+  LabelNode labelNodeOf(const LabelInstance& l) {
+    const auto key = std::make_pair(l.string, l.layerName ? *l.layerName : std::string());
+    auto found = labelMeshes_.find(key);
+    if (found == labelMeshes_.end()) {
+      const LabelString& string = strings_->strings()[l.string];
+      GltfMesh mesh;
+      LabelMesh one;
+      one.layers.push_back(LabelLayer{l.layerName, static_cast<float>(kTextThickness),
+                                      string.points, string.ringStart, string.triangles});
+      addLabels(mesh, one, 1.0);
+      // The string's ems stay ems; its thickness is in database units.
+      for (GltfPrimitive& primitive : mesh.primitives) {
+        for (std::size_t i = 2; i < primitive.positions.size(); i += 3) {
+          primitive.positions[i] = static_cast<float>(primitive.positions[i] / r_.userUnit);
+        }
+      }
+      const std::string& text =
+          l.string < stringTexts_.size() ? stringTexts_[l.string] : key.second;
+      const std::int64_t index = addMesh(text, mesh);
+      found = labelMeshes_.emplace(key, index).first;
+    }
+    const double u = 1 / r_.userUnit;
+    const Affine a{l.xx * u, l.yx * u, l.xy * u, l.yy * u, l.dx * u, l.dy * u};
+    Placing p = a.placing();
+    p.z = (static_cast<double>(l.height) - kTextThickness) * u;
+    return {found->second, p, l.string < stringTexts_.size() ? &stringTexts_[l.string] : nullptr};
+  }
+
   // What `cell` gives, with `placed` its placements of structures that draw.
   Drawn drawnOf(const std::string& name, GltfMesh& mesh, std::vector<Placed> placed,
-                const std::unordered_map<const Cell*, Drawn>& results) {
+                const std::unordered_map<const Cell*, Drawn>& results,
+                std::vector<LabelNode> labels = {}) {
     Drawn d;
     d.triangles = mesh.triangleCount();
     d.mesh = addMesh(name, mesh);
-    d.nodes = 1;
+    d.nodes = 1 + labels.size();
+    d.labels = std::move(labels);
     d.instances = d.mesh >= 0 ? 1 : 0;
     for (const Placed& p : placed) {
       const Drawn& child = results.at(p.cell);
@@ -318,6 +379,9 @@ class Builder {
     d.placed = std::move(placed);
     return d;
   }
+
+  bool labelNodes() const { return strings_ && labelNodes_; }
+  void setLabelNodes(bool nodes) { labelNodes_ = nodes; }
 
   std::uint64_t materialOf(const std::string* layerName) {
     const std::string name = layerName ? *layerName : std::string();
@@ -381,12 +445,15 @@ class Builder {
     while (!stack.empty()) {
       const auto [drawn, index] = stack.back();
       stack.pop_back();
+      for (const LabelNode& label : drawn->labels) {
+        add(index, Node{label.text, -1, 0, false, label.mesh, label.placing, {}});
+      }
       for (const Placed& p : drawn->placed) {
         const Drawn& child = results.at(p.cell);
         const std::string* name = &p.cell->name();
         if (!p.array) {
           const std::uint32_t at = add(index, Node{name, -1, 0, false, child.mesh, p.origin, {}});
-          if (!child.placed.empty()) stack.emplace_back(&child, at);
+          if (child.hasChildren()) stack.emplace_back(&child, at);
           continue;
         }
         Node group{name, p.columns, p.rows, true, -1, {}, {}};
@@ -395,7 +462,7 @@ class Builder {
           for (std::int32_t i = 0; i < p.columns; ++i) {
             const std::uint32_t at =
                 add(groupIndex, Node{name, i, j, false, child.mesh, p.at(i, j), {}});
-            if (!child.placed.empty()) stack.emplace_back(&child, at);
+            if (child.hasChildren()) stack.emplace_back(&child, at);
           }
         }
       }
@@ -608,9 +675,9 @@ class Builder {
       }
       appendString(json, name);
       const Placing& p = node.placing;
-      if (p.x != 0 || p.y != 0) {
+      if (p.x != 0 || p.y != 0 || p.z != 0) {
         json += ",\"translation\":";
-        appendNumbers(json, {p.x, p.y, 0});
+        appendNumbers(json, {p.x, p.y, p.z});
       }
       double reduced = std::fmod(p.angle, 360.0);
       if (reduced <= -180) reduced += 360;
@@ -648,6 +715,9 @@ class Builder {
   const GltfRequest& r_;
   Console& console_;
   std::unique_ptr<LabelStrings> strings_;  // each distinct string laid out once
+  bool labelNodes_ = false;
+  std::deque<std::string> stringTexts_;  // by string: its text (grown at the end: stays put)
+  std::map<std::pair<std::size_t, std::string>, std::int64_t> labelMeshes_;  // string, layer
   GltfCounts counts_;
   std::string meshes_;
   std::uint64_t meshCount_ = 0;
@@ -683,7 +753,9 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
 
   // Each structure below the top once, after those it places.
   const auto make = [&](const Cell& cell, auto placed) {
-    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, nullptr);
+    std::vector<LabelNode> labels;
+    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, nullptr,
+                                   builder.labelNodes() ? &labels : nullptr);
     const CellPlacements* exact = request.grid.findPlacements(cell);
     const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
     const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
@@ -709,10 +781,40 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
       }
       ++i;
     }
-    Drawn d = builder.drawnOf(cell.name(), mesh, std::move(list), results);
+    Drawn d = builder.drawnOf(cell.name(), mesh, std::move(list), results, std::move(labels));
     builder.nameMesh(d.mesh, &cell.name());
     return d;
   };
+
+  // The nodes of the tree, labels included, counted before any geometry is made: past
+  // kMostGltfNodes the placements are instances, and the labels are drawn in the meshes.
+  std::unordered_map<const Cell*, std::uint64_t> counted;
+  const std::uint64_t treeNodes = bottomUp<std::uint64_t>(
+      top, library, counted, [](const Cell& cell, auto placed) -> std::uint64_t {
+        std::uint64_t n = plus(1, cell.texts().size());
+        for (const CellRef& ref : cell.refs()) {
+          if (const std::uint64_t* child = placed(ref.cellName)) n = plus(n, *child);
+        }
+        for (const CellArray& array : cell.arrays()) {
+          const std::uint64_t* child = placed(array.cellName);
+          if (!child || array.columns <= 0 || array.rows <= 0) continue;
+          const auto count =
+              static_cast<std::uint64_t>(array.columns) * static_cast<std::uint64_t>(array.rows);
+          n = plus(n, plus(1, times(count, *child)));
+        }
+        return n;
+      });
+  bool instanced = request.placements == GltfPlacements::Instances;
+  if (!instanced && treeNodes >= kMostGltfNodes) {
+    console.outf(
+        "Notice: %s would take %s nodes, more than %s: its placements are written as "
+        "instances (EXT_mesh_gpu_instancing, which three.js reads and Blender 3.4 does not).\n",
+        top.name().c_str(), withThousands(treeNodes).c_str(),
+        withThousands(kMostGltfNodes).c_str());
+    instanced = true;
+  }
+  // As nodes, each label places the mesh of its string; as instances, they are in the meshes.
+  builder.setLabelNodes(!instanced);
 
   Drawn topDrawn;
   if (!request.window) {
@@ -749,20 +851,13 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
         list.push_back(placedOf(cell, array, request.userUnit));
       }
     }
-    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, &plan.texts);
-    topDrawn = builder.drawnOf(top.name(), mesh, std::move(list), results);
+    std::vector<LabelNode> labels;
+    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, &plan.texts,
+                                   builder.labelNodes() ? &labels : nullptr);
+    topDrawn = builder.drawnOf(top.name(), mesh, std::move(list), results, std::move(labels));
     builder.nameMesh(topDrawn.mesh, &top.name());
   }
 
-  bool instanced = request.placements == GltfPlacements::Instances;
-  if (!instanced && topDrawn.nodes >= kMostGltfNodes) {
-    console.outf(
-        "Notice: %s would take %s nodes, more than %s: its placements are written as "
-        "instances (EXT_mesh_gpu_instancing, which three.js reads and Blender 3.4 does not).\n",
-        top.name().c_str(), withThousands(topDrawn.nodes).c_str(),
-        withThousands(kMostGltfNodes).c_str());
-    instanced = true;
-  }
   if (instanced && topDrawn.instances > kMostGltfInstances) {
     console.errf(
         "Error: %s places its structures %s times, more than the %s instances a glTF file "
