@@ -10,6 +10,7 @@
 
 #include "gds/gds_builder.h"
 #include "gds/stream_reader.h"
+#include "scene/label_mesh.h"
 #include "tests/support/captured_console.h"
 
 namespace {
@@ -18,7 +19,10 @@ constexpr const char* kProcess =
     "LayerStart: met1\nLayer: 68\nDatatype: 20\nHeight: 1000\nThickness: 360\nRed: 0.2\n"
     "Green: 0.4\nBlue: 0.9\nFilter: 0.25\nMetal: 1\nShow: 1\nLayerEnd\n"
     "LayerStart: poly\nLayer: 66\nDatatype: 20\nHeight: 0\nThickness: 0\nRed: 0.8\nGreen: 0.1\n"
-    "Blue: 0.1\nFilter: 0\nMetal: 0\nShow: 1\nLayerEnd\n";
+    "Blue: 0.1\nFilter: 0\nMetal: 0\nShow: 1\nLayerEnd\n"
+    // The texts of 68, which find no block with a datatype.
+    "LayerStart: met1lbl\nLayer: 68\nHeight: 1360\nThickness: 200\nRed: 1\nGreen: 1\nBlue: 1\n"
+    "Filter: 0\nMetal: 0\nShow: 1\nLayerEnd\n";
 
 struct Exported {
   std::optional<GltfDocument> document;
@@ -28,7 +32,8 @@ struct Exported {
 
 Exported exportOf(const GdsBuilder& gds, const char* top,
                   GltfPlacements placements = GltfPlacements::Nodes,
-                  std::optional<Box<std::int64_t>> window = std::nullopt) {
+                  std::optional<Box<std::int64_t>> window = std::nullopt,
+                  const LabelFont* font = nullptr) {
   CapturedConsole console;
   const LayerTable layers = LayerTable::fromText(kProcess, console);
   CellLibrary library;
@@ -40,6 +45,7 @@ Exported exportOf(const GdsBuilder& gds, const char* top,
   request.placements = placements;
   request.window = window;
   request.workers = 1;
+  request.labelFont = font;
   Exported e;
   e.document = buildGltf(*library.findCell(top), request, console);
   e.out = console.out();
@@ -195,6 +201,34 @@ TEST(GltfExportTest, AWindowKeepsWhatLiesInsideCutAtItsEdge) {
   const std::string json = gltfJson(*e.document);
   // The poly cut at x = 2000.
   EXPECT_NE(json.find(R"("max":[2000,100,0])"), std::string::npos) << json;
+}
+
+TEST(GltfExportTest, LabelsAreNodesOfOneMeshPerStringOrInTheMeshesOfInstances) {
+  const std::optional<std::string> path = findLabelFont(std::nullopt);
+  if (!path) GTEST_SKIP() << "POV-Ray's crystal.ttf is not installed";
+  const std::unique_ptr<LabelFont> font = LabelFont::open(*path);
+  ASSERT_TRUE(font);
+  GdsBuilder gds;
+  gds.library();
+  gds.structure("leaf").boundary(68, 20, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}});
+  gds.label(68, {100, 100}, "VDD").label(68, {500, 500}, "VDD").label(68, {900, 900}, "GND");
+  gds.endStructure();
+  gds.structure("top").sref("leaf", {0, 0}).sref("leaf", {2000, 0}).endStructure().endLibrary();
+  const Exported e = exportOf(gds, "top", GltfPlacements::Nodes, std::nullopt, font.get());
+  ASSERT_TRUE(e.document) << e.err;
+  const std::string json = gltfJson(*e.document);
+  // Two strings on one layer: two meshes beside the leaf's; three label nodes in each leaf.
+  EXPECT_EQ(e.document->counts.meshes, 3u);
+  EXPECT_EQ(e.document->counts.meshNodes, 2u + 6u);
+  EXPECT_NE(json.find(R"({"name":"VDD","primitives":[{"attributes":{"POSITION":)"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"({"name":"GND","translation":[)"), std::string::npos) << json;
+  EXPECT_NE(json.find(R"("name":"met1lbl")"), std::string::npos) << json;
+  const Exported i = exportOf(gds, "top", GltfPlacements::Instances, std::nullopt, font.get());
+  ASSERT_TRUE(i.document) << i.err;
+  EXPECT_EQ(i.document->counts.meshes, 1u);  // the labels drawn in the leaf's mesh
+  EXPECT_GT(i.document->counts.triangles, e.document->counts.triangles);
 }
 
 }  // namespace

@@ -30,8 +30,10 @@ if [ -n "$make_chip" ] && [ -d "$layouts/sky130" ]; then
   "$make_chip" --cells 3000 "$layouts/sky130" "$work/chip.gds" "$work/chip-config.txt" >/dev/null
   export_one "$work/chip.gds" "$work/chip.glb"
   if [ -f "$modules/three/package.json" ]; then
-    export_one "$work/chip.gds" "$work/chip.html"
-    python3 "$here/placements.py" "$work/chip.glb" "$work/chip.html" ||
+    # Without labels, which are nodes of their own only where the placements are.
+    export_one "$work/chip.gds" "$work/chip-bare.glb" --labels off
+    export_one "$work/chip.gds" "$work/chip.html" --labels off
+    python3 "$here/placements.py" "$work/chip-bare.glb" "$work/chip.html" ||
       fail "the chip's instances and its nodes place the meshes differently"
   fi
 fi
