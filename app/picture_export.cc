@@ -273,6 +273,13 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
     console.errf("%s\n", failure->c_str());
     return 1;
   }
+  // Browsers hold a page and its glb in memory several times over.
+  if (request.kind == ExportKind::Html && bytes > 300000000) {
+    notices.errf(
+        "Notice: The page holds %s; a browser may not open a page past a few hundred MB: "
+        "--window, --hide or --labels off make it smaller, or the .glb opens in Blender.\n",
+        megabytes(bytes).c_str());
+  }
   const GltfCounts& c = document->counts;
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
