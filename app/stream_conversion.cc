@@ -6,7 +6,6 @@
 
 #include "model/cell_library.h"
 #include "model/grid_geometry.h"
-#include "scene/declaration.h"
 #include "scene/emission.h"
 #include "scene/memory_estimate.h"
 #include "scene/merged_emission.h"
@@ -88,19 +87,7 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     estimated =
         emitMergedCell(*top, scene, library, grid, reach, request.config.getFont(), console);
   } else {
-    // The walk of emitCell, each declaration counted for the estimate of what POV-Ray holds.
-    MemoryEstimate estimate;
-    WrittenCells& written = scene.declared();
-    emitCellWith(*top, library, console, written, [&](Cell& cell) {
-      writeDeclaration(cell, scene, library, request.config.getFont());
-      estimate.add(cell, declaredObjects(cell));
-    });
-    writeInstance(scene, top->name());
-    // The top cell is declared and placed: POV-Ray holds it twice.
-    const auto declared = [&library, &written](const std::string* name) {
-      return written.contains(library.findCell(name));
-    };
-    estimated = estimate.total(library, 2, declared);
+    estimated = emitCell(*top, scene, library, request.config.getFont(), console);
   }
   result.sceneWritten = true;
   result.estimate = estimated;

@@ -131,9 +131,8 @@ void writeText(SceneSink& scene, const TextLabel& label, const std::optional<std
 }
 
 void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
-                      const std::optional<std::string>& font) {
-  WrittenCells& written = scene.declared();
-  if (written.contains(&cell)) return;
+                      WrittenCells& declared, const std::optional<std::string>& font) {
+  if (declared.contains(&cell)) return;
   scene.write("#declare ");
   writeStructureId(scene, cell.name());
   scene.write(" = union {\n");
@@ -148,12 +147,12 @@ void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
                    for (std::size_t i = first; i < last; ++i) writePathMesh(out, paths[i]);
                  });
   for (const CellRef& ref : cell.refs()) {
-    if (isDeclared(library, written, ref.cellName)) writeReference(scene, ref);
+    if (isDeclared(library, declared, ref.cellName)) writeReference(scene, ref);
   }
   for (const TextLabel& label : cell.texts()) writeText(scene, label, font);
   for (const CellArray& array : cell.arrays()) {
-    if (isDeclared(library, written, array.cellName)) writeArray(scene, array);
+    if (isDeclared(library, declared, array.cellName)) writeArray(scene, array);
   }
   scene.write("}\n");
-  written.add(cell);
+  declared.add(cell);
 }

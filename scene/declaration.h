@@ -7,15 +7,16 @@
 #include "model/cell.h"
 #include "model/cell_library.h"
 #include "scene/scene_sink.h"
+#include "scene/written_cells.h"
 
 // Writes "#declare str_NAME = union {\n", the cell's prisms, path meshes, references, texts
-// and arrays in that order, and "}\n"; then adds the cell to the scene's declared() cells.
-// Does nothing for a cell already declared there. A reference or array is written only when the
-// structure it names is found in `library` and already written, so that every instance names a
-// declared identifier: placements of missing structures, of the cell itself and of cells whose
-// declaration is still in progress (a cycle) are left out.
+// and arrays in that order, and "}\n"; then adds the cell to `declared`, the structures the
+// scene has declared so far. Does nothing for a cell already declared. A reference or array is
+// written only when the structure it names is found in `library` and already declared, so
+// that every instance names a declared identifier: placements of missing structures, of the
+// cell itself and of cells whose declaration is still in progress (a cycle) are left out.
 void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
-                      const std::optional<std::string>& font);
+                      WrittenCells& declared, const std::optional<std::string>& font);
 
 // One boundary: "prism{...}\n". Writes nothing for an outline of fewer than 4 stored
 // vertices (fewer than 3 points before the closing repeat), which encloses no area.

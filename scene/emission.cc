@@ -12,10 +12,20 @@
 // once), the cell itself, a cell already declared, or a cell still in progress further up
 // the stack (a cycle). The declaration writer then leaves out every placement whose cell is
 // not declared by the time it runs, which covers the same three cases.
-void emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
-              const std::optional<std::string>& font, Console& console) {
-  emitCellWith(top, library, console, scene.declared(),
-               [&](Cell& cell) { writeDeclaration(cell, scene, library, font); });
+SceneEstimate emitCell(Cell& top, SceneSink& scene, CellLibrary& library,
+                       const std::optional<std::string>& font, Console& console) {
+  // Each declaration counted for the estimate of what POV-Ray holds.
+  MemoryEstimate estimate;
+  WrittenCells declared;
+  emitCellWith(top, library, console, declared, [&](Cell& cell) {
+    writeDeclaration(cell, scene, library, declared, font);
+    estimate.add(cell, declaredObjects(cell));
+  });
+  writeInstance(scene, top.name());
+  const auto placed = [&library, &declared](const std::string* name) {
+    return declared.contains(library.findCell(name));
+  };
+  return estimate.total(library, 2, placed);
 }
 
 void emitCellWith(Cell& top, CellLibrary& library, Console& console, WrittenCells& written,

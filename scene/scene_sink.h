@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "scene/number_format.h"
-#include "scene/written_cells.h"
 
 class SceneSink {
  public:
@@ -57,9 +56,6 @@ class SceneSink {
   // Forgets the text held (in memory), keeping the room for the next.
   void clear() { used_ = 0; }
 
-  // The structures this scene has declared so far (the default form's declarations).
-  WrittenCells& declared() { return declared_; }
-
  private:
   static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
   void makeRoom(std::size_t count);
@@ -72,5 +68,4 @@ class SceneSink {
   std::FILE* file_ = nullptr;
   bool failed_ = false;
   int error_ = 0;
-  WrittenCells declared_;
 };

@@ -111,7 +111,6 @@ class PovrayTest : public testing::Test {
     writePreamble(scene, library_.extent(), SceneConfig(), layers_, 0.001f, boundingBox);
     if (!boundingBox) {
       emitCell(top, scene, library_, font, console_);
-      writeInstance(scene, top.name());
     }
     return scene.text();
   }

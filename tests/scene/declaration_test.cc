@@ -136,9 +136,10 @@ TEST(Declaration, EmptyCellAndWrittenOnce) {
   CellLibrary library;
   Cell& cell = library.addCell("E");
   SceneSink scene;
-  writeDeclaration(cell, scene, library, std::nullopt);
-  EXPECT_TRUE(scene.declared().contains(&cell));
-  writeDeclaration(cell, scene, library, std::nullopt);
+  WrittenCells declared;
+  writeDeclaration(cell, scene, library, declared, std::nullopt);
+  EXPECT_TRUE(declared.contains(&cell));
+  writeDeclaration(cell, scene, library, declared, std::nullopt);
   EXPECT_EQ(scene.text(), "#declare str_E = union {\n}\n");
 }
 
@@ -179,9 +180,10 @@ TEST(Declaration, ElementOrderAndPlacementsOfDeclaredCellsOnly) {
   cell.addRef({.x = 5, .y = 5, .cellName = leafName});
 
   SceneSink scene;
-  writeDeclaration(leaf, scene, library, std::nullopt);
-  writeDeclaration(cell, scene, library, std::nullopt);
-  EXPECT_FALSE(scene.declared().contains(&pending));
+  WrittenCells declared;
+  writeDeclaration(leaf, scene, library, declared, std::nullopt);
+  writeDeclaration(cell, scene, library, declared, std::nullopt);
+  EXPECT_FALSE(declared.contains(&pending));
   EXPECT_EQ(scene.text(),
             "#declare str_Leaf = union {\n}\n"
             "#declare str_C = union {\n"

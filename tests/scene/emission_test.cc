@@ -1,4 +1,5 @@
-// Tests the emission order: depth first, each cell once, missing structures and cycles.
+// Tests the default form's emission: depth first, each cell once, missing structures and
+// cycles, the top placed last, and the estimate of what POV-Ray holds.
 #include "scene/emission.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ class EmissionTest : public testing::Test {
         {.colX = 20, .rowY = 10, .columns = 2, .rows = 1, .cellName = library_.internName(to)});
   }
   std::string emit(Cell& top) {
-    emitCell(top, scene_, library_, std::nullopt, console_);
+    estimate_ = emitCell(top, scene_, library_, std::nullopt, console_);
     return scene_.text();
   }
   // The names of the declarations in the order written.
@@ -47,6 +48,7 @@ class EmissionTest : public testing::Test {
   CellLibrary library_;
   SceneSink scene_;
   CapturedConsole console_;
+  SceneEstimate estimate_;
 };
 
 TEST_F(EmissionTest, DeclaresEveryCellBeforeItsFirstUse) {
@@ -70,17 +72,20 @@ TEST_F(EmissionTest, DeclaresEveryCellBeforeItsFirstUse) {
             "object{str_A translate <1.00,2.00,0> }\n"
             "}\n");
   EXPECT_EQ(console_.out(), "");
-
-  const std::string before = scene_.text();
-  emit(t);  // a second emission writes nothing
-  emit(b);
-  EXPECT_EQ(scene_.text(), before);
+  // The top placed after its declaration, last.
+  EXPECT_TRUE(scene_.text().ends_with("}\nobject { str_T }\n"));
+  // Held by POV-Ray, each an empty union: T twice (declared and placed); each declaration
+  // once by itself and once for each copy its placements make, in every copy of the cell
+  // that places it: A 1 + 2 x 2, B 1 + 2, L 1 + 5 (in A) + 3 x 3 (placed and an array of two
+  // in B).
+  EXPECT_EQ(estimate_.objects, 2u + 5u + 3u + 15u);
+  EXPECT_EQ(estimate_.bytes, estimate_.objects * kUnionBytes);
 }
 
 TEST_F(EmissionTest, TopWithoutReferencesDeclaresOnlyItself) {
   Cell& t = cell("T");
   cell("Other");
-  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\n");
+  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\nobject { str_T }\n");
 }
 
 // A missing structure does not stop the cell's later references; its instances, an array of
@@ -118,7 +123,7 @@ TEST_F(EmissionTest, SelfReferenceIsLeftOut) {
   Cell& t = cell("T");
   ref(t, "T");
   array(t, "T");
-  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\n");
+  EXPECT_EQ(emit(t), "#declare str_T = union {\n}\nobject { str_T }\n");
 }
 
 // A cycle ends the descent; the placement of a cell still in progress is left out, so that
