@@ -70,3 +70,81 @@ TEST(InterruptionTest, ASignalDuringTheConversionLeavesTheSceneAsItWas) {
     EXPECT_TRUE(hiddenIn(dir).empty());
   }
 }
+
+namespace {
+
+// A square on sky130's met1, rendered long enough at its best quality on one thread for the
+// test to stop it midway.
+std::string square(const TempDir& dir) {
+  GdsBuilder gds;
+  gds.library().structure("top");
+  gds.boundary(68, 20, rectangle(0, 0, 10000, 10000));
+  gds.endStructure().endLibrary();
+  return dir.write("in.gds", gds.span());
+}
+
+// Whether POV-Ray's state file is anywhere under `dir`: it is tracing.
+bool tracing(const TempDir& dir) {
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(dir.path(""), error), end; it != end;
+       it.increment(error)) {
+    if (error) return false;
+    if (it->path().extension() == ".pov-state") return true;
+  }
+  return false;
+}
+
+// A small picture that stands at OUT before the run.
+const std::string kOldPicture = std::string("\x89PNG\r\n\x1a\n", 8) + "an earlier picture";
+
+std::vector<std::string> renderCommand(const std::string& input, const std::string& out) {
+  return {LAYRENDER_PICTURE_BINARY,
+          input,
+          out,
+          "--pdk",
+          "sky130",
+          "--size",
+          "2400x1800",
+          "--quality",
+          "best",
+          "--threads",
+          "1"};
+}
+
+}  // namespace
+
+TEST(InterruptionTest, ASignalDuringTheRenderStopsPovrayAndLeavesThePictureAsItWas) {
+  TempDir dir;
+  const std::string input = square(dir);
+  const std::string out = dir.write("out.png", kOldPicture);
+  for (const Interrupt& interrupt : kInterrupts) {
+    SCOPED_TRACE(interrupt.signal);
+    ChildRun run(renderCommand(input, out), dir.path("err.txt"), false);
+    ASSERT_TRUE(ChildRun::until([&] { return tracing(dir); }, 60)) << run.err();
+    const std::vector<pid_t> povray = ChildRun::childrenOf(run.pid());
+    ASSERT_EQ(povray.size(), 1u);
+    run.signal(interrupt.signal);
+    EXPECT_EQ(run.wait(30), interrupt.status) << run.err();
+    const std::string err = run.err();
+    EXPECT_TRUE(err.ends_with("\nInterrupted; nothing written.\n")) << err;
+    EXPECT_EQ(err.find("Interrupted"), err.rfind("Interrupted"));
+    // POV-Ray led a group of its own, and nothing of it is left.
+    EXPECT_TRUE(ChildRun::until([&] { return !ChildRun::groupAlive(povray[0]); }, 5));
+    EXPECT_EQ(TempDir::read(out), kOldPicture);
+    EXPECT_TRUE(hiddenIn(dir).empty());
+    EXPECT_FALSE(tracing(dir));
+  }
+}
+
+// Killed outright, the caller cleans up nothing, but POV-Ray dies with it.
+TEST(InterruptionTest, NoPovrayOutlivesItsCaller) {
+  TempDir dir;
+  const std::string input = square(dir);
+  ChildRun run(renderCommand(input, dir.path("out.png")), dir.path("err.txt"), false);
+  ASSERT_TRUE(ChildRun::until([&] { return tracing(dir); }, 60)) << run.err();
+  const std::vector<pid_t> povray = ChildRun::childrenOf(run.pid());
+  ASSERT_EQ(povray.size(), 1u);
+  run.signal(SIGKILL);
+  EXPECT_EQ(run.wait(30), -SIGKILL);
+  EXPECT_TRUE(ChildRun::until([&] { return !ChildRun::groupAlive(povray[0]); }, 5));
+}
