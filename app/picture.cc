@@ -10,11 +10,13 @@
 
 #include "app/farm.h"
 #include "app/input_file.h"
+#include "app/interruption.h"
 #include "app/picture_choice.h"
 #include "app/picture_conversion.h"
 #include "app/picture_export.h"
 #include "app/picture_files.h"
 #include "app/picture_frame.h"
+#include "app/picture_output.h"
 #include "app/picture_publish.h"
 #include "app/picture_read.h"
 #include "app/picture_render.h"
@@ -22,6 +24,7 @@
 #include "app/stream_conversion.h"
 #include "model/top_structure.h"
 #include "scene/label_mesh.h"
+#include "scene/memory_estimate.h"
 #include "settings/layer_edit.h"
 
 namespace {
@@ -52,12 +55,17 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   }
   const PictureOptions& o = command.options;
   const auto started = std::chrono::steady_clock::now();
+  // A signal ends the run with nothing written, whatever it is doing.
+  Interruption interruption;
 
   // Nothing is read before every path that will be written is known to be safe. A glTF file
   // or a page is written in place of a picture.
   const std::optional<ExportKind> exportKind = exportKindOf(o.outputPath);
   if (exportKind && exportRefused(o, *exportKind, console)) return 1;
-  const std::optional<PictureFiles> files = pictureFiles(o, exportKind.has_value(), console);
+  const std::vector<std::string> folders =
+      processFolders(env.executablePath, env.sourceProcessFolder);
+  const std::optional<PictureFiles> files =
+      pictureFiles(o, exportKind.has_value(), filesRead(o, folders), console);
   if (!files) return 1;
   const bool renders = !o.dryRun && !exportKind;
   const std::optional<std::string> povray =
@@ -75,8 +83,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
 
   // Choose the process file and its layers shown, read the layout as they draw it, choose the
   // top structure and the labels.
-  const std::optional<ChosenProcess> process = chooseProcess(
-      o, processFolders(env.executablePath, env.sourceProcessFolder), input.bytes(), console);
+  const std::optional<ChosenProcess> process = chooseProcess(o, folders, input.bytes(), console);
   if (!process) return 1;
   std::optional<LayerEdit> edit = chooseLayers(o, *process, console);
   if (!edit) return 1;
@@ -137,29 +144,48 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
             .zoom = view.zoom},
         console);
   }
-  const std::string scenePath =
-      files->keptScene ? *files->keptScene : partPath(o.outputPath, ".pov");
-  if (!convertPicture(request, input, scenePath, files->keptScene.has_value(), console)) return 1;
+  PictureOutput output(interruption, o.outputPath, files->pictures, files->keptScene, renders);
+  const std::optional<ConversionResult> converted = convertPicture(request, input, output, console);
+  if (!converted) return 1;
   const double conversionSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 
   // Render with POV-Ray, here or on a farm, or for a dry run show the command that would.
-  const std::string part = partPath(o.outputPath, ".png");
-  const std::vector<std::string> arguments = povrayArguments(o, scenePath, part);
   if (o.dryRun) {
-    showRenderCommand(o, scenePath, conversionSeconds, arguments, console);
+    if (!output.keepScene(console)) return 1;
+    showRenderCommand(o, *files->keptScene, conversionSeconds,
+                      povrayArguments(o, *files->keptScene, o.outputPath), console);
     return 0;
   }
+  const std::vector<std::string> arguments =
+      povrayArguments(o, output.scenePath(), output.picturePart());
   if (o.farm) {
-    return runFarm(
-        farmRequest(o, env.executablePath, env.progressBar, *files, scenePath, *povray, arguments),
-        console);
+    // The farm links or copies the scene in the making; a kept scene is put in place after.
+    FarmRequest farm = farmRequest(o, env.executablePath, env.progressBar, *files,
+                                   output.scenePath(), *povray, arguments);
+    farm.keepScene = true;
+    const int status = runFarm(farm, console);
+    return output.keepScene(console) ? status : 1;
   }
-  const PictureRender render = renderPicture(*povray, arguments, env.progressBar, console);
+  const PictureRender render =
+      renderPicture(*povray, arguments, env.progressBar, interruption, console);
+
+  // What the render held, for the advice when POV-Ray ran out of memory: labels in the meshes
+  // cost little; as text objects, every copy is held.
+  RenderCosts costs;
+  costs.width = o.width;
+  costs.height = o.height;
+  if (labels && !findLabelFont(SceneConfig().getFont())) {
+    costs.labels = counts.texts;
+    costs.labelBytes = counts.texts * kTextBytes;
+  }
+  if (converted->estimate) {
+    costs.placementBytes = converted->estimate->bytes > costs.labelBytes
+                               ? converted->estimate->bytes - costs.labelBytes
+                               : 0;
+  }
+  costs.memory = converted->memory != 0 ? converted->memory : physicalMemory();
 
   // Publish: the rendered parts renamed to the pictures, or nothing left of them.
-  return publishPicture(o, *files, scenePath, part, render, conversionSeconds, labels, counts.texts,
-                        console)
-             ? 0
-             : 1;
+  return publishPicture(o, output, render, conversionSeconds, costs, console) ? 0 : 1;
 }

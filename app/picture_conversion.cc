@@ -2,18 +2,13 @@
 #include "app/picture_conversion.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "app/message_buffer.h"
 
-bool convertPicture(const ConversionRequest& request, InputFile& input,
-                    const std::string& scenePath, bool keep, Console& console) {
-  std::FILE* sceneFile = std::fopen(scenePath.c_str(), "w");
-  if (!sceneFile) {
-    console.errf("Error: Unable to write the scene \"%s\".\n", scenePath.c_str());
-    return false;
-  }
+std::optional<ConversionResult> convertPicture(const ConversionRequest& request, InputFile& input,
+                                               PictureOutput& output, Console& console) {
+  std::FILE* sceneFile = output.openScene(console);
+  if (!sceneFile) return std::nullopt;
   // The conversion's own notices are layrender's, on its standard output; the picture words
   // the few it passes on from the result.
   MessageBuffer layrenderNotices;
@@ -29,13 +24,10 @@ bool convertPicture(const ConversionRequest& request, InputFile& input,
     console.err(windowNotice(*request.topCellName, *converted.window));
   }
   if (converted.unresolvable) console.err(unresolvableNotice(*converted.unresolvable));
-  if (!converted.complete || !written) {
-    if (!written) console.errf("Error: Unable to write the scene \"%s\".\n", scenePath.c_str());
-    if (!keep) {
-      std::error_code ignored;
-      std::filesystem::remove(scenePath, ignored);
-    }
-    return false;
+  if (!output.sceneClosed(written, scene.error(), console)) return std::nullopt;
+  if (!converted.complete) {
+    output.discardScene();
+    return std::nullopt;
   }
-  return true;
+  return converted;
 }

@@ -10,7 +10,10 @@
 #include <iterator>
 #include <system_error>
 
+#include "app/process_choice.h"
 #include "app/same_file.h"
+#include "scene/label_mesh.h"
+#include "settings/scene_config.h"
 
 namespace fs = std::filesystem;
 
@@ -135,7 +138,27 @@ std::string scenePathBeside(const std::string& output) {
   return fs::path(output).replace_extension(".pov").string();
 }
 
-std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported, Console& console) {
+std::vector<ReadFile> filesRead(const PictureOptions& o,
+                                const std::vector<std::string>& processFolders) {
+  std::vector<ReadFile> reads;
+  if (o.processPath) {
+    reads.push_back({*o.processPath, "process file"});
+  } else {
+    for (const char* pdk : kShippedPdks) {
+      if (o.pdk && *o.pdk != pdk) continue;
+      if (const std::optional<std::string> path = shippedProcessFile(processFolders, pdk)) {
+        reads.push_back({*path, "process file"});
+      }
+    }
+  }
+  if (const std::optional<std::string> font = findLabelFont(SceneConfig().getFont())) {
+    reads.push_back({*font, "font file"});
+  }
+  return reads;
+}
+
+std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
+                                         const std::vector<ReadFile>& reads, Console& console) {
   PictureFiles files;
   if (o.turntable > 0) {
     for (int frame = 1; frame <= o.turntable; ++frame) {
@@ -143,6 +166,12 @@ std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
     }
   } else {
     files.pictures.push_back(o.outputPath);
+  }
+  for (const std::string& picture : files.pictures) {
+    if (auto refusal = readFileRefusal(picture, exported ? "file" : "picture", reads)) {
+      console.errf("%s\n", refusal->c_str());
+      return std::nullopt;
+    }
   }
   if (!o.dryRun && !exported) {
     for (const std::string& picture : files.pictures) {
@@ -158,6 +187,10 @@ std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
   if (files.keptScene) {
     const std::string& kept = *files.keptScene;
     if (auto refusal = sceneRefusal(kept, o.inputPath)) {
+      console.errf("%s\n", refusal->c_str());
+      return std::nullopt;
+    }
+    if (auto refusal = readFileRefusal(kept, "scene", reads)) {
       console.errf("%s\n", refusal->c_str());
       return std::nullopt;
     }

@@ -65,7 +65,13 @@ struct PictureFiles {
   std::optional<std::string> keptScene;
 };
 
-// The files of `o`, once each is known to be safe to write (pictureRefusal unless for a dry
-// run or when the layout is `exported` in place of a picture, sceneRefusal, and a scene that
-// is not one of the pictures); none after the error on the console.
-std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported, Console& console);
+// The files besides the layout that a run of `o` reads: the process file it may choose (named,
+// or the shipped ones among `processFolders`) and the labels' font.
+std::vector<ReadFile> filesRead(const PictureOptions& o,
+                                const std::vector<std::string>& processFolders);
+
+// The files of `o`, once each is known to be safe to write (none of `reads`, pictureRefusal
+// unless for a dry run or when the layout is `exported` in place of a picture, sceneRefusal,
+// and a scene that is not one of the pictures); none after the error on the console.
+std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
+                                         const std::vector<ReadFile>& reads, Console& console);

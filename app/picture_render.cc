@@ -1,13 +1,9 @@
-// The render of a picture run: POV-Ray's command line, its run with a progress bar, and what
-// to say when it made no picture.
+// The render of a picture run: POV-Ray's command line and its run with a progress bar.
 #include "app/picture_render.h"
 
 #include <chrono>
-#include <csignal>
-#include <cstring>
 #include <filesystem>
 
-#include "app/picture_text.h"
 #include "base/parallel_for.h"
 
 namespace {
@@ -102,7 +98,7 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
 }
 
 PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
-                            bool progressBar, Console& console) {
+                            bool progressBar, Interruption& interruption, Console& console) {
   PictureRender render;
   const Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> tracingStart;
@@ -118,42 +114,20 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
     console.flush();
     barShown = true;
   };
-  render.exit = runPovray(povray, arguments, [&](std::string_view text) {
-    render.progress.feed(text);
-    if (!tracingStart && render.progress.phase() == PovrayProgress::Phase::Tracing) {
-      tracingStart = Clock::now();
-    }
-    draw(false);
-  });
+  render.exit = runPovray(
+      povray, arguments,
+      [&](std::string_view text) {
+        render.progress.feed(text);
+        if (!tracingStart && render.progress.phase() == PovrayProgress::Phase::Tracing) {
+          tracingStart = Clock::now();
+        }
+        draw(false);
+      },
+      &interruption);
   if (barShown) {
     draw(true);
     console.err("\n");
   }
   render.seconds = secondsSince(start);
   return render;
-}
-
-std::string renderFailure(const PictureRender& render, const PictureOptions& o, bool labels,
-                          std::uint64_t texts) {
-  const PovrayExit& exit = render.exit;
-  const PovrayProgress& progress = render.progress;
-  if (!exit.started) return "Error: Unable to run POV-Ray.";
-  if (progress.outOfMemory() || exit.signal == SIGKILL) {
-    return "Error: POV-Ray ran out of memory (peak " +
-           fixed(static_cast<double>(exit.peakKilobytes) / 1024, 0) + " MB) at " +
-           std::to_string(o.width) + "x" + std::to_string(o.height) +
-           (labels && texts > 0 ? " with " + withThousands(texts) + " labels: try --labels off"
-                                : ": try a smaller --size") +
-           " or fewer layers (--hide).";
-  }
-  if (!progress.parseError().empty()) {
-    return "Error: POV-Ray could not parse the scene, " + progress.parseError() +
-           (o.keepScene ? "" : " (--keep-scene FILE keeps the scene)");
-  }
-  if (exit.signal != 0) {
-    return "Error: POV-Ray was stopped by signal " + std::to_string(exit.signal) + " (" +
-           strsignal(exit.signal) + ").";
-  }
-  return "Error: POV-Ray failed (exit status " + std::to_string(exit.status) + ")" +
-         (progress.lastError().empty() ? "." : ": " + progress.lastError());
 }

@@ -1,5 +1,4 @@
-// The render of a picture run: POV-Ray's command line, its run with a progress bar, and what
-// to say when it made no picture.
+// The render of a picture run: POV-Ray's command line and its run with a progress bar.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "app/farm.h"
+#include "app/interruption.h"
 #include "app/picture_command_line.h"
 #include "app/picture_files.h"
 #include "app/povray_progress.h"
@@ -42,12 +42,6 @@ struct PictureRender {
 };
 
 // Runs `povray` with `arguments`, with a progress bar on the console's standard error when
-// `progressBar`.
+// `progressBar`; `interruption` stops it when a signal ends the run.
 PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
-                            bool progressBar, Console& console);
-
-// What to say when POV-Ray did not make the picture, in one line: it could not be run, it ran
-// out of memory (with the size and the `texts` labels drawn when `labels`), the scene did not
-// parse, a signal stopped it, or it failed with its last error.
-std::string renderFailure(const PictureRender& render, const PictureOptions& o, bool labels,
-                          std::uint64_t texts);
+                            bool progressBar, Interruption& interruption, Console& console);

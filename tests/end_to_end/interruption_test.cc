@@ -125,9 +125,7 @@ TEST(InterruptionTest, ASignalDuringTheRenderStopsPovrayAndLeavesThePictureAsItW
     ASSERT_EQ(povray.size(), 1u);
     run.signal(interrupt.signal);
     EXPECT_EQ(run.wait(30), interrupt.status) << run.err();
-    const std::string err = run.err();
-    EXPECT_TRUE(err.ends_with("\nInterrupted; nothing written.\n")) << err;
-    EXPECT_EQ(err.find("Interrupted"), err.rfind("Interrupted"));
+    EXPECT_EQ(run.err(), "Interrupted; nothing written.\n");
     // POV-Ray led a group of its own, and nothing of it is left.
     EXPECT_TRUE(ChildRun::until([&] { return !ChildRun::groupAlive(povray[0]); }, 5));
     EXPECT_EQ(TempDir::read(out), kOldPicture);

@@ -110,8 +110,8 @@ TEST(PictureOutputTest, WhatPovrayWroteReplacesThePictureOnlyWhenWholeAndOfItsSi
   // A turntable's frames are each checked: one bad frame, and no frame is written.
   const Shell run = shell(standIn(dir, "frames",
                                   "for f in 1 2 3; do cp " + small +
-                                      " \"${out%.png}0$f.png\"; done; "
-                                      "echo junk > \"${out%.png}02.png\"") +
+                                      " \"${out%.png}$f.png\"; done; "
+                                      "echo junk > \"${out%.png}2.png\"") +
                               kPicture + " " + input + " " + dir.path("spin.png") +
                               " --pdk sky130 --size 8x8 --turntable 3",
                           dir);
@@ -181,8 +181,12 @@ TEST(PictureOutputTest, NoFileTheRunReadsIsWrittenOver) {
   TempDir dir;
   const std::string input = layout(dir);
   const std::string process = dir.write("proc.txt", TempDir::read(kSky130Process));
+  // A process file by a picture's name.
+  const std::string stack = dir.write("stack.png", TempDir::read(kSky130Process));
   const std::string link = dir.path("link.txt");
   fs::create_symlink(process, link);
+  const std::string stackLink = dir.path("stack-link.txt");
+  fs::create_symlink(stack, stackLink);
   const std::optional<std::string> font = findLabelFont(SceneConfig().getFont());
   struct Case {
     std::string arguments;
@@ -193,8 +197,10 @@ TEST(PictureOutputTest, NoFileTheRunReadsIsWrittenOver) {
        "Error: The scene \"" + process + "\" is the process file; nothing written."},
       {dir.path("out.png") + " --process " + process + " --dry-run --keep-scene " + link,
        "Error: The scene \"" + link + "\" is the process file; nothing written."},
-      {process + " --process " + link,
-       "Error: The picture \"" + process + "\" is the process file; nothing written."},
+      {stack + " --process " + stackLink,
+       "Error: The picture \"" + stack + "\" is the process file; nothing written."},
+      {stack + " --process " + stack,
+       "Error: The picture \"" + stack + "\" is the process file; nothing written."},
       {dir.path("out.png") + " --dry-run --pdk sky130 --keep-scene " + kSky130Process,
        "Error: The scene \"" + kSky130Process + "\" is the process file; nothing written."},
   };
