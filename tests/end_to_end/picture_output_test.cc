@@ -3,6 +3,7 @@
 // leaves the picture and the scene as they were, says why in the user's terms, and leaves no
 // file of the run behind; and no path that the run reads is written over.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -140,6 +141,19 @@ TEST(PictureOutputTest, AWriteThatFailsNamesTheUsersPathAndTheSystemsReason) {
   EXPECT_EQ(lastLine(run.err), "Error: Unable to write the scene \"" +
                                    dir.path("no/such/folder/out.pov") +
                                    "\": No such file or directory.");
+
+  // A folder without the right to write in it; root has every right, so it runs as nobody.
+  const std::string locked = dir.path("locked");
+  fs::create_directories(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+  const std::string asUser =
+      ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  run = shell(asUser + kPicture + " " + input + " " + locked + "/out.png --pdk sky130", dir);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(lastLine(run.err),
+            "Error: Unable to write \"" + locked + "/out.png\": Permission denied.");
 
   SmallDisk readOnly(dir.path("ro"), 1 << 20, true);
   REQUIRE_MOUNTED(readOnly);

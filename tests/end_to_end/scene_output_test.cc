@@ -12,6 +12,7 @@
 
 #include "gds/gds_builder.h"
 #include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -238,6 +239,24 @@ TEST_F(SceneOutputTest, ASceneNotWrittenWholeLeavesTheOldOne) {
   EXPECT_EQ(r.err, "Error: Unable to write scene file \"" + scene + "\": File too large.\n");
   EXPECT_EQ(TempDir::read(scene), kOldScene);
   EXPECT_EQ(names(), before);
+}
+
+// On a full disk, the old scene stays whole and the message says why.
+TEST_F(SceneOutputTest, AFullDiskLeavesTheOldScene) {
+  SmallDisk disk(dir_.path("disk"), 64 * 1024);
+  REQUIRE_MOUNTED(disk);
+  const std::string scene = disk.write("old.pov", kOldScene);
+  disk.fill();
+  const Shell r = run(input_ + " " + scene);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "Error: Unable to write scene file \"" + scene + "\": No space left on device.\n");
+  EXPECT_EQ(TempDir::read(scene), kOldScene);
+  std::set<std::string> left;
+  for (const fs::directory_entry& entry : fs::directory_iterator(disk.path(""))) {
+    left.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, (std::set<std::string>{"filler", "old.pov"}));
 }
 
 // A scene with the top cell or the box takes the place of the old one, complete or from what
