@@ -75,12 +75,13 @@ std::string labelledArray(const TempDir& dir, const char* name, int columns, int
   return dir.write(name, gds.span());
 }
 
-// The files in `dir` whose names hold ".part": what a run in the making leaves.
+// The hidden files and folders in `dir`: what a run in the making leaves (its render folder,
+// its scene, its parts).
 std::vector<std::string> partsIn(const TempDir& dir) {
   std::vector<std::string> parts;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".part") != std::string::npos) parts.push_back(name);
+    if (name.starts_with(".")) parts.push_back(name);
   }
   return parts;
 }
