@@ -213,10 +213,12 @@ class FarmProgress {
   bool drawnOnce_ = false;
 };
 
-std::string picturesText(const FarmJob& job) {
-  return job.frames ? std::to_string(job.pictures.size()) + " frames, " + job.pictures.front() +
-                          " to " + job.pictures.back()
-                    : job.pictures.front();
+// The pictures as the user named them (`shown`), or as the jobs know them.
+std::string picturesText(const FarmJob& job, const std::vector<std::string>& shown = {}) {
+  const std::vector<std::string>& pictures = shown.empty() ? job.pictures : shown;
+  return job.frames ? std::to_string(pictures.size()) + " frames, " + pictures.front() + " to " +
+                          pictures.back()
+                    : pictures.front();
 }
 
 std::string unitsText(const FarmJob& job) {
@@ -326,7 +328,7 @@ int renderWithParallel(const FarmRequest& r, FarmJob& job, const std::string& fo
     return 1;
   }
   console.outf("Wrote %s: %dx%d, %s rendered by GNU parallel in %.1f s, assembled in %.1f s.\n",
-               picturesText(job).c_str(), job.width, job.height, unitsText(job).c_str(),
+               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
                renderSeconds, secondsSince(assembling));
   return 0;
 }
@@ -432,7 +434,8 @@ int submitToSlurm(const FarmRequest& r, FarmJob& job, const std::string& folder,
     return 1;
   }
   console.outf("Wrote %s: %dx%d, %s rendered and assembled by Slurm in %.1f s.\n",
-               picturesText(job).c_str(), job.width, job.height, unitsText(job).c_str(), seconds);
+               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
+               seconds);
   return 0;
 }
 
