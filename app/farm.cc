@@ -393,6 +393,11 @@ int submitToSlurm(const FarmRequest& r, FarmJob& job, const std::string& folder,
   }
 
   const std::optional<std::string> squeue = findOnPath("squeue");
+  // A signal that ends the wait cancels the jobs, whose folder it removes.
+  const std::optional<JobCanceller> canceller =
+      scancel ? std::optional<JobCanceller>(std::in_place, r.interruption, *scancel,
+                                            std::vector<std::string>{arrayId, assemblyId})
+              : std::nullopt;
   FarmProgress progress(console, r.progressBar, job.units.size(), job.frames);
   const Clock::time_point start = Clock::now();
   const auto doneUnits = [&] {

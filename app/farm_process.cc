@@ -102,3 +102,48 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
   return result;
 }
+
+JobCanceller::JobCanceller(Interruption* interruption, const std::string& scancel,
+                           const std::vector<std::string>& jobs)
+    : interruption_(interruption) {
+  if (!interruption_) return;
+  // sh -c SCRIPT SCANCEL JOB...: the script sees scancel as $0 and the jobs as $@.
+  std::vector<std::string> words = {
+      "sh", "-c", "trap '\"$0\" \"$@\"; exit 0' TERM; while :; do sleep 1; done", scancel};
+  words.insert(words.end(), jobs.begin(), jobs.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  child_ = interruption_->startRenderer([&] {
+    const pid_t forked = fork();
+    if (forked == 0) {
+      setpgid(0, 0);
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGINT, SIG_IGN);
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getppid() != parent) _exit(127);
+      const int null = open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        dup2(null, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+      }
+      execv("/bin/sh", argv.data());
+      _exit(127);
+    }
+    if (forked > 0) setpgid(forked, forked);
+    return forked;
+  });
+}
+
+JobCanceller::~JobCanceller() {
+  if (!interruption_) return;
+  if (child_ > 0) {
+    kill(-child_, SIGKILL);
+    int status = 0;
+    while (waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  interruption_->rendererEnded();
+}

@@ -21,3 +21,20 @@ struct ProgramRun {
 ProgramRun runProgram(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& folder = {}, const std::function<void()>& tick = {},
                       Interruption* interruption = nullptr);
+
+// While alive, a small process that cancels Slurm's `jobs` (scancel at `scancel`) when a
+// signal ends the run: the interruption stops it as it stops a renderer, and it then runs
+// scancel before it ends. Without an interruption it does nothing.
+class JobCanceller {
+ public:
+  JobCanceller(Interruption* interruption, const std::string& scancel,
+               const std::vector<std::string>& jobs);
+  // Ends it without cancelling anything.
+  ~JobCanceller();
+  JobCanceller(const JobCanceller&) = delete;
+  JobCanceller& operator=(const JobCanceller&) = delete;
+
+ private:
+  Interruption* interruption_;
+  int child_ = -1;
+};

@@ -307,6 +307,27 @@ TEST_F(FarmSlurm, JobArrayAndAssemblingJob) {
   }
   (void)spin;
 
+  // A signal while the jobs run cancels them: nothing written, nothing left, nothing queued.
+  fs::create_directories(dir.path("slow"));
+  dir.write("slow/povray", "#!/bin/sh\necho $$ >> " + dir.path("pids") + "\nexec sleep 60\n");
+  fs::permissions(dir.path("slow/povray"), fs::perms::owner_all);
+  const Shell stopped = shell("(PATH=" + dir.path("slow") + ":$PATH " + slurm + kPicture + " " +
+                                  gds + " " + dir.path("out/stopped.png") + kView +
+                                  " --threads 1 --farm slurm --bands 2 & picture=$!; "
+                                  "for i in $(seq 400); do [ -s " +
+                                  dir.path("pids") +
+                                  " ] && break; sleep 0.05; done; kill -TERM $picture; wait "
+                                  "$picture; echo $?)",
+                              dir);
+  EXPECT_EQ(stopped.out, "143\n") << stopped.err;
+  const Shell queue =
+      shell("for i in $(seq 50); do [ -z \"$(SLURM_CONF=" + dir.path("slurm/slurm.conf") +
+                " squeue -h -t PENDING,RUNNING,CONFIGURING -o %i)\" ] && break; sleep 0.1; done; "
+                "SLURM_CONF=" +
+                dir.path("slurm/slurm.conf") + " squeue -h -t PENDING,RUNNING,CONFIGURING -o %i",
+            dir);
+  EXPECT_EQ(queue.out, "") << "jobs left in the queue";
+
   // A unit that fails twice: named, nothing at the picture's path, nothing left.
   failingPovray(dir, dir.path("always"), "+SR33", false);
   const Shell failed =
