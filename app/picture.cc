@@ -164,6 +164,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     FarmRequest farm = farmRequest(o, env.executablePath, env.progressBar, *files,
                                    output.scenePath(), *povray, arguments);
     farm.keepScene = true;
+    farm.interruption = &interruption;
     const int status = runFarm(farm, console);
     return output.keepScene(console) ? status : 1;
   }
