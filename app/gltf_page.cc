@@ -22,8 +22,8 @@ constexpr std::string_view kStyle = R"(</title>
 <style>
 html, body { margin: 0; height: 100%; overflow: hidden; background: #1a1c24; color: #e8e8ec;
   font: 13px/1.4 system-ui, sans-serif; }
-canvas { display: block; touch-action: none; }
-#panel { position: absolute; top: 8px; left: 8px; max-width: 46em; max-height: calc(100% - 16px);
+canvas { display: block; position: absolute; touch-action: none; }
+#panel { position: absolute; z-index: 1; top: 8px; left: 8px; max-width: 46em; max-height: calc(100% - 16px);
   overflow: auto; background: rgba(20, 22, 30, 0.85); padding: 8px 10px; border-radius: 6px; }
 #panel h1 { font-size: 14px; margin: 0 0 4px; }
 #layers label { display: inline-flex; align-items: center; gap: 4px; margin: 0 10px 2px 0; }
@@ -150,6 +150,8 @@ std::string pageText(std::string_view glb, const PageView& view) {
   appendNumber(page, view.elevation);
   page += ",\"zoom\":";
   appendNumber(page, view.zoom);
+  page += ",\"aspect\":";
+  appendNumber(page, view.aspect > 0 ? view.aspect : 16.0 / 9);
   const auto box = [&page](const Box<double>& b) {
     page += "\"xmin\":";
     appendNumber(page, b.xmin);

@@ -24,6 +24,7 @@ struct PageView {
   double azimuth = 235;  // the view the page opens with
   double elevation = 40;
   double zoom = 1;
+  double aspect = 16.0 / 9;  // the picture's: the page draws at it, within the window
 };
 
 // The page of the binary glTF file `glb`: nothing in it is fetched when it opens.

@@ -128,20 +128,25 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   if (exportKind) {
+    // The page opens on the picture's own view, an iso view turned to a long layout as well.
+    const bool turned = view.kind == ViewKind::Iso && std::isnan(view.azimuth) && !view.section;
+    const TurnedView opening =
+        turned ? turnedIsoView(frame, view.aspect)
+               : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
     return exportLayout(
         input.bytes(),
-        ExportRequest{
-            .options = o,
-            .kind = *exportKind,
-            .layers = request.layers,
-            .topName = *request.topCellName,
-            .labels = labels,
-            .window = request.window,
-            .pictureCommand = pictureCommandOf(argc, argv),
-            .frame = frame,
-            .azimuth = std::isnan(view.azimuth) ? defaultAzimuth(view.kind) : view.azimuth,
-            .elevation = std::isnan(view.elevation) ? defaultElevation(view.kind) : view.elevation,
-            .zoom = view.zoom},
+        ExportRequest{.options = o,
+                      .kind = *exportKind,
+                      .layers = request.layers,
+                      .topName = *request.topCellName,
+                      .labels = labels,
+                      .window = request.window,
+                      .pictureCommand = pictureCommandOf(argc, argv),
+                      .frame = frame,
+                      .azimuth = std::isnan(view.azimuth) ? opening.azimuth : view.azimuth,
+                      .elevation = std::isnan(view.elevation) ? opening.elevation : view.elevation,
+                      .zoom = view.zoom,
+                      .aspect = view.aspect},
         console);
   }
   PictureOutput output(interruption, o.outputPath, files->pictures, files->keptScene, renders);

@@ -263,7 +263,7 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
       PageView page{request.topName, request.pictureCommand,
                     request.frame,   gltf.metresPerUnit / gltf.userUnit,
                     request.azimuth, request.elevation,
-                    request.zoom};
+                    request.zoom,    request.aspect};
       const std::string text = pageText(glb, page);
       failure = writeWhole(o.outputPath, {text});
       bytes = text.size();

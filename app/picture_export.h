@@ -48,6 +48,7 @@ struct ExportRequest {
   double azimuth = 235;
   double elevation = 40;
   double zoom = 1;
+  double aspect = 16.0 / 9;  // the picture's width over its height, which the page keeps
 };
 
 // Reads `stream` again with its exact geometry and writes the file (through a hidden file

@@ -4,6 +4,7 @@
 // to pan; a box per layer shows or hides it.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 
 const data = JSON.parse(document.getElementById('layrender-data').textContent);
 const glb = Uint8Array.from(atob(document.getElementById('layrender-layout').textContent.trim()),
@@ -35,7 +36,11 @@ function cornersOf() {
 
 function fieldOf(aspect) {
   const narrow = Math.tan(radians(20));
-  return aspect >= 1 ? { x: narrow * aspect, y: narrow } : { x: narrow, y: narrow / aspect };
+  if (aspect >= 1) {
+    const across = Math.min(narrow * aspect, narrow * (16 / 9));
+    return { x: across, y: across / aspect };
+  }
+  return { x: narrow * aspect, y: narrow };
 }
 
 function basisOf(azimuth, elevation) {
@@ -104,8 +109,11 @@ renderer.setPixelRatio(window.devicePixelRatio || 1);
 document.body.appendChild(renderer.domElement);
 const scene = new THREE.Scene();
 scene.background = new THREE.Color(0.10, 0.11, 0.14);
+// A room for the metals to reflect: without one a metal is black where no light shines back.
+scene.environment = new THREE.PMREMGenerator(renderer).fromScene(new RoomEnvironment(), 0.04).texture;
+scene.environmentIntensity = 0.6;
 const camera = new THREE.PerspectiveCamera(40, 1, 1, 2);
-scene.add(new THREE.AmbientLight(0xffffff, 0.6));
+scene.add(new THREE.AmbientLight(0xffffff, 0.4));
 const key = new THREE.DirectionalLight(0xfffaf0, 1.6);
 const fill = new THREE.DirectionalLight(0xffffff, 0.5);
 const high = new THREE.DirectionalLight(0xffffff, 0.4);
@@ -127,12 +135,17 @@ scene.add(key, fill, high, key.target, fill.target, high.target);
 const view = { azimuth: data.azimuth, elevation: data.elevation, zoom: data.zoom, panX: 0, panY: 0 };
 const layers = new Map();  // material name -> materials
 
+// The picture's shape, as large as the window holds, centred in it.
 function place() {
-  const width = window.innerWidth, height = window.innerHeight;
+  const aspect = data.aspect;
+  const width = Math.max(1, Math.round(Math.min(window.innerWidth, window.innerHeight * aspect)));
+  const height = Math.max(1, Math.round(width / aspect));
   renderer.setSize(width, height, false);
-  renderer.domElement.style.width = width + 'px';
-  renderer.domElement.style.height = height + 'px';
-  const aspect = width / height;
+  const style = renderer.domElement.style;
+  style.width = width + 'px';
+  style.height = height + 'px';
+  style.left = Math.floor((window.innerWidth - width) / 2) + 'px';
+  style.top = Math.floor((window.innerHeight - height) / 2) + 'px';
   const c = pictureCamera(view.azimuth, view.elevation, aspect);
   const b = c.basis;
   const panned = add(c.location, add(mul(view.panX * c.size, b.right), mul(view.panY * c.size, b.up)));
@@ -195,7 +208,7 @@ canvas.addEventListener('pointermove', (e) => {
   drag.x = e.clientX;
   drag.y = e.clientY;
   if (drag.pan) {
-    const scale = 1.2 / (view.zoom * window.innerHeight);
+    const scale = 1.2 / (view.zoom * renderer.domElement.clientHeight);
     view.panX -= dx * scale;
     view.panY += dy * scale;
   } else {
