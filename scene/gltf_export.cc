@@ -15,6 +15,7 @@
 
 #include "geometry/window_clip.h"
 #include "model/bottom_up.h"
+#include "model/placement_transform.h"
 #include "model/window_walk.h"
 #include "scene/gltf_mesh.h"
 #include "scene/merged_emission.h"
@@ -118,32 +119,22 @@ struct LabelNode {
   const std::string* text = nullptr;
 };
 
-// x' = a x + b y + tx, y' = c x + d y + ty; z is kept.
-struct Affine {
-  double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+// The transform of a placement, as the placement module makes it (the quarter turns exact).
+Affine affineOf(const Placing& p) {
+  return affineOf(exactQuarterTransformOf(p.mag, p.mirrored ? 1 : 0, p.angle), p.x, p.y);
+}
 
-  static Affine of(const Placing& p) {
-    double cs = 1, sn = 0;
-    cosSin(p.angle, cs, sn);
-    const double flip = p.mirrored ? -1 : 1;
-    return {p.mag * cs, -p.mag * flip * sn, p.mag * sn, p.mag * flip * cs, p.x, p.y};
-  }
-  Affine then(const Affine& local) const {  // this after `local`
-    return {a * local.a + b * local.c,        a * local.b + b * local.d,
-            c * local.a + d * local.c,        c * local.b + d * local.d,
-            a * local.tx + b * local.ty + tx, c * local.tx + d * local.ty + ty};
-  }
-  Placing placing() const {
-    const double det = a * d - b * c;
-    Placing p;
-    p.x = tx;
-    p.y = ty;
-    p.mag = std::sqrt(std::fabs(det));
-    p.mirrored = det < 0;
-    p.angle = std::atan2(c, a) * 180 / std::numbers::pi;
-    return p;
-  }
-};
+// A transform of turns, mirrors and magnifications as the numbers a node takes.
+Placing placingOf(const Affine& t) {
+  const double det = t.a * t.d - t.b * t.c;
+  Placing p;
+  p.x = t.tx;
+  p.y = t.ty;
+  p.mag = std::sqrt(std::fabs(det));
+  p.mirrored = det < 0;
+  p.angle = std::atan2(t.c, t.a) * 180 / std::numbers::pi;
+  return p;
+}
 
 // A reference (one instance) or an array of a structure that draws, with its steps between
 // instances in database units.
@@ -354,7 +345,7 @@ class Builder {
     }
     const double u = 1 / r_.userUnit;
     const Affine a{l.xx * u, l.yx * u, l.xy * u, l.yy * u, l.dx * u, l.dy * u};
-    Placing p = a.placing();
+    Placing p = placingOf(a);
     p.z = (static_cast<double>(l.height) - kTextThickness) * u;
     return {found->second, p, l.string < stringTexts_.size() ? &stringTexts_[l.string] : nullptr};
   }
@@ -477,14 +468,14 @@ class Builder {
       const auto [drawn, world] = stack.back();
       stack.pop_back();
       if (drawn->mesh >= 0)
-        placings[static_cast<std::size_t>(drawn->mesh)].push_back(world.placing());
+        placings[static_cast<std::size_t>(drawn->mesh)].push_back(placingOf(world));
       for (const Placed& p : drawn->placed) {
         const Drawn& child = results.at(p.cell);
         for (std::int32_t j = 0; j < p.rows; ++j) {
           for (std::int32_t i = 0; i < p.columns; ++i) {
-            const Affine placed = world.then(Affine::of(p.at(i, j)));
+            const Affine placed = compose(world, affineOf(p.at(i, j)));
             if (child.placed.empty()) {
-              placings[static_cast<std::size_t>(child.mesh)].push_back(placed.placing());
+              placings[static_cast<std::size_t>(child.mesh)].push_back(placingOf(placed));
             } else {
               stack.emplace_back(&child, placed);
             }
