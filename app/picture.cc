@@ -135,7 +135,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
                : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
     return exportLayout(
         input.bytes(),
-        ExportRequest{.options = o,
+        ExportRequest{.interruption = interruption,
+                      .options = o,
                       .kind = *exportKind,
                       .layers = request.layers,
                       .topName = *request.topCellName,

@@ -2,14 +2,17 @@
 #include "app/picture_export.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
 #include "app/gltf_page.h"
+#include "app/interruption.h"
 #include "app/message_buffer.h"
 #include "app/picture_files.h"
 #include "base/version.h"
@@ -73,24 +76,64 @@ bool samePlace(const std::string& a, const std::string& b) {
   return !error && left == right;
 }
 
-// Writes `parts` one after another to a hidden file beside `path`, then renames it to `path`.
-std::optional<std::string> writeWhole(const std::string& path,
-                                      std::initializer_list<std::string_view> parts) {
-  const std::string part = partPath(path, ".part");
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  bool ok = file != nullptr;
-  for (const std::string_view bytes : parts) {
-    ok = ok && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+// The files of an export in the making: each written whole to a hidden file beside its path,
+// listed with the run's Interruption (a signal removes it), then all put in place together.
+class ExportFiles {
+ public:
+  explicit ExportFiles(Interruption& interruption) : interruption_(interruption) {}
+  ExportFiles(const ExportFiles&) = delete;
+  ExportFiles& operator=(const ExportFiles&) = delete;
+  ~ExportFiles() {
+    for (const auto& [part, path] : parts_) {
+      interruption_.settle(part, [&part = part] {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+      });
+    }
   }
-  if (file) ok = std::fclose(file) == 0 && ok;
-  std::error_code error;
-  if (ok) fs::rename(part, path, error);
-  if (!ok || error) {
-    fs::remove(part, error);
-    return "Error: Unable to write \"" + path + "\".";
+
+  // Writes `bytes` for `path`; an error line when it cannot.
+  std::optional<std::string> write(const std::string& path, std::string_view bytes) {
+    const std::string part = partPath(path, ".part");
+    std::FILE* file = nullptr;
+    interruption_.make(part, [&] {
+      file = std::fopen(part.c_str(), "wb");
+      return file != nullptr;
+    });
+    if (!file) return failure(path);
+    parts_.emplace_back(part, path);
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    ok = std::fclose(file) == 0 && ok;
+    if (!ok) return failure(path);
+    return std::nullopt;
   }
-  return std::nullopt;
-}
+
+  // Renames every part to its path, where a signal no longer stops the run.
+  std::optional<std::string> publish() {
+    std::optional<std::string> problem;
+    interruption_.finish([&] {
+      for (const auto& [part, path] : parts_) {
+        std::error_code error;
+        if (!problem) fs::rename(part, path, error);
+        if (problem || error) {
+          if (!problem) problem = failure(path, error.message());
+          fs::remove(part, error);
+        }
+      }
+      parts_.clear();
+    });
+    return problem;
+  }
+
+ private:
+  static std::string failure(const std::string& path, std::string reason = {}) {
+    if (reason.empty() && errno != 0) reason = std::strerror(errno);
+    return "Error: Unable to write \"" + path + "\"" + (reason.empty() ? "." : ": " + reason + ".");
+  }
+
+  Interruption& interruption_;
+  std::vector<std::pair<std::string, std::string>> parts_;  // part, path
+};
 
 std::string megabytes(std::size_t bytes) {
   char text[32];
@@ -239,11 +282,12 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
 
   std::size_t bytes = 0;
   std::optional<std::string> failure;
+  ExportFiles files(request.interruption);
   if (request.kind == ExportKind::Gltf) {
     const std::string bin = binPathBeside(o.outputPath);
     const std::string json = gltfJson(*document, fs::path(bin).filename().string());
-    if (!document->bin.empty()) failure = writeWhole(bin, {document->bin});
-    if (!failure) failure = writeWhole(o.outputPath, {json});
+    if (!document->bin.empty()) failure = files.write(bin, document->bin);
+    if (!failure) failure = files.write(o.outputPath, json);
     bytes = json.size() + document->bin.size();
   } else {
     // A binary glTF counts its bytes in 32 bits.
@@ -257,7 +301,7 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
     const std::string glb = glbBytes(*document);
     document->bin.clear();
     if (request.kind == ExportKind::Glb) {
-      failure = writeWhole(o.outputPath, {glb});
+      failure = files.write(o.outputPath, glb);
       bytes = glb.size();
     } else {
       PageView page{request.topName, request.pictureCommand,
@@ -265,10 +309,11 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
                     request.azimuth, request.elevation,
                     request.zoom,    request.aspect};
       const std::string text = pageText(glb, page);
-      failure = writeWhole(o.outputPath, {text});
+      failure = files.write(o.outputPath, text);
       bytes = text.size();
     }
   }
+  if (!failure) failure = files.publish();
   if (failure) {
     console.errf("%s\n", failure->c_str());
     return 1;

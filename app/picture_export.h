@@ -33,8 +33,11 @@ std::string binPathBeside(const std::string& output);
 // the page gives for its own view. Arguments that a shell would split are quoted.
 std::string pictureCommandOf(int argc, const char* const* argv);
 
+class Interruption;
+
 // What the picture command has chosen for the file.
 struct ExportRequest {
+  Interruption& interruption;  // the run's: lists the files in the making
   const PictureOptions& options;
   ExportKind kind = ExportKind::Glb;
   const LayerTable& layers;  // as edited by --hide, --only and --zscale
