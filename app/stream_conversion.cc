@@ -16,10 +16,25 @@ std::string unresolvableNotice(const UnresolvableSpan& span) {
   char figures[64];
   std::snprintf(figures, sizeof figures, "%g user units (%g per database unit)", span.span,
                 static_cast<double>(span.unitScale));
-  return std::string("Notice: The layout spans ") + figures + ", too " + span.why +
-         " for POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, "
-         "exact, but that camera shows little of it or none.\n";
+  std::string notice = std::string("Notice: The layout spans ") + figures + ", too " + span.why;
+  if (span.power == 0) {
+    return notice +
+           " for POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, "
+           "exact, but that camera shows little of it or none.\n";
+  }
+  std::snprintf(figures, sizeof figures, "%g", powerOfTen(span.power));
+  return notice + " for POV-Ray to resolve: the scene draws it, its camera and its lights " +
+         figures + " times as large.\n";
 }
+
+namespace {
+
+// The larger side of `extent`, in user units.
+double spanOf(const Box<float>& extent) {
+  return std::max(static_cast<double>(extent.width()), static_cast<double>(extent.height()));
+}
+
+}  // namespace
 
 ConversionResult convertStream(std::span<const std::byte> stream, const ConversionRequest& request,
                                SceneSink& scene, Console& console,
@@ -41,7 +56,21 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   result.counts = read.counts;
   result.complete = read.end == StreamEnd::EndLib;
 
-  writePreamble(scene, library.extent(), request.config, request.layers, read.unitScale,
+  // The merged form with the scene's own camera draws a layout too small for POV-Ray at its
+  // own size larger by a power of ten: its preamble and its top cell.
+  const Box<float> extent = library.extent();
+  const int power =
+      request.mergedGeometry && !request.boundingBoxMode && !request.window && !request.view
+          ? resolvingPower(spanOf(extent))
+          : 0;
+  Box<float> shown = extent;
+  if (power != 0) {
+    const double factor = powerOfTen(power);
+    for (float* side : {&shown.xmin, &shown.ymin, &shown.xmax, &shown.ymax}) {
+      *side = static_cast<float>(*side * factor);
+    }
+  }
+  writePreamble(scene, shown, request.config, request.layers, read.unitScale,
                 request.boundingBoxMode,
                 request.view ? std::string_view(request.view->text) : std::string_view());
   if (request.boundingBoxMode) {
@@ -63,18 +92,17 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   }
   // The merged geometry is exact at any usable unit, but the scene's camera stands in user
   // units: a layout too small or too large for POV-Ray from there is said so.
+  // A small one is drawn 10^power times as large (above).
   if (request.mergedGeometry) {
-    const Box<float> extent = library.extent();
-    const double span =
-        std::max(static_cast<double>(extent.width()), static_cast<double>(extent.height()));
+    const double span = spanOf(extent);
     const std::string_view why = unresolvableSpan(span);
     if (!why.empty()) {
-      result.unresolvable = UnresolvableSpan{span, read.unitScale, std::string(why)};
+      result.unresolvable = UnresolvableSpan{span, read.unitScale, std::string(why), power};
       console.out(unresolvableNotice(*result.unresolvable));
     }
   }
-  const double reach =
-      request.view ? request.view->reach : viewReach(library.extent(), request.config);
+  // At the layout's own size: the scale of a small one applies to all that the top holds.
+  const double reach = request.view ? request.view->reach : viewReach(extent, request.config);
   SceneEstimate estimated;
   if (request.mergedGeometry && request.window) {
     result.window = emitMergedWindow(*top, scene, library, grid, *request.window, reach,
@@ -84,8 +112,8 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     return result;
   }
   if (request.mergedGeometry) {
-    estimated =
-        emitMergedCell(*top, scene, library, grid, reach, request.config.getFont(), console);
+    estimated = emitMergedCell(*top, scene, library, grid, reach, request.config.getFont(), console,
+                               0, power);
   } else {
     estimated = emitCell(*top, scene, library, request.config.getFont(), console);
   }

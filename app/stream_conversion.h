@@ -45,6 +45,7 @@ struct UnresolvableSpan {
   double span = 0;      // the layout's larger side, user units
   float unitScale = 0;  // the stream's user units per database unit
   std::string why;      // "small" or "large" (unresolvableSpan)
+  int power = 0;        // the scene draws it 10^power times as large (resolvingPower)
 };
 
 // The notice line of `span`.

@@ -273,7 +273,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     // Placed once, so written in place: POV-Ray would keep a declared union and its copy.
     scene.write("// ");
     writeStructureId(scene, cell.name());
-    scene.write(bare ? "\n" : "\nunion {\n");
+    scene.write(bare && form.topScale.empty() ? "\n" : "\nunion {\n");
   } else if (!nothing) {
     scene.write("#declare ");
     writeStructureId(scene, cell.name());
@@ -318,7 +318,13 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
       }
       ++i;
     }
-    if (!bare) scene.write("}\n");
+    if (top && !form.topScale.empty()) {
+      scene.write("scale ");
+      scene.write(form.topScale);
+      scene.write("\n}\n");
+    } else if (!bare) {
+      scene.write("}\n");
+    }
   }
   if (nothing) form.drawNothing.insert(&cell);
   if (!nothing || top) {
@@ -412,7 +418,7 @@ double mergedUserUnit(const GridGeometry& grid, Console& console) {
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,
-                             unsigned workers) {
+                             unsigned workers, int topPower) {
   const double userUnit = mergedUserUnit(grid, console);
   // The labels are drawn as instances of their strings' meshes with the scene's font when it
   // can be read.
@@ -426,6 +432,7 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
   }
   const GeometryUnits units = geometryUnitsFor(userUnit, reach);
   MergedForm form{library, grid, units, font, strings ? &*strings : nullptr, console, workers};
+  form.topScale = powerOfTenText(topPower);
   if (strings) {
     const PlacedRoot placed[] = {{&top, 1}};
     form.stringFaces = writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));

@@ -59,6 +59,8 @@ struct MergedForm {
   std::unordered_set<const Cell*> labelsInMesh{};
   // The cells whose declaration has been dealt with: written, or found to draw nothing.
   WrittenCells finished{};
+  // The scale of the top cell's union, as its text ("10000000000"); none for 1.
+  std::string topScale{};
 };
 
 // The copies of texts a scene may make before a notice advises hiding the label layers: at some
@@ -139,8 +141,10 @@ double mergedUserUnit(const GridGeometry& grid, Console& console);
 // before the first structure), each text an instance of it; when a cell reached holds a text and
 // that font cannot be found or read, a notice names it and the texts are text objects, and when the
 // placements then copy texts kManyTextCopies times or more, a notice says so: POV-Ray holds every
-// copy by itself. Returns the estimate of what POV-Ray holds of the scene.
+// copy by itself. `topPower`: the top cell's union is scaled by 10^topPower, for a layout that
+// POV-Ray cannot resolve at its own size (its reach is still given at that size). Returns the
+// estimate of what POV-Ray holds of the scene.
 SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                              const GridGeometry& grid, double reach,
                              const std::optional<std::string>& font, Console& console,
-                             unsigned workers = 0);
+                             unsigned workers = 0, int topPower = 0);

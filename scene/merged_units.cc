@@ -1,6 +1,8 @@
 // The merged form's units: the shift that keeps a far scene's geometry in POV-Ray's reach.
 #include "scene/merged_units.h"
 
+#include <cmath>
+
 namespace {
 
 // POV-Ray drops a hit on a mesh or a prism farther than this many of the object's own units.
@@ -40,4 +42,15 @@ std::string_view unresolvableSpan(double span) {
   if (span < kLeastSpan) return "small";
   if (span > kMostSpan) return "large";
   return {};
+}
+
+int resolvingPower(double span) {
+  if (unresolvableSpan(span) != "small") return 0;
+  return static_cast<int>(std::lround(3 - std::log10(span)));
+}
+
+std::string powerOfTenText(int exponent) {
+  if (exponent == 0) return {};
+  if (exponent > 0) return "1" + std::string(static_cast<std::size_t>(exponent), '0');
+  return "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + "1";
 }

@@ -1,6 +1,7 @@
 // How the numbers of the merged form stand for database units.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "scene/number_format.h"
@@ -25,6 +26,15 @@ GeometryUnits geometryUnitsFor(double userUnit, double reach);
 // user units thick: the stretch divides the distances along z by the thickness, which must
 // leave the scene's camera and lights within POV-Ray's reach of the mesh.
 bool mayStretch(const GeometryUnits& units, double thickness);
+
+// The power of ten that brings a layout too small for POV-Ray (unresolvableSpan), whose larger
+// side spans `span` user units, to about a thousand user units; 0 for any other. A layout too
+// large is not scaled down: POV-Ray bounds each object at its own scale before the scale of
+// what holds it, and loses those past 2e10.
+int resolvingPower(double span);
+
+// 10^exponent written out in digits ("1000", "0.001"); empty for 0.
+std::string powerOfTenText(int exponent);
 
 // Why POV-Ray cannot show, from the camera the scene places on it, a layout whose larger side
 // spans `span` user units: "small" or "large"; empty when it can (or when there is no layout).

@@ -176,17 +176,24 @@ TEST(LargeSceneTest, ShapesOverTheWholeGridShowWithTheScenesOwnCamera) {
 }
 
 // Every usable unit is drawn exactly, but the camera stands in user units: a layout of 1e5
-// database units at 1e-6 or 1e5 user units each shows as at 1e-3; at 1e-12 or 1e6 POV-Ray
-// cannot resolve it from there, and the merged form says so once.
-TEST(LargeSceneTest, UnitsTheCameraCannotResolveGetANotice) {
+// database units (a rectangle, a triangle, a placed leaf and a label) at 1e-6 or 1e5 user units
+// each shows as at 1e-3. At 1e-7 and 1e-12 POV-Ray cannot resolve it at its own size, and the
+// merged form draws it, its camera and lights larger by a power of ten, with a notice; at 1e6
+// the notice says that the scene's camera shows little of it.
+TEST(LargeSceneTest, UnitsTheCameraCannotResolveAreDrawnLargerOrGetANotice) {
   if (!hasPovray()) GTEST_SKIP() << "povray is not on PATH";
   const LayerTable layers = sky130Layers();
   TempDir dir;
   const auto layout = [](double userUnit) {
     GdsBuilder stream;
+    // The top first: the merged form's scene draws the first structure.
     stream.library(userUnit, userUnit * 1e-6).structure("top");
-    stream.boundary(68, 20, rectangle(0, 0, 100000, 100000));
+    stream.boundary(68, 20, rectangle(0, 0, 100000, 50000));
     stream.boundary(69, 20, {{0, 50000}, {100000, 50000}, {50000, 100000}, {0, 50000}});
+    stream.sref("leaf", {10000, 70000}).sref("leaf", {70000, 70000});
+    stream.label(68, {50000, 25000}, "VDD", Placement().withMag(5000 * userUnit));
+    stream.endStructure().structure("leaf");
+    stream.boundary(68, 20, rectangle(0, 0, 20000, 20000));
     stream.endStructure().endLibrary();
     return stream;
   };
@@ -196,16 +203,19 @@ TEST(LargeSceneTest, UnitsTheCameraCannotResolveGetANotice) {
   ASSERT_GT(share(expected, [](const unsigned char* p) { return p[0] + p[1] + p[2] > 48; }), 0.5);
   struct Case {
     double userUnit;
-    const char* notice;  // none where the layout shows
+    bool drawn;          // as at 1e-3
+    const char* notice;  // none where the layout shows at its own size
   };
   const std::vector<Case> cases = {
-      {1e-6, nullptr},
-      {1e5, nullptr},
-      {1e-12,
+      {1e-6, true, nullptr},
+      {1e5, true, nullptr},
+      {1e-7, true,
+       "Notice: The layout spans 0.01 user units (1e-07 per database unit), too small for POV-Ray "
+       "to resolve: the scene draws it, its camera and its lights 100000 times as large.\n"},
+      {1e-12, true,
        "Notice: The layout spans 1e-07 user units (1e-12 per database unit), too small for "
-       "POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, exact, but "
-       "that camera shows little of it or none.\n"},
-      {1e6,
+       "POV-Ray to resolve: the scene draws it, its camera and its lights 1e+10 times as large.\n"},
+      {1e6, false,
        "Notice: The layout spans 1e+11 user units (1e+06 per database unit), too large for "
        "POV-Ray to resolve from the scene's camera: the scene holds the whole geometry, exact, but "
        "that camera shows little of it or none.\n"},
@@ -215,10 +225,12 @@ TEST(LargeSceneTest, UnitsTheCameraCannotResolveGetANotice) {
     const ConversionRun merged =
         runConversion(layout(c.userUnit).span(), layers, SceneConfig(), std::nullopt, true);
     ASSERT_TRUE(merged.result.complete) << merged.err;
+    if (c.drawn) {
+      EXPECT_GE(share(render(merged.scene, dir), nullptr, &expected), 0.97);
+    }
     const std::size_t at = merged.out.find("Notice: The layout spans");
     if (!c.notice) {
       EXPECT_EQ(at, std::string::npos) << merged.out;
-      EXPECT_GE(share(render(merged.scene, dir), nullptr, &expected), 0.97);
       continue;
     }
     ASSERT_NE(at, std::string::npos) << merged.out;
