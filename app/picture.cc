@@ -22,6 +22,7 @@
 #include "app/picture_render.h"
 #include "app/process_choice.h"
 #include "app/stream_conversion.h"
+#include "app/turntable_video.h"
 #include "model/top_structure.h"
 #include "scene/label_mesh.h"
 #include "scene/memory_estimate.h"
@@ -71,6 +72,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const std::optional<std::string> povray =
       renders ? findPovray(env.povray, console) : std::nullopt;
   if (renders && !povray) return 1;
+  const std::optional<std::string> ffmpeg =
+      renders && files->video ? findFfmpeg(console) : std::nullopt;
+  if (renders && files->video && !ffmpeg) return 1;
   InputFile input;
   if (!input.open(o.inputPath)) {
     console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
@@ -194,5 +198,5 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   costs.memory = converted->memory != 0 ? converted->memory : physicalMemory();
 
   // Publish: the rendered parts renamed to the pictures, or nothing left of them.
-  return publishPicture(o, output, render, conversionSeconds, costs, console) ? 0 : 1;
+  return publishPicture(o, output, ffmpeg, render, conversionSeconds, costs, console) ? 0 : 1;
 }

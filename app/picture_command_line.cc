@@ -45,7 +45,7 @@ const char* const kPictureUsage =
     "  --size WxH            (default 1920x1080)\n"
     "  --quality draft|good|best  anti-aliasing (default good)\n"
     "  --threads N           POV-Ray's threads (default: every core it may use)\n"
-    "  --turntable N         N frames of an orbit, OUT with a frame number\n"
+    "  --turntable N         N frames of an orbit: OUT.png numbered, or one OUT.mp4|webm|gif\n"
     "  --keep-scene FILE     keep the POV-Ray scene\n"
     "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
     "  -h, --help            print this text\n"

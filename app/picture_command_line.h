@@ -35,7 +35,7 @@ struct PictureOptions {
   int width = 1920;
   int height = 1080;
   Quality quality = Quality::Good;
-  unsigned threads = 0;  // 0: every processor the process may run on
+  unsigned threads = 0;          // 0: every processor the process may run on
   std::optional<double> zscale;  // none: true heights, or a cut's stretch
   LabelChoice labels = LabelChoice::Auto;
   std::vector<std::string> hide;

@@ -12,6 +12,7 @@
 
 #include "app/process_choice.h"
 #include "app/same_file.h"
+#include "app/turntable_video.h"
 #include "scene/label_mesh.h"
 #include "settings/scene_config.h"
 
@@ -160,7 +161,22 @@ std::vector<ReadFile> filesRead(const PictureOptions& o,
 std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
                                          const std::vector<ReadFile>& reads, Console& console) {
   PictureFiles files;
-  if (o.turntable > 0) {
+  files.video = o.turntable > 0 && isVideoPath(o.outputPath);
+  if (files.video) {
+    if (o.farm) {
+      console.err(
+          "Error: --farm renders a turntable's frames as PNG pictures; its video is made "
+          "without --farm.\n");
+      return std::nullopt;
+    }
+    files.pictures.push_back(o.outputPath);
+    std::optional<std::string> refusal = commonRefusal(o.outputPath, o.inputPath, "video");
+    if (!refusal && !o.dryRun) refusal = videoRefusal(o.outputPath, o.width, o.height);
+    if (refusal) {
+      console.errf("%s\n", refusal->c_str());
+      return std::nullopt;
+    }
+  } else if (o.turntable > 0) {
     for (int frame = 1; frame <= o.turntable; ++frame) {
       files.pictures.push_back(framePath(o.outputPath, frame, o.turntable));
     }
@@ -173,7 +189,7 @@ std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
       return std::nullopt;
     }
   }
-  if (!o.dryRun && !exported) {
+  if (!o.dryRun && !exported && !files.video) {
     for (const std::string& picture : files.pictures) {
       if (auto refusal = pictureRefusal(picture, o.inputPath)) {
         console.errf("%s\n", refusal->c_str());

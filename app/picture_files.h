@@ -19,6 +19,9 @@ inline constexpr OutputKind kOutputKinds[] = {
     {".glb", false, ".glb (the layout as binary glTF 2.0)"},
     {".gltf", false, ".gltf (glTF 2.0, its buffer in a .bin beside it)"},
     {".html", false, ".html (a page that turns the layout in a browser)"},
+    {".mp4", true, ".mp4 (of a turntable, an H.264 video)"},
+    {".webm", true, ".webm (of a turntable, a VP9 video)"},
+    {".gif", true, ".gif (of a turntable, an animated picture)"},
 };
 
 // The kind of file `output` asks for by its extension (in any case); none when it is none of
@@ -61,7 +64,9 @@ std::string scenePathBeside(const std::string& output);
 // The files that a picture run of `o` writes: the pictures (OUT, or a turntable's frames) and
 // the scene it keeps (--keep-scene, or beside OUT for --dry-run).
 struct PictureFiles {
+  // OUT, or a turntable's frames; a turntable's video is OUT alone, its frames temporary.
   std::vector<std::string> pictures;
+  bool video = false;
   std::optional<std::string> keptScene;
 };
 

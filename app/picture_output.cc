@@ -9,6 +9,7 @@
 #include "app/interruption.h"
 #include "app/picture_files.h"
 #include "app/png_file.h"
+#include "app/turntable_video.h"
 
 PictureOutput::PictureOutput(Interruption& interruption, std::string output,
                              std::vector<std::string> pictures,
@@ -56,35 +57,35 @@ bool PictureOutput::keepScene(Console& console) {
   return kept;
 }
 
-bool PictureOutput::publish(int width, int height, Console& console) {
-  std::vector<std::string> parts;
-  if (pictures_.size() > 1) {
-    const int frames = static_cast<int>(pictures_.size());
-    for (int f = 1; f <= frames; ++f) parts.push_back(framePath(part_, f, frames));
-  } else {
-    parts.push_back(part_);
-  }
+bool PictureOutput::wholeParts(const std::vector<std::string>& parts,
+                               const std::vector<std::string>& pictures, int width, int height,
+                               Console& console) const {
   for (std::size_t i = 0; i < parts.size(); ++i) {
     std::error_code missing;
     if (!std::filesystem::exists(parts[i], missing)) {
       console.errf("Error: POV-Ray wrote no picture for \"%s\"; nothing written.\n",
-                   pictures_[i].c_str());
+                   pictures[i].c_str());
       return false;
     }
     if (const std::optional<std::string> problem = wholePngProblem(
             parts[i], static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height))) {
       console.errf("Error: What POV-Ray wrote for \"%s\" %s; nothing written.\n",
-                   pictures_[i].c_str(), problem->c_str());
+                   pictures[i].c_str(), problem->c_str());
       return false;
     }
   }
+  return true;
+}
+
+bool PictureOutput::putInPlace(const std::vector<std::string>& parts,
+                               const std::vector<std::string>& pictures, Console& console) {
   // All at once: a signal now waits until every picture is in place, and then lets the run end.
   std::size_t failed = parts.size();
   int error = 0;
   bool sceneKept = true;
   interruption_.finish([&] {
     for (std::size_t i = 0; i < parts.size(); ++i) {
-      if (std::rename(parts[i].c_str(), pictures_[i].c_str()) != 0) {
+      if (std::rename(parts[i].c_str(), pictures[i].c_str()) != 0) {
         failed = i;
         error = errno;
         return;
@@ -93,7 +94,7 @@ bool PictureOutput::publish(int width, int height, Console& console) {
     if (keptScene_) sceneKept = scene_.keep();
   });
   if (failed < parts.size()) {
-    unwritten(pictures_[failed], error, console);
+    unwritten(pictures[failed], error, console);
     return false;
   }
   if (!sceneKept) {
@@ -101,4 +102,33 @@ bool PictureOutput::publish(int width, int height, Console& console) {
     return false;
   }
   return true;
+}
+
+bool PictureOutput::publish(int width, int height, Console& console) {
+  std::vector<std::string> parts;
+  if (pictures_.size() > 1) {
+    const int frames = static_cast<int>(pictures_.size());
+    for (int f = 1; f <= frames; ++f) parts.push_back(framePath(part_, f, frames));
+  } else {
+    parts.push_back(part_);
+  }
+  return wholeParts(parts, pictures_, width, height, console) &&
+         putInPlace(parts, pictures_, console);
+}
+
+bool PictureOutput::publishVideo(int width, int height, int frames, const std::string& ffmpeg,
+                                 Console& console) {
+  std::vector<std::string> parts;
+  for (int f = 1; f <= frames; ++f) parts.push_back(framePath(part_, f, frames));
+  const std::vector<std::string> names(parts.size(), output_);
+  if (!wholeParts(parts, names, width, height, console)) return false;
+  const std::string extension = std::filesystem::path(output_).extension().string();
+  const std::string video = folder_.path("video" + extension);
+  if (const std::optional<std::string> failure =
+          encodeTurntableVideo(ffmpeg, parts, video, folder_.path(""), &interruption_)) {
+    console.errf("Error: Unable to write the video \"%s\": %s\n", output_.c_str(),
+                 failure->c_str());
+    return false;
+  }
+  return putInPlace({video}, {output_}, console);
 }

@@ -42,9 +42,19 @@ class PictureOutput {
   // all of them (and the kept scene) are put in place together; else the error line names
   // the first that is not, and nothing is put in place. False after the error line.
   bool publish(int width, int height, Console& console);
+  // The same for a turntable's video at OUT: each of the `frames` frames POV-Ray wrote is a
+  // whole PNG of `width` x `height`, `ffmpeg` makes the video of them in the render folder,
+  // and it (and the kept scene) is put in place. False after the error line.
+  bool publishVideo(int width, int height, int frames, const std::string& ffmpeg, Console& console);
 
  private:
   void unwritten(const std::string& path, int error, Console& console) const;
+  // Whether each of `parts` is a whole PNG of the size, else the error line for `pictures[i]`.
+  bool wholeParts(const std::vector<std::string>& parts, const std::vector<std::string>& pictures,
+                  int width, int height, Console& console) const;
+  // Renames `parts` over `pictures` and keeps the scene, all before a signal ends the run.
+  bool putInPlace(const std::vector<std::string>& parts, const std::vector<std::string>& pictures,
+                  Console& console);
 
   Interruption& interruption_;
   std::string output_;

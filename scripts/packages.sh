@@ -2,7 +2,7 @@
 # Sourced by the other scripts.
 
 BUILD_PACKAGES="cmake make g++ pkg-config libpolyclipping-dev libgeos-dev libfreetype-dev libpng-dev zlib1g-dev"
-RENDER_PACKAGES="povray"
+RENDER_PACKAGES="povray ffmpeg"
 TEST_PACKAGES="libgtest-dev python3 python3-gdspy clang libclang-rt-14-dev parallel rsync openssh-client openssh-server iproute2 slurm-wlm munge blender chromium nodejs util-linux"
 # npm, for the page's viewer and the glTF validator, unless node came with its own.
 command -v npm >/dev/null 2>&1 || TEST_PACKAGES="$TEST_PACKAGES npm"

@@ -146,22 +146,9 @@ TEST(PictureCommandLineTest, HelpVersionAndErrors) {
       {{"in.gds", "out.png", "--keep", "above"}, "Error: --keep goes with --cut."},
       {{"in.gds", "out.png", "--cut", "x=1", "--window", "0,0,2,2"},
        "Error: Give --window or --cut, not both."},
-      // A file of a kind it does not write; a layout given as the picture.
-      {{"in.gds", "out.jpg"},
-       "Error: \"out.jpg\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
-       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
-       "browser)."},
-      {{"in.gds", "in.gds"},
-       "Error: \"in.gds\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
-       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
-       "browser)."},
-      {{"in.gds", "out"},
-       "Error: \"out\" is no kind of file layrender-picture writes: give .png (a PNG "
-       "picture; of a turntable, numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf "
-       "(glTF 2.0, its buffer in a .bin beside it) or .html (a page that turns the layout in a "
-       "browser)."},
+      // A turntable's video without a turntable.
+      {{"in.gds", "spin.mp4"},
+       "Error: \"spin.mp4\" is a turntable's video: give --turntable N, or a .png."},
   };
   for (const Case& c : cases) {
     const PictureCommand command = parse(c.arguments);
@@ -207,6 +194,25 @@ TEST(PictureCommandLineTest, FarmOptions) {
     const PictureCommand command = parse(arguments);
     EXPECT_EQ(command.exitStatus, 1);
     EXPECT_EQ(command.error, error);
+  }
+}
+
+// A file of a kind it does not write, a layout given as the picture, no extension: the error
+// lists every kind it writes.
+TEST(PictureCommandLineTest, AnOutputOfAnotherKindListsTheKindsWritten) {
+  const std::string kinds =
+      " is no kind of file layrender-picture writes: give .png (a PNG picture; of a turntable, "
+      "numbered PNG frames), .glb (the layout as binary glTF 2.0), .gltf (glTF 2.0, its buffer "
+      "in a .bin beside it), .html (a page that turns the layout in a browser), .mp4 (of a "
+      "turntable, an H.264 video), .webm (of a turntable, a VP9 video) or .gif (of a turntable, "
+      "an animated picture).";
+  for (const char* output : {"out.jpg", "in.gds", "out"}) {
+    const PictureCommand command = parse({"in.gds", output, "--turntable", "3"});
+    EXPECT_EQ(command.exitStatus, 1);
+    EXPECT_EQ(command.error, "Error: \"" + std::string(output) + "\"" + kinds);
+  }
+  for (const char* output : {"spin.mp4", "spin.WEBM", "spin.gif", "spin.png"}) {
+    EXPECT_FALSE(parse({"in.gds", output, "--turntable", "3"}).exitStatus.has_value()) << output;
   }
 }
 

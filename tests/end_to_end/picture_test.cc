@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -546,6 +547,62 @@ TEST(PictureTest, ATurntableWritesItsFrames) {
   }
   EXPECT_GT(coverageOf(dir.path("spin1.png"), dir, dir.path("spin2.png")).different, 0);
   EXPECT_FALSE(std::filesystem::exists(dir.path("spin.png")));
+  EXPECT_TRUE(partsIn(dir).empty());
+}
+
+// A turntable to .mp4 or .gif is one file, made by ffmpeg of its frames, which are gone after;
+// a file there that is no such video is not written over, and H.264 takes no odd size.
+TEST(PictureTest, ATurntableToAVideoIsOneFileOfItsFrames) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 10000);
+  square(gds, 69, 2000, 2000, 3000);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string input = dir.write("t.gds", gds.span());
+  const std::string options = " --pdk sky130 --size 64x48 --quality draft --turntable 12";
+  for (const char* name : {"spin.mp4", "spin.gif"}) {
+    SCOPED_TRACE(name);
+    const Shell run = picture(input + " " + dir.path(name) + options, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lastLine(run.out).rfind("Wrote " + dir.path(name) +
+                                          ": 12 frames of 64x48 at 24 a "
+                                          "second, converted in ",
+                                      0),
+              0u)
+        << run.out;
+    const Shell probe = shell(
+        "ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+        "stream=nb_read_frames,width,height -of csv=p=0 " +
+            dir.path(name),
+        dir);
+    ASSERT_EQ(probe.status, 0) << probe.err;
+    EXPECT_EQ(probe.out, "64,48,12\n");
+  }
+  // Nothing else: no frames, no parts (but the shell's own output).
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path(""))) {
+    const std::string name = entry.path().filename().string();
+    if (!name.starts_with("shell.")) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"spin.gif", "spin.mp4", "t.gds"}));
+
+  const std::string notes = dir.write("notes.mp4", "my notes\n");
+  const Shell kept = picture(input + " " + notes + options, dir);
+  EXPECT_EQ(kept.status, 1);
+  EXPECT_EQ(lastLine(kept.err), "Error: \"" + notes +
+                                    "\" exists and is not a .mp4 video; the video is not "
+                                    "written over it.");
+  EXPECT_EQ(TempDir::read(notes), "my notes\n");
+  const Shell odd = picture(input + " " + dir.path("odd.mp4") +
+                                " --pdk sky130 --size 65x48 --quality draft --turntable 3",
+                            dir);
+  EXPECT_EQ(odd.status, 1);
+  EXPECT_EQ(lastLine(odd.err),
+            "Error: An .mp4 video takes an even width and height (H.264's colour sampling), not "
+            "65x48; a .webm or .gif takes any.");
   EXPECT_TRUE(partsIn(dir).empty());
 }
 
