@@ -146,3 +146,30 @@ TEST(InterruptionTest, NoPovrayOutlivesItsCaller) {
   EXPECT_EQ(run.wait(30), -SIGKILL);
   EXPECT_TRUE(ChildRun::until([&] { return !ChildRun::groupAlive(povray[0]); }, 5));
 }
+
+// During the picture's conversion (a layout large enough that it takes a while): the render
+// folder and the kept scene in the making go, the old scene and picture stay.
+TEST(InterruptionTest, ASignalDuringThePicturesConversionLeavesNoSceneInTheMaking) {
+  TempDir dir;
+  GdsBuilder gds;
+  gds.library().structure("top");
+  for (std::int32_t i = 0; i < 200000; ++i) {
+    const std::int32_t x = (i % 1000) * 1000, y = (i / 1000) * 1000;
+    gds.boundary(68, 20, rectangle(x, y, x + 700, y + 700));
+  }
+  gds.endStructure().endLibrary();
+  const std::string input = dir.write("in.gds", gds.span());
+  const std::string out = dir.write("out.png", kOldPicture);
+  const std::string scene = dir.write("kept.pov", "// an earlier scene\n");
+  ChildRun run({LAYRENDER_PICTURE_BINARY, input, out, "--pdk", "sky130", "--size", "64x48",
+                "--keep-scene", scene},
+               dir.path("err.txt"), false);
+  // The render folder and the kept scene's new file are made as the conversion starts.
+  ASSERT_TRUE(ChildRun::until([&] { return hiddenIn(dir).size() >= 2; }, 60)) << run.err();
+  run.signal(SIGTERM);
+  EXPECT_EQ(run.wait(30), 143) << run.err();
+  EXPECT_TRUE(run.err().ends_with("Interrupted; nothing written.\n")) << run.err();
+  EXPECT_EQ(TempDir::read(out), kOldPicture);
+  EXPECT_EQ(TempDir::read(scene), "// an earlier scene\n");
+  EXPECT_TRUE(hiddenIn(dir).empty());
+}
