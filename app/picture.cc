@@ -3,8 +3,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -178,8 +180,10 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     const int status = runFarm(farm, console);
     return output.keepScene(console) ? status : 1;
   }
-  const PictureRender render =
-      renderPicture(*povray, arguments, env.progressBar, interruption, console);
+  std::error_code sizeUnknown;
+  const std::uintmax_t sceneBytes = std::filesystem::file_size(output.scenePath(), sizeUnknown);
+  const PictureRender render = renderPicture(*povray, arguments, env.progressBar, interruption,
+                                             console, sizeUnknown ? 0 : sceneBytes);
 
   // What the render held, for the advice when POV-Ray ran out of memory: labels in the meshes
   // cost little; as text objects, every copy is held.

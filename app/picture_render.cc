@@ -98,10 +98,15 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
 }
 
 PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
-                            bool progressBar, Interruption& interruption, Console& console) {
+                            bool progressBar, Interruption& interruption, Console& console,
+                            std::uint64_t sceneBytes) {
   PictureRender render;
+  render.progress.setSceneBytes(sceneBytes);
   const Clock::time_point start = Clock::now();
   std::optional<Clock::time_point> tracingStart;
+  // The start of this frame's parse.
+  Clock::time_point parsingStart = start;
+  int parsingFrame = 1;
   Clock::time_point drawn = start;
   bool barShown = false;
   const auto draw = [&](bool force) {
@@ -110,7 +115,8 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
     if (!force && now - drawn < std::chrono::milliseconds(200)) return;
     drawn = now;
     const double tracing = tracingStart ? secondsSince(*tracingStart) : 0;
-    console.errf("\r%s\x1b[K", progressLine(render.progress, tracing).c_str());
+    console.errf("\r%s\x1b[K",
+                 progressLine(render.progress, tracing, 30, secondsSince(parsingStart)).c_str());
     console.flush();
     barShown = true;
   };
@@ -118,6 +124,10 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
       povray, arguments,
       [&](std::string_view text) {
         render.progress.feed(text);
+        if (render.progress.frame() != parsingFrame) {
+          parsingFrame = render.progress.frame();
+          parsingStart = Clock::now();
+        }
         if (!tracingStart && render.progress.phase() == PovrayProgress::Phase::Tracing) {
           tracingStart = Clock::now();
         }

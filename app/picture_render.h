@@ -44,4 +44,5 @@ struct PictureRender {
 // Runs `povray` with `arguments`, with a progress bar on the console's standard error when
 // `progressBar`; `interruption` stops it when a signal ends the run.
 PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,
-                            bool progressBar, Interruption& interruption, Console& console);
+                            bool progressBar, Interruption& interruption, Console& console,
+                            std::uint64_t sceneBytes = 0);

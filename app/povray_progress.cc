@@ -108,8 +108,34 @@ double PovrayProgress::tracedShare() const {
   return std::clamp(share, 0.0, 1.0);
 }
 
-std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width) {
-  const double share = progress.tracedShare();
+double PovrayProgress::parsedShare() const {
+  if (phase_ == Phase::Tracing || phase_ == Phase::Done) return 1;
+  if (sceneBytes_ == 0) return 0;
+  const double read = static_cast<double>(tokens_) * 1000 * kSceneBytesPerToken;
+  return std::clamp(read / static_cast<double>(sceneBytes_), 0.0, 0.99);
+}
+
+namespace {
+
+// ", M:SS left" for what is left of a share done in `seconds`, when both say enough.
+std::string timeLeft(double share, double seconds) {
+  if (!(share > 0.01 && share < 1 && seconds > 0)) return "";
+  const long left = std::lround(seconds * (1 - share) / share);
+  char text[48];
+  std::snprintf(text, sizeof text, ", %ld:%02ld left", left / 60, left % 60);
+  return text;
+}
+
+}  // namespace
+
+std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width,
+                         double parsingSeconds) {
+  const bool tracing = progress.phase() == PovrayProgress::Phase::Tracing ||
+                       progress.phase() == PovrayProgress::Phase::Done;
+  const double parsed = progress.parsedShare();
+  // While a still's scene is parsed, the bar is the parse's.
+  const bool parseBar = !tracing && progress.frames() == 1 && parsed > 0;
+  const double share = parseBar ? parsed : progress.tracedShare();
   const int filled = static_cast<int>(share * width);
   // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "[" + std::string at -O3.
   std::string out = "[";
@@ -125,11 +151,11 @@ std::string progressLine(const PovrayProgress& progress, double tracingSeconds, 
       progress.phase() == PovrayProgress::Phase::Done) {
     std::snprintf(text, sizeof text, "%3d%% traced", static_cast<int>(share * 100));
     out += text;
-    if (share > 0.01 && share < 1 && tracingSeconds > 0) {
-      const long left = std::lround(tracingSeconds * (1 - share) / share);
-      std::snprintf(text, sizeof text, ", %ld:%02ld left", left / 60, left % 60);
-      out += text;
-    }
+    out += timeLeft(share, tracingSeconds);
+  } else if (parsed > 0) {
+    std::snprintf(text, sizeof text, "parsing %d%% of the scene", static_cast<int>(parsed * 100));
+    out += text;
+    out += timeLeft(parsed, parsingSeconds);
   } else if (progress.tokens() > 0) {
     std::snprintf(text, sizeof text, "parsing, %.1fM tokens",
                   static_cast<double>(progress.tokens()) / 1000);

@@ -18,6 +18,12 @@ class PovrayProgress {
   int frames() const { return frames_; }
   // The share of the whole run's rows (every frame) traced so far, 0 to 1.
   double tracedShare() const;
+  // The size of the scene POV-Ray parses, for parsedShare.
+  void setSceneBytes(std::uint64_t bytes) { sceneBytes_ = bytes; }
+  // The share of the scene (of this frame's parse) parsed so far, estimated from the tokens
+  // read against the scene's bytes at kSceneBytesPerToken: at most 0.99 while parsing, 1 once
+  // tracing; 0 without the scene's size.
+  double parsedShare() const;
 
   // The first parse error ("line 12: Parse Error: ..."), else empty.
   const std::string& parseError() const { return parseError_; }
@@ -35,6 +41,7 @@ class PovrayProgress {
   std::string pending_;
   Phase phase_ = Phase::Starting;
   std::int64_t tokens_ = 0;
+  std::uint64_t sceneBytes_ = 0;
   std::int64_t pixels_ = 0;
   std::int64_t totalPixels_ = 0;
   int frame_ = 1;
@@ -46,7 +53,13 @@ class PovrayProgress {
   std::string cannot_;
 };
 
+// The bytes of layrender's scenes per token that POV-Ray counts: measured on merged scenes of
+// real layouts (a routed block 2.2, an SRAM macro 2.5; vertices and indices).
+inline constexpr double kSceneBytesPerToken = 2.3;
+
 // One line of the progress bar, `width` characters of bar: "[####......]  42% traced, 0:12
-// left" while tracing (the time left from `elapsedSeconds` of tracing), the tokens while
-// parsing; with the frame for a turntable.
-std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width = 30);
+// left" while tracing (the time left from `tracingSeconds` of tracing); while parsing, with
+// the scene's size, "[#.........] parsing 12% of the scene, 1:10 left" (from `parsingSeconds`
+// of this parse), else the tokens; with the frame for a turntable.
+std::string progressLine(const PovrayProgress& progress, double tracingSeconds, int width = 30,
+                         double parsingSeconds = 0);

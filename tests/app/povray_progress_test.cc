@@ -87,3 +87,23 @@ TEST(PovrayProgressTest, TheReasonsOfAFailure) {
   allocation.feed("terminate called after throwing an instance of 'std::bad_alloc'\n");
   EXPECT_TRUE(allocation.outOfMemory());
 }
+
+// While parsing, with the scene's size, the bar shows the share of the scene parsed, estimated
+// from the tokens at kSceneBytesPerToken, and the time that parse has left.
+TEST(PovrayProgressTest, ParsingShowsTheShareOfTheSceneAndTheTimeLeft) {
+  PovrayProgress progress;
+  // 23 MB hold some 10 million tokens.
+  progress.setSceneBytes(static_cast<std::uint64_t>(10000000 * kSceneBytesPerToken));
+  progress.feed("==== [Parsing...] ====\nParsing 2500K tokens\r");
+  EXPECT_DOUBLE_EQ(progress.parsedShare(), 0.25);
+  EXPECT_EQ(progressLine(progress, 0, 8, 10), "[##......] parsing 25% of the scene, 0:30 left");
+  // More tokens than the estimate: never done before the parse is.
+  progress.feed("Parsing 12000K tokens\r");
+  EXPECT_DOUBLE_EQ(progress.parsedShare(), 0.99);
+  progress.feed("==== [Rendering...] ====\n");
+  EXPECT_DOUBLE_EQ(progress.parsedShare(), 1);
+  // Without the scene's size: the tokens, as before.
+  PovrayProgress unknown;
+  unknown.feed("Parsing 1500K tokens\r");
+  EXPECT_EQ(progressLine(unknown, 0, 4, 10), "[....] parsing, 1.5M tokens");
+}
