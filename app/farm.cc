@@ -196,9 +196,12 @@ class FarmProgress {
     console_.flush();
     drawnOnce_ = true;
   }
-  ~FarmProgress() {
+  // Ends the progress line, so that what follows starts a line of its own.
+  void finish() {
     if (drawnOnce_) console_.err("\n");
+    drawnOnce_ = false;
   }
+  ~FarmProgress() { finish(); }
   FarmProgress(const FarmProgress&) = delete;
   FarmProgress& operator=(const FarmProgress&) = delete;
 
@@ -313,6 +316,7 @@ int renderWithParallel(const FarmRequest& r, FarmJob& job, const std::string& fo
       runProgram(*parallel, parallelArguments(local, folder, hostsFile, localJobs), folder,
                  [&] { progress.update(doneInJoblog(folder + "/joblog.txt").size()); });
   progress.update(doneInJoblog(folder + "/joblog.txt").size());
+  progress.finish();
   if (!run.started) {
     console.err("Error: Unable to run GNU parallel.\n");
     return 1;
@@ -419,6 +423,7 @@ int submitToSlurm(const FarmRequest& r, FarmJob& job, const std::string& folder,
     if (gone >= 3) break;
   }
   progress.update(doneUnits());
+  progress.finish();
   const double seconds = secondsSince(start);
   const std::string status = readWhole(folder + "/assembled");
   if (status.empty() || status[0] != '0') {
