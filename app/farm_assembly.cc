@@ -26,8 +26,8 @@ std::string missingLine(const std::vector<std::string>& problems, const FarmJob&
 }
 
 std::optional<std::string> assembleBands(const std::string& folder, const FarmJob& job) {
-  // Each band read once, whole (which checks it), its rows copied; the picture is written
-  // only when every band was read.
+  // Each band read once down to its last row (which checks what it gives), its rows copied;
+  // the picture is written only when every band was read.
   std::vector<std::string> problems;
   PngPicture whole;
   for (const FarmUnit& unit : job.units) {
@@ -36,7 +36,7 @@ std::optional<std::string> assembleBands(const std::string& folder, const FarmJo
       problems.push_back(unitName(unit) + " is missing");
       continue;
     }
-    PngRead band = readPng(path);
+    PngRead band = readPngRows(path, static_cast<std::uint32_t>(unit.lastRow));
     if (!band.ok()) {
       problems.push_back(unitName(unit) + " " + band.error);
       continue;

@@ -64,9 +64,10 @@ struct ReadStructs {
 // Where a read delivers its rows: all into `picture`, or each over one row buffer when only
 // checked.
 struct RowTarget {
-  PngPicture* picture = nullptr;       // the whole picture, when read
-  std::vector<std::uint8_t>* scratch;  // one row, when only checked
-  std::vector<png_bytep>* rows;        // the row pointers for a whole read
+  PngPicture* picture = nullptr;        // the whole picture, when read
+  std::vector<std::uint8_t>* scratch;   // one row, when only checked
+  std::vector<png_bytep>* rows;         // the row pointers for a whole read
+  std::uint32_t rowLimit = UINT32_MAX;  // the rows read, from the top (a picture read whole)
 };
 
 // Decodes the opened PNG: its header into `picture`'s size and format, then its rows into
@@ -88,6 +89,13 @@ bool decode(ReadStructs& structs, ReadState& state, PngPicture& picture, RowTarg
     target.rows->resize(picture.height);
     for (std::uint32_t y = 0; y < picture.height; ++y) {
       (*target.rows)[y] = target.picture->pixels.data() + std::size_t{y} * rowBytes;
+    }
+    if (target.rowLimit < picture.height && passes == 1) {
+      // The rows above the limit only: the rest stays zero, and the end unread.
+      for (std::uint32_t y = 0; y < target.rowLimit; ++y) {
+        png_read_row(structs.png, (*target.rows)[y], nullptr);
+      }
+      return true;
     }
     png_read_image(structs.png, target.rows->data());
   } else {
@@ -211,6 +219,15 @@ PngRead readPng(const std::string& path) {
   PngRead result;
   std::vector<png_bytep> rows;
   RowTarget target{&result.picture, nullptr, &rows};
+  result.error = readInto(path, result.picture, target);
+  if (!result.ok()) result.picture = PngPicture{};
+  return result;
+}
+
+PngRead readPngRows(const std::string& path, std::uint32_t rows) {
+  PngRead result;
+  std::vector<png_bytep> pointers;
+  RowTarget target{&result.picture, nullptr, &pointers, rows};
   result.error = readInto(path, result.picture, target);
   if (!result.ok()) result.picture = PngPicture{};
   return result;

@@ -43,6 +43,11 @@ struct PngRead {
 // read: <reason>", "is damaged: <libpng's reason>".
 PngRead readPng(const std::string& path);
 
+// The same for the first `rows` rows only (all of them when the picture has fewer, or is
+// interlaced): the picture has its full size, the rows below left zero and not decoded, and
+// what follows them is not checked. For a band of a bigger picture, which needs its own rows.
+PngRead readPngRows(const std::string& path, std::uint32_t rows);
+
 // None when the file at `path` is a whole PNG picture of `width` x `height` (every row and
 // the end decoded, a row at a time), else why not, as readPng says it or "is 640 x 480
 // pixels, not 1280 x 720".

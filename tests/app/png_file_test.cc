@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/support/temp_dir.h"
@@ -44,6 +45,26 @@ TEST(PngFileTest, WrittenPicturesReadBackAsTheyWere) {
   }
   PngPicture deep = pattern(2, 1, 3, 16);
   EXPECT_EQ(deep.sample(1, 0, 2), deep.pixels[10] << 8 | deep.pixels[11]);
+}
+
+TEST(PngFileTest, TheTopRowsOfAPictureAlone) {
+  TempDir dir;
+  const PngPicture picture = pattern(37, 11, 3, 8);
+  const std::string path = dir.path("p.png");
+  ASSERT_EQ(writePng(path, picture), std::nullopt);
+  const PngRead top = readPngRows(path, 4);
+  ASSERT_TRUE(top.ok()) << top.error;
+  EXPECT_EQ(top.picture.height, 11u);
+  const auto cut = static_cast<std::ptrdiff_t>(picture.rowBytes() * 4);
+  EXPECT_TRUE(
+      std::equal(picture.pixels.begin(), picture.pixels.begin() + cut, top.picture.pixels.begin()));
+  EXPECT_EQ(std::count(top.picture.pixels.begin() + cut, top.picture.pixels.end(), 0),
+            static_cast<std::ptrdiff_t>(picture.pixels.size()) - cut);
+  EXPECT_EQ(readPngRows(path, 99).picture.pixels, picture.pixels);
+  // The rows it needs are checked: a file cut before them is an error.
+  const std::string whole = TempDir::read(path);
+  dir.write("cut.png", whole.substr(0, 60));
+  EXPECT_FALSE(readPngRows(dir.path("cut.png"), 11).ok());
 }
 
 TEST(PngFileTest, WhatIsNotAWholePictureOfItsSizeIsNamed) {
