@@ -1,81 +1,22 @@
-// The farm's run: the job folder made, the units run by an engine, the pictures assembled.
+// The farm's run: the units planned, the job folder made and filled, an engine run (or the
+// folder left to run by hand).
 #include "app/farm.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cmath>
-#include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
+#include <optional>
 #include <thread>
 
-#include "app/farm_assembly.h"
-#include "app/farm_process.h"
+#include "app/farm_run.h"
 #include "app/interruption.h"
-#include "app/povray_run.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::string readWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-bool writeWhole(const std::string& path, const std::string& text) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  file << text;
-  file.close();
-  return !file.fail();
-}
-
-void removeQuietly(const std::string& path) {
-  std::error_code ignored;
-  fs::remove_all(path, ignored);
-}
-
-// Removes the job folder at the end of the run unless released; with an interruption, the
-// folder is struck off its list either way.
-class FolderGuard {
- public:
-  FolderGuard(std::string path, Interruption* interruption)
-      : path_(std::move(path)), interruption_(interruption) {}
-  ~FolderGuard() {
-    if (path_.empty()) return;
-    const auto settle = [this] {
-      if (remove_) removeQuietly(path_);
-    };
-    if (interruption_) {
-      interruption_->settle(path_, settle);
-    } else {
-      settle();
-    }
-  }
-  FolderGuard(const FolderGuard&) = delete;
-  FolderGuard& operator=(const FolderGuard&) = delete;
-  void release() { remove_ = false; }
-
- private:
-  std::string path_;
-  Interruption* interruption_;
-  bool remove_ = true;
-};
 
 // A new hidden folder in `parent` for the job, or none.
 std::optional<std::string> makeJobFolder(const std::string& parent, const std::string& stem) {
@@ -119,130 +60,21 @@ std::string unitArguments(const FarmRequest& r) {
   return text;
 }
 
-const char* const kUnitScript =
-    "#!/bin/sh\n"
-    "# Renders one unit of this farm job, a band or a frame: sh unit.sh NUMBER [THREADS]\n"
-    "set -eu\n"
-    "threads=${2:-}\n"
-    "line=$(awk -F '\\t' -v n=\"$1\" '$1 == n { print $2, $4, $5 }' units.tsv)\n"
-    "[ -n \"$line\" ] || { echo \"unit.sh: no unit $1 in units.tsv\" >&2; exit 2; }\n"
-    "set -- $line\n"
-    "# POV-Ray dies with the engine that started it.\n"
-    "guard=\n"
-    "command -v setpriv >/dev/null 2>&1 && guard='setpriv --pdeathsig KILL'\n"
-    "exec $guard povray -D +Iscene.pov \"+O$1\"%s \"$2\" \"$3\" ${threads:+\"+WT$threads\"}\n";
-
-std::string parallelWorkFolder(const std::string& folder) {
-  // The hosts' folder, under their home: named as this job's folder, so that hosts sharing a
-  // home keep their jobs apart.
-  return ".layrender-farm/" + fs::path(folder).filename().string();
+// unit.sh: one unit by its number, with POV-Ray's `arguments` for every unit.
+std::string unitScript(const std::string& arguments) {
+  return "#!/bin/sh\n"
+         "# Renders one unit of this farm job, a band or a frame: sh unit.sh NUMBER [THREADS]\n"
+         "set -eu\n"
+         "threads=${2:-}\n"
+         "line=$(awk -F '\\t' -v n=\"$1\" '$1 == n { print $2, $4, $5 }' units.tsv)\n"
+         "[ -n \"$line\" ] || { echo \"unit.sh: no unit $1 in units.tsv\" >&2; exit 2; }\n"
+         "set -- $line\n"
+         "# POV-Ray dies with the engine that started it.\n"
+         "guard=\n"
+         "command -v setpriv >/dev/null 2>&1 && guard='setpriv --pdeathsig KILL'\n"
+         "exec $guard povray -D +Iscene.pov \"+O$1\"" +
+         arguments + " \"$2\" \"$3\" ${threads:+\"+WT$threads\"}\n";
 }
-
-std::vector<std::string> parallelArguments(const FarmRequest& r, const std::string& folder,
-                                           const std::string& hostsFile, int localJobs) {
-  std::vector<std::string> arguments = {"--will-cite", "--retries", "2",          "--halt",
-                                        "never",       "--joblog",  "joblog.txt", "--colsep",
-                                        "\t",          "-a",        "units.tsv"};
-  std::string unit = "exec sh unit.sh {1}";
-  if (!hostsFile.empty()) {
-    arguments.insert(arguments.end(),
-                     {"--slf", hostsFile, "--jobs", "1", "--basefile", "scene.pov", "--basefile",
-                      "unit.sh", "--basefile", "units.tsv", "--return", "{3}", "--cleanup",
-                      "--workdir", parallelWorkFolder(folder)});
-    if (r.threads > 0) unit += " " + std::to_string(r.threads);
-  } else {
-    arguments.insert(arguments.end(), {"--jobs", std::to_string(localJobs)});
-    unit += " " + std::to_string(r.threads);
-  }
-  arguments.push_back(unit);
-  return arguments;
-}
-
-// The units that the joblog of GNU parallel says are done.
-std::set<int> doneInJoblog(const std::string& path) {
-  std::set<int> done;
-  std::istringstream log(readWhole(path));
-  std::string line;
-  std::getline(log, line);  // the header
-  while (std::getline(log, line)) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (int i = 0; i < 8; ++i) {
-      const std::size_t tab = line.find('\t', start);
-      fields.push_back(line.substr(start, tab - start));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    if (fields.size() == 8 && fields[6] == "0" && fields[7] == "0") {
-      done.insert(std::atoi(fields[0].c_str()));
-    }
-  }
-  return done;
-}
-
-// Draws the progress line on the terminal, at most five times a second.
-class FarmProgress {
- public:
-  FarmProgress(Console& console, bool shown, std::size_t total, bool frames)
-      : console_(console), shown_(shown), total_(total), frames_(frames) {}
-  void update(std::size_t done) {
-    if (!shown_) return;
-    const Clock::time_point now = Clock::now();
-    if (done == done_ && now - drawn_ < std::chrono::milliseconds(200)) return;
-    done_ = done;
-    drawn_ = now;
-    console_.errf("\r%s\x1b[K",
-                  farmProgressLine(done, total_, frames_, secondsSince(start_)).c_str());
-    console_.flush();
-    drawnOnce_ = true;
-  }
-  // Ends the progress line, so that what follows starts a line of its own.
-  void finish() {
-    if (drawnOnce_) console_.err("\n");
-    drawnOnce_ = false;
-  }
-  ~FarmProgress() { finish(); }
-  FarmProgress(const FarmProgress&) = delete;
-  FarmProgress& operator=(const FarmProgress&) = delete;
-
- private:
-  Console& console_;
-  bool shown_;
-  std::size_t total_;
-  bool frames_;
-  std::size_t done_ = static_cast<std::size_t>(-1);
-  Clock::time_point start_ = Clock::now();
-  Clock::time_point drawn_ = start_;
-  bool drawnOnce_ = false;
-};
-
-// The pictures as the user named them (`shown`), or as the jobs know them.
-std::string picturesText(const FarmJob& job, const std::vector<std::string>& shown = {}) {
-  const std::vector<std::string>& pictures = shown.empty() ? job.pictures : shown;
-  return job.frames ? std::to_string(pictures.size()) + " frames, " + pictures.front() + " to " +
-                          pictures.back()
-                    : pictures.front();
-}
-
-std::string unitsText(const FarmJob& job) {
-  const std::size_t n = job.units.size();
-  return std::to_string(n) +
-         (job.frames ? (n == 1 ? " frame" : " frames") : (n == 1 ? " band" : " bands"));
-}
-
-// The last line of `text` that says something.
-std::string lastLine(const std::string& text) {
-  std::size_t end = text.find_last_not_of("\r\n \t");
-  if (end == std::string::npos) return {};
-  const std::size_t start = text.find_last_of('\n', end);
-  return text.substr(start == std::string::npos ? 0 : start + 1,
-                     end + 1 - (start == std::string::npos ? 0 : start + 1));
-}
-
-struct Prepared {
-  FarmJob job;
-  std::string folder;
-};
 
 // Writes the job folder's files: the scene, the description, the units' table and scripts.
 std::optional<std::string> writeJobFiles(const FarmRequest& r, const FarmJob& job,
@@ -250,8 +82,7 @@ std::optional<std::string> writeJobFiles(const FarmRequest& r, const FarmJob& jo
   if (!placeScene(r, folder)) {
     return "Error: Unable to put the scene into the job folder \"" + folder + "\".";
   }
-  char unit[1024];
-  std::snprintf(unit, sizeof unit, kUnitScript, unitArguments(r).c_str());
+  const std::string unit = unitScript(unitArguments(r));
   const std::string threads = r.threads > 0 ? " " + std::to_string(r.threads) : "";
   const std::string slurmUnit =
       "#!/bin/sh\n"
@@ -289,164 +120,6 @@ std::optional<std::string> writeJobFiles(const FarmRequest& r, const FarmJob& jo
     }
   }
   return std::nullopt;
-}
-
-int renderWithParallel(const FarmRequest& r, FarmJob& job, const std::string& folder,
-                       const std::vector<int>& slots, Console& console) {
-  const std::optional<std::string> parallel = findOnPath("parallel");
-  if (!parallel) {
-    console.err(
-        "Error: GNU parallel is not installed: no parallel on the PATH (on Debian: apt-get "
-        "install parallel).\n");
-    return 1;
-  }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  FarmRequest local = r;
-  int localJobs = 1;
-  if (!r.hosts) {
-    // Here: as many units at once as the cores hold at their threads each.
-    local.threads = r.threads > 0 ? r.threads : cores;
-    localJobs = static_cast<int>(std::max(1u, cores / local.threads));
-  }
-  (void)slots;
-  const std::string hostsFile = r.hosts ? fs::absolute(*r.hosts).string() : std::string();
-  FarmProgress progress(console, r.progressBar, job.units.size(), job.frames);
-  const Clock::time_point start = Clock::now();
-  const ProgramRun run =
-      runProgram(*parallel, parallelArguments(local, folder, hostsFile, localJobs), folder,
-                 [&] { progress.update(doneInJoblog(folder + "/joblog.txt").size()); });
-  progress.update(doneInJoblog(folder + "/joblog.txt").size());
-  progress.finish();
-  if (!run.started) {
-    console.err("Error: Unable to run GNU parallel.\n");
-    return 1;
-  }
-  const double renderSeconds = secondsSince(start);
-  if (run.status != 0) {
-    const std::string reason = lastLine(run.err);
-    if (!reason.empty()) console.errf("GNU parallel: %s\n", reason.c_str());
-  }
-  const Clock::time_point assembling = Clock::now();
-  if (const std::optional<std::string> error = assembleFarmJob(folder, job)) {
-    console.errf("%s\n", error->c_str());
-    return 1;
-  }
-  console.outf("Wrote %s: %dx%d, %s rendered by GNU parallel in %.1f s, assembled in %.1f s.\n",
-               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
-               renderSeconds, secondsSince(assembling));
-  return 0;
-}
-
-// The job id that sbatch --parsable printed ("123" or "123;cluster").
-std::string jobId(const std::string& out) {
-  std::string id = out.substr(0, out.find_first_of(";\n"));
-  return id;
-}
-
-int submitToSlurm(const FarmRequest& r, FarmJob& job, const std::string& folder, FolderGuard& guard,
-                  Console& console) {
-  const std::optional<std::string> sbatch = findOnPath("sbatch");
-  if (!sbatch) {
-    console.err(
-        "Error: Slurm is not installed here: no sbatch on the PATH (on Debian: apt-get install "
-        "slurm-client).\n");
-    return 1;
-  }
-  const std::string count = std::to_string(job.units.size());
-  std::vector<std::string> arrayArgs = {"--parsable",        "--array=1-" + count,
-                                        "--requeue",         "--job-name=layrender-units",
-                                        "--chdir=" + folder, "--output=" + folder + "/unit-%a.log"};
-  arrayArgs.insert(arrayArgs.end(), r.slurmArgs.begin(), r.slurmArgs.end());
-  arrayArgs.push_back(folder + "/slurm-unit.sh");
-  const ProgramRun array = runProgram(*sbatch, arrayArgs);
-  const std::string arrayId = jobId(array.out);
-  if (array.status != 0 || arrayId.empty()) {
-    console.errf("Error: sbatch refused the units: %s\n", lastLine(array.err).c_str());
-    return 1;
-  }
-  if (!r.wait && !writeWhole(folder + "/remove-when-assembled", "")) {
-    console.errf("Error: Unable to write into \"%s\".\n", folder.c_str());
-    return 1;
-  }
-  std::vector<std::string> assembleArgs = {"--parsable",
-                                           "--dependency=afterok:" + arrayId,
-                                           "--kill-on-invalid-dep=yes",
-                                           "--job-name=layrender-assemble",
-                                           "--chdir=" + folder,
-                                           "--output=" + folder + "/assemble.log"};
-  assembleArgs.insert(assembleArgs.end(), r.slurmArgs.begin(), r.slurmArgs.end());
-  assembleArgs.push_back(folder + "/assemble.sh");
-  const ProgramRun assembly = runProgram(*sbatch, assembleArgs);
-  const std::string assemblyId = jobId(assembly.out);
-  const std::optional<std::string> scancel = findOnPath("scancel");
-  if (assembly.status != 0 || assemblyId.empty()) {
-    if (scancel) runProgram(*scancel, {arrayId});
-    console.errf("Error: sbatch refused the assembling job: %s\n", lastLine(assembly.err).c_str());
-    return 1;
-  }
-  console.outf("Submitted %s as job array %s and the assembling job %s.\n", unitsText(job).c_str(),
-               arrayId.c_str(), assemblyId.c_str());
-  if (!r.wait) {
-    guard.release();
-    console.outf(
-        "Job %s writes %s when the units are done (squeue -j %s,%s shows them; the logs are in "
-        "%s until then).\n",
-        assemblyId.c_str(), picturesText(job).c_str(), arrayId.c_str(), assemblyId.c_str(),
-        folder.c_str());
-    return 0;
-  }
-
-  const std::optional<std::string> squeue = findOnPath("squeue");
-  // A signal that ends the wait cancels the jobs, whose folder it removes.
-  const std::optional<JobCanceller> canceller =
-      scancel ? std::optional<JobCanceller>(std::in_place, r.interruption, *scancel,
-                                            std::vector<std::string>{arrayId, assemblyId})
-              : std::nullopt;
-  FarmProgress progress(console, r.progressBar, job.units.size(), job.frames);
-  const Clock::time_point start = Clock::now();
-  const auto doneUnits = [&] {
-    std::size_t done = 0;
-    for (const FarmUnit& unit : job.units) {
-      done += fs::exists(folder + "/unit-" + std::to_string(unit.number) + ".done") ? 1u : 0u;
-    }
-    return done;
-  };
-  int gone = 0;
-  while (!fs::exists(folder + "/assembled")) {
-    progress.update(doneUnits());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    if (!squeue) continue;
-    const ProgramRun queued =
-        runProgram(*squeue, {"-h", "-j", arrayId + "," + assemblyId, "-o", "%i"});
-    // Twice gone from the queue without the assembly's word: the jobs ended without it.
-    gone = queued.status == 0 && lastLine(queued.out).empty() ? gone + 1 : 0;
-    if (gone >= 3) break;
-  }
-  progress.update(doneUnits());
-  progress.finish();
-  const double seconds = secondsSince(start);
-  const std::string status = readWhole(folder + "/assembled");
-  if (status.empty() || status[0] != '0') {
-    std::string why;
-    for (const FarmUnit& unit : job.units) {
-      if (fs::exists(folder + "/unit-" + std::to_string(unit.number) + ".done")) continue;
-      const std::string log =
-          lastLine(readWhole(folder + "/unit-" + std::to_string(unit.number) + ".log"));
-      why += (why.empty() ? "" : "; ") + unitName(unit) + (log.empty() ? "" : ": " + log);
-    }
-    const std::string assembleLog = lastLine(readWhole(folder + "/assemble.log"));
-    console.errf(
-        "Error: The Slurm jobs %s and %s ended without the picture%s%s; nothing "
-        "written at %s.\n",
-        arrayId.c_str(), assemblyId.c_str(), why.empty() ? "" : ", not done: ",
-        why.empty() ? (assembleLog.empty() ? "" : (": " + assembleLog).c_str()) : why.c_str(),
-        picturesText(job).c_str());
-    return 1;
-  }
-  console.outf("Wrote %s: %dx%d, %s rendered and assembled by Slurm in %.1f s.\n",
-               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
-               seconds);
-  return 0;
 }
 
 int writeScriptFolder(const FarmRequest& r, const FarmJob& job, const std::string& folder,
@@ -506,22 +179,6 @@ int writeScriptFolder(const FarmRequest& r, const FarmJob& job, const std::strin
 }
 
 }  // namespace
-
-std::string farmProgressLine(std::size_t done, std::size_t total, bool frames, double seconds) {
-  std::string line = std::to_string(done) + " of " + std::to_string(total) +
-                     (frames ? " frames" : " bands") + " done";
-  if (done == total) return line;
-  if (done == 0) return line + ", time left not known yet";
-  const double left = seconds / static_cast<double>(done) * static_cast<double>(total - done);
-  const long whole = std::lround(left);
-  char text[64];
-  if (whole >= 60) {
-    std::snprintf(text, sizeof text, ", %ld min %ld s left", whole / 60, whole % 60);
-  } else {
-    std::snprintf(text, sizeof text, ", %ld s left", whole);
-  }
-  return line + text;
-}
 
 int runFarm(const FarmRequest& request, Console& console) {
   // A signal stops the engine and removes the job folder: the caller's interruption, or one
@@ -605,7 +262,7 @@ int runFarm(const FarmRequest& request, Console& console) {
   }
   switch (r.engine) {
     case FarmEngine::Parallel:
-      return renderWithParallel(r, job, *folder, slots, console);
+      return renderWithParallel(r, job, *folder, console);
     case FarmEngine::Slurm:
       return submitToSlurm(r, job, *folder, guard, console);
     case FarmEngine::Script:
