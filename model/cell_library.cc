@@ -69,20 +69,23 @@ const Box<float>& CellLibrary::extentOf(const Cell& cell) {
     Box<float> e{1000000, 1000000, -1000000, -1000000};
     for (const Prism& prism : c.prisms()) widenByPoints(e, prism.outline());
     for (const PathElement& path : c.paths()) widenByPoints(e, path.centreLine());
+    // The child's rectangle moved by `left` and `bottom` at its low edges and by `right` and
+    // `top` at its high ones.
+    const auto widenByChild = [&e](const Box<float>& child, float left, float bottom, float right,
+                                   float top) {
+      if (right + child.xmax > e.xmax) e.xmax = right + child.xmax;
+      if (left + child.xmin < e.xmin) e.xmin = left + child.xmin;
+      if (top + child.ymax > e.ymax) e.ymax = top + child.ymax;
+      if (bottom + child.ymin < e.ymin) e.ymin = bottom + child.ymin;
+    };
     for (const CellRef& ref : c.refs()) {
       if (const Box<float>* child = placed(ref.cellName)) {
-        if (ref.x + child->xmax > e.xmax) e.xmax = ref.x + child->xmax;
-        if (ref.x + child->xmin < e.xmin) e.xmin = ref.x + child->xmin;
-        if (ref.y + child->ymax > e.ymax) e.ymax = ref.y + child->ymax;
-        if (ref.y + child->ymin < e.ymin) e.ymin = ref.y + child->ymin;
+        widenByChild(*child, ref.x, ref.y, ref.x, ref.y);
       }
     }
     for (const CellArray& array : c.arrays()) {
       if (const Box<float>* child = placed(array.cellName)) {
-        if (array.colX + child->xmax > e.xmax) e.xmax = array.colX + child->xmax;
-        if (array.x + child->xmin < e.xmin) e.xmin = array.x + child->xmin;
-        if (array.rowY + child->ymax > e.ymax) e.ymax = array.rowY + child->ymax;
-        if (array.y + child->ymin < e.ymin) e.ymin = array.y + child->ymin;
+        widenByChild(*child, array.x, array.y, array.colX, array.rowY);
       }
     }
     if (c.prisms().empty() && c.paths().empty() && c.refs().empty() && c.arrays().empty()) {

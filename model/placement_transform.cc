@@ -62,25 +62,18 @@ std::optional<GridLattice> exactLatticeOf(const CellArray& array, const GridPlac
   const auto step = [](std::int64_t span, std::int32_t count) {
     return static_cast<double>(span) / static_cast<double>(count);
   };
+  // Along x the row point for a quarter turn, else the column point (see latticeOf); the
+  // other point must lie across.
+  const bool quarter = isQuarterTurn(array.rotation.y);
+  if ((quarter ? columnX : rowX) != 0 || (quarter ? rowY : columnY) != 0) return std::nullopt;
   GridLattice lattice;
   lattice.exact = true;
-  if (isQuarterTurn(array.rotation.y)) {
-    if (columnX != 0 || rowY != 0) return std::nullopt;
-    lattice.dx = step(rowX, array.rows);
-    lattice.dy = step(columnY, array.columns);
-    lattice.cols = array.rows;
-    lattice.rows = array.columns;
-    lattice.spanX = rowX;
-    lattice.spanY = columnY;
-    return lattice;
-  }
-  if (columnY != 0 || rowX != 0) return std::nullopt;
-  lattice.dx = step(columnX, array.columns);
-  lattice.dy = step(rowY, array.rows);
-  lattice.cols = array.columns;
-  lattice.rows = array.rows;
-  lattice.spanX = columnX;
-  lattice.spanY = rowY;
+  lattice.cols = quarter ? array.rows : array.columns;
+  lattice.rows = quarter ? array.columns : array.rows;
+  lattice.spanX = quarter ? rowX : columnX;
+  lattice.spanY = quarter ? columnY : rowY;
+  lattice.dx = step(lattice.spanX, lattice.cols);
+  lattice.dy = step(lattice.spanY, lattice.rows);
   return lattice;
 }
 
