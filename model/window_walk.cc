@@ -29,6 +29,18 @@ Side combine(Side a, Side b) {
   return Side::Crossed;
 }
 
+// The first and last index whose side is Inside (first > last for none).
+std::pair<std::int32_t, std::int32_t> insideRun(
+    const std::vector<std::pair<std::int32_t, Side>>& sides) {
+  std::pair<std::int32_t, std::int32_t> run{0, -1};
+  for (const auto& [index, side] : sides) {
+    if (side != Side::Inside) continue;
+    if (run.second < run.first) run.first = index;
+    run.second = index;
+  }
+  return run;
+}
+
 Side sideOf(const Box<double>& box, const Box<double>& w) {
   return combine(sideOf(box.xmin, box.xmax, w.xmin, w.xmax),
                  sideOf(box.ymin, box.ymax, w.ymin, w.ymax));
@@ -294,28 +306,22 @@ class Walk {
     // the default form places them.
     std::optional<GridLattice> ownLattice = stream ? exactLatticeOf(array, *stream) : std::nullopt;
     if (!ownLattice) stream = nullptr;
-    const GridLattice lattice = ownLattice ? *ownLattice : gridLatticeOf(array, unit_);
-    const double x = stream ? stream->origin.x : dbu(array.x);
-    const double y = stream ? stream->origin.y : dbu(array.y);
-    const double mag = stream ? stream->mag : array.mag;
-    const double degrees = stream ? stream->angle : turnDegrees(array.rotation.y);
-    // An instance's point: in integers where the lattice is the stream's and it is whole.
-    const auto instanceX = [&](std::int32_t i) {
-      const std::optional<std::int64_t> d = lattice.alongX(i);
-      return d ? x + static_cast<double>(*d) : x + i * lattice.dx;
-    };
-    const auto instanceY = [&](std::int32_t j) {
-      const std::optional<std::int64_t> d = lattice.alongY(j);
-      return d ? y + static_cast<double>(*d) : y + j * lattice.dy;
-    };
-    const bool exactSteps = onGrid(lattice.dx) && onGrid(lattice.dy);
-    const bool exactFirst = exactTransformOf(mag, array.reflected, degrees, x, y).has_value();
+    const ArrayVisit a{array,
+                       stream,
+                       ownLattice ? *ownLattice : gridLatticeOf(array, unit_),
+                       stream ? stream->origin.x : dbu(array.x),
+                       stream ? stream->origin.y : dbu(array.y),
+                       stream ? stream->mag : array.mag,
+                       stream ? stream->angle : turnDegrees(array.rotation.y)};
+    const bool exactSteps = onGrid(a.lattice.dx) && onGrid(a.lattice.dy);
+    const bool exactFirst =
+        exactTransformOf(a.mag, array.reflected, a.degrees, a.x, a.y).has_value();
     const Affine first =
-        compose(v.parent, affineOf(transformOf(mag, array.reflected, degrees), x, y));
+        compose(v.parent, affineOf(transformOf(a.mag, array.reflected, a.degrees), a.x, a.y));
     const bool allInside =
-        latticeSides(lattice, placedBox(box, first, exactFirst && exactSteps), v.turn);
+        latticeSides(a.lattice, placedBox(box, first, exactFirst && exactSteps), v.turn);
     const std::uint64_t all =
-        static_cast<std::uint64_t>(lattice.cols) * static_cast<std::uint64_t>(lattice.rows);
+        static_cast<std::uint64_t>(a.lattice.cols) * static_cast<std::uint64_t>(a.lattice.rows);
     const std::uint64_t reached = static_cast<std::uint64_t>(columns_.size()) * rows_.size();
     plan_.leftOut += static_cast<std::size_t>(all - reached);
     if (allInside && v.isTop) {
@@ -326,16 +332,32 @@ class Walk {
       plan_.shared += static_cast<std::size_t>(all);
       return true;
     }
-    // The instances inside: the columns inside by the rows inside, each a run, since the
-    // instances move one way along each axis. Several stay an array.
-    const auto insideRun = [](const std::vector<std::pair<std::int32_t, Side>>& sides) {
-      std::pair<std::int32_t, std::int32_t> run{0, -1};
-      for (const auto& [index, side] : sides) {
-        if (side != Side::Inside) continue;
-        if (run.second < run.first) run.first = index;
-        run.second = index;
-      }
-      return run;
+    return keepInstances(a, child, v);
+  }
+
+  // An array as visitArray sees it: the stream's numbers where they are used, its lattice, and
+  // its first instance's point, magnification and angle, database units.
+  struct ArrayVisit {
+    const CellArray& array;
+    const GridPlacement* stream;
+    GridLattice lattice;
+    double x, y, mag, degrees;
+  };
+
+  // Keeps the instances inside of those that columns_ and rows_ reach, and cuts the others: the
+  // columns inside by the rows inside, each a run, since the instances move one way along each
+  // axis. Several stay an array. False after an error.
+  bool keepInstances(const ArrayVisit& a, const Cell& child, const Visit& v) {
+    const CellArray& array = a.array;
+    const GridLattice& lattice = a.lattice;
+    // An instance's point: in integers where the lattice is the stream's and it is whole.
+    const auto instanceX = [&](std::int32_t i) {
+      const std::optional<std::int64_t> d = lattice.alongX(i);
+      return d ? a.x + static_cast<double>(*d) : a.x + i * lattice.dx;
+    };
+    const auto instanceY = [&](std::int32_t j) {
+      const std::optional<std::int64_t> d = lattice.alongY(j);
+      return d ? a.y + static_cast<double>(*d) : a.y + j * lattice.dy;
     };
     const auto [c0, c1] = insideRun(columns_);
     const auto [r0, r1] = insideRun(rows_);
@@ -345,17 +367,17 @@ class Walk {
     if (subArray) {
       plan_.arrays.push_back(placedSubArray(array, v.turn, dbu(array.x), dbu(array.y), stored, c0,
                                             c1 - c0 + 1, r0, r1 - r0 + 1, unit_));
-      plan_.exactArrays.push_back(
-          stream ? exactSubArray(array, *stream, lattice, v.turn, c0, c1 - c0 + 1, r0, r1 - r0 + 1)
-                 : std::nullopt);
+      plan_.exactArrays.push_back(a.stream ? exactSubArray(array, *a.stream, lattice, v.turn, c0,
+                                                           c1 - c0 + 1, r0, r1 - r0 + 1)
+                                           : std::nullopt);
       plan_.shared += static_cast<std::size_t>(c1 - c0 + 1) * static_cast<std::size_t>(r1 - r0 + 1);
     }
     for (const auto& [i, columnSideOf] : columns_) {
       for (const auto& [j, rowSideOf] : rows_) {
         if (combine(columnSideOf, rowSideOf) != Side::Inside) {
           const std::optional<GridTransform> exact =
-              exactTransformOf(mag, array.reflected, degrees, instanceX(i), instanceY(j));
-          if (!cut(child, v.turn, exact, mag, degrees, v.children)) return false;
+              exactTransformOf(a.mag, array.reflected, a.degrees, instanceX(i), instanceY(j));
+          if (!cut(child, v.turn, exact, a.mag, a.degrees, v.children)) return false;
           continue;
         }
         if (subArray) continue;
@@ -370,9 +392,9 @@ class Walk {
         const std::optional<std::int64_t> ox = lattice.alongX(i);
         const std::optional<std::int64_t> oy = lattice.alongY(j);
         plan_.exactPlacements.push_back(
-            stream && ox && oy
-                ? placedNumbers(v.turn, *stream, stream->origin.x + *ox, stream->origin.y + *oy)
-                : std::nullopt);
+            a.stream && ox && oy ? placedNumbers(v.turn, *a.stream, a.stream->origin.x + *ox,
+                                                 a.stream->origin.y + *oy)
+                                 : std::nullopt);
         ++plan_.shared;
       }
     }
