@@ -78,14 +78,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
       renders && files->video ? findFfmpeg(console) : std::nullopt;
   if (renders && files->video && !ffmpeg) return 1;
   InputFile input;
-  if (!input.open(o.inputPath)) {
-    console.errf("Error: Unable to read \"%s\".\n", o.inputPath.c_str());
-    return 1;
-  }
-  if (const std::optional<std::string>& refusal = input.refusal()) {
-    console.errf("Error: \"%s\" %s.\n", o.inputPath.c_str(), refusal->c_str());
-    return 1;
-  }
+  if (!openLayout(o.inputPath, input, console)) return 1;
 
   // Choose the process file and its layers shown, read the layout as they draw it, choose the
   // top structure and the labels.

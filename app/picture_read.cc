@@ -10,6 +10,18 @@ std::string whyNotWhole(StreamEnd end, std::size_t size, const std::string& read
   return "the stream ended before ENDLIB, at byte " + withThousands(size) + ".";
 }
 
+bool openLayout(const std::string& path, InputFile& input, Console& console) {
+  if (!input.open(path)) {
+    console.errf("Error: Unable to read \"%s\".\n", path.c_str());
+    return false;
+  }
+  if (const std::optional<std::string>& refusal = input.refusal()) {
+    console.errf("Error: \"%s\" %s.\n", path.c_str(), refusal->c_str());
+    return false;
+  }
+  return true;
+}
+
 std::optional<PictureLayout> readPictureLayout(const std::string& inputPath, InputFile& input,
                                                const LayerTable& layers,
                                                const ChosenProcess& process, Console& console) {

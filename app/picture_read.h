@@ -14,6 +14,10 @@
 #include "model/cell_library.h"
 #include "settings/layer_table.h"
 
+// Opens the layout at `path` into `input`; false after the error on the console: it cannot be
+// read, or what it holds is no stream (InputFile::refusal).
+bool openLayout(const std::string& path, InputFile& input, Console& console);
+
 struct PictureLayout {
   std::unique_ptr<CellLibrary> library;
   LayoutUnits units;

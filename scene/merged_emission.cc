@@ -431,7 +431,13 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
     for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
   }
   const GeometryUnits units = geometryUnitsFor(userUnit, reach);
-  MergedForm form{library, grid, units, font, strings ? &*strings : nullptr, console, workers};
+  MergedForm form{.library = library,
+                  .grid = grid,
+                  .units = units,
+                  .font = font,
+                  .labelStrings = strings ? &*strings : nullptr,
+                  .console = console,
+                  .workers = workers};
   form.topScale = powerOfTenText(topPower);
   if (strings) {
     const PlacedRoot placed[] = {{&top, 1}};

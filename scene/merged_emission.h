@@ -40,8 +40,8 @@ struct MergedForm {
   Console& console;
   unsigned workers = 0;  // see writeMergedGeometry
 
-  // What the form gathers as it goes, each initialised here so that a form is made from the
-  // seven members above.
+  // What the form gathers as it goes, each initialised here, so that a form is filled by name
+  // from the members above (`MergedForm{.library = ..., .grid = ...}`).
   // Cells that hold nothing to draw: neither shapes nor texts nor placements of cells that
   // draw. They are not declared (but for the top cell), and placements of them are left out.
   std::unordered_set<const Cell*> drawNothing{};

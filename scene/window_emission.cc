@@ -97,7 +97,13 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
     strings->addTexts(plan.texts);
   }
   const GeometryUnits units = geometryUnitsFor(userUnit, reach);
-  MergedForm form{library, grid, units, font, strings ? &*strings : nullptr, console, workers};
+  MergedForm form{.library = library,
+                  .grid = grid,
+                  .units = units,
+                  .font = font,
+                  .labelStrings = strings ? &*strings : nullptr,
+                  .console = console,
+                  .workers = workers};
   if (strings) {
     // The structures placed whole, each as often as the window places it; the top's own
     // texts, placed once, are instances.

@@ -391,8 +391,13 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
         const Cell* roots[] = {top};
         for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
       }
-      MergedForm form{library, grid, {grid.userUnit(), 0}, noFont, strings ? &*strings : nullptr,
-                      console, 1};
+      MergedForm form{.library = library,
+                      .grid = grid,
+                      .units = {grid.userUnit(), 0},
+                      .font = noFont,
+                      .labelStrings = strings ? &*strings : nullptr,
+                      .console = console,
+                      .workers = 1};
       if (strings) {
         const PlacedRoot placed[] = {{top, 1}};
         writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
