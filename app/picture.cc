@@ -27,7 +27,6 @@
 #include "app/turntable_video.h"
 #include "model/top_structure.h"
 #include "scene/label_mesh.h"
-#include "scene/memory_estimate.h"
 #include "settings/layer_edit.h"
 
 namespace {
@@ -178,22 +177,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const PictureRender render = renderPicture(*povray, arguments, env.progressBar, interruption,
                                              console, sizeUnknown ? 0 : sceneBytes);
 
-  // What the render held, for the advice when POV-Ray ran out of memory: labels in the meshes
-  // cost little; as text objects, every copy is held.
-  RenderCosts costs;
-  costs.width = o.width;
-  costs.height = o.height;
-  if (labels && !findLabelFont(SceneConfig().getFont())) {
-    costs.labels = counts.texts;
-    costs.labelBytes = counts.texts * kTextBytes;
-  }
-  if (converted->estimate) {
-    costs.placementBytes = converted->estimate->bytes > costs.labelBytes
-                               ? converted->estimate->bytes - costs.labelBytes
-                               : 0;
-  }
-  costs.memory = converted->memory != 0 ? converted->memory : physicalMemory();
-
   // Publish: the rendered parts renamed to the pictures, or nothing left of them.
-  return publishPicture(o, output, ffmpeg, render, conversionSeconds, costs, console) ? 0 : 1;
+  return publishPicture(o, output, ffmpeg, render, conversionSeconds,
+                        renderCosts(o, labels, counts.texts, *converted), console)
+             ? 0
+             : 1;
 }

@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "base/parallel_for.h"
+#include "scene/label_mesh.h"
+#include "scene/memory_estimate.h"
 
 namespace {
 
@@ -95,6 +97,24 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
       (std::filesystem::path(executablePath).parent_path() / "layrender-assemble").string();
   farm.progressBar = progressBar;
   return farm;
+}
+
+RenderCosts renderCosts(const PictureOptions& o, bool labels, std::uint64_t texts,
+                        const ConversionResult& converted) {
+  RenderCosts costs;
+  costs.width = o.width;
+  costs.height = o.height;
+  if (labels && !findLabelFont(SceneConfig().getFont())) {
+    costs.labels = texts;
+    costs.labelBytes = texts * kTextBytes;
+  }
+  if (converted.estimate) {
+    costs.placementBytes = converted.estimate->bytes > costs.labelBytes
+                               ? converted.estimate->bytes - costs.labelBytes
+                               : 0;
+  }
+  costs.memory = converted.memory != 0 ? converted.memory : physicalMemory();
+  return costs;
 }
 
 PictureRender renderPicture(const std::string& povray, const std::vector<std::string>& arguments,

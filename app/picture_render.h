@@ -12,6 +12,8 @@
 #include "app/picture_files.h"
 #include "app/povray_progress.h"
 #include "app/povray_run.h"
+#include "app/render_failure.h"
+#include "app/stream_conversion.h"
 #include "base/console.h"
 
 // The full path of POV-Ray's `program` on the PATH; none after the error on the console.
@@ -34,6 +36,12 @@ void showRenderCommand(const PictureOptions& o, const std::string& scenePath, do
 FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePath,
                         bool progressBar, const PictureFiles& files, const std::string& scenePath,
                         const std::string& povray, const std::vector<std::string>& arguments);
+
+// What the render of `o` holds, as known before it starts, for the advice when POV-Ray runs
+// out of memory: the scene's objects as `converted` estimated them, and the `texts` labels
+// drawn when `labels`, which cost little in the meshes and every copy as text objects.
+RenderCosts renderCosts(const PictureOptions& o, bool labels, std::uint64_t texts,
+                        const ConversionResult& converted);
 
 struct PictureRender {
   PovrayExit exit;
