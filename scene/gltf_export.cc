@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 
@@ -241,18 +242,39 @@ class Builder {
     bool first = true;
     for (GltfPrimitive& primitive : mesh.primitives) {
       if (primitive.indices.empty()) continue;
-      if (!first) out.push_back(',');
-      first = false;
-      const std::uint64_t position = addPositions(primitive.positions);
-      const std::uint64_t indices = addIndices(primitive.indices, primitive.vertexCount());
-      out += "{\"attributes\":{\"POSITION\":";
-      appendInt(out, position);
-      out += "},\"indices\":";
-      appendInt(out, indices);
-      out += ",\"material\":";
-      appendInt(out, materialOf(primitive.layerName));
-      out.push_back('}');
-      ++counts_.primitives;
+      const std::uint64_t material = materialOf(primitive.layerName);
+      // In runs of pieces of at most 65,535 vertices, each a glTF primitive of 16-bit indices
+      // (a piece larger than that alone, of 32-bit ones).
+      const std::vector<std::pair<std::uint32_t, std::size_t>>& pieces = primitive.pieces;
+      const auto vertexAt = [&](std::size_t piece) {
+        return piece < pieces.size() ? std::size_t{pieces[piece].first} : primitive.vertexCount();
+      };
+      const auto indexAt = [&](std::size_t piece) {
+        return piece < pieces.size() ? pieces[piece].second : primitive.indices.size();
+      };
+      for (std::size_t start = 0; start < pieces.size();) {
+        std::size_t end = start + 1;
+        while (end < pieces.size() && vertexAt(end + 1) - vertexAt(start) <= 65535) ++end;
+        const std::size_t v0 = vertexAt(start), v1 = vertexAt(end);
+        const std::size_t i0 = indexAt(start), i1 = indexAt(end);
+        start = end;
+        if (i1 == i0) continue;
+        if (!first) out.push_back(',');
+        first = false;
+        const std::uint64_t position = addPositions(
+            std::span<const float>(primitive.positions).subspan(3 * v0, 3 * (v1 - v0)));
+        const std::uint64_t indices =
+            addIndices(std::span<const std::uint32_t>(primitive.indices).subspan(i0, i1 - i0),
+                       static_cast<std::uint32_t>(v0), v1 - v0);
+        out += "{\"attributes\":{\"POSITION\":";
+        appendInt(out, position);
+        out += "},\"indices\":";
+        appendInt(out, indices);
+        out += ",\"material\":";
+        appendInt(out, material);
+        out.push_back('}');
+        ++counts_.primitives;
+      }
       counts_.triangles += primitive.triangleCount();
       primitive = GltfPrimitive{};  // its memory back
     }
@@ -304,7 +326,24 @@ class Builder {
         } else {
           for (const TextLabel& label : cell.texts()) name(label);
         }
-        for (const LabelInstance& l : labels.instances) labelNodes->push_back(labelNodeOf(l));
+        // As the merged form chooses: a label is a node where that costs less than its glyphs
+        // in the mesh. A string drawn once in the file costs less in the mesh than as a mesh
+        // and a node of its own; a node is written in every copy of the structure (some 120
+        // bytes each), the glyphs in its mesh once (some 40 bytes a point of the string).
+        const auto copies = cellPlacements_.find(&cell);
+        const std::uint64_t placed = copies == cellPlacements_.end() ? 1 : copies->second;
+        LabelInstances once;
+        for (const LabelInstance& l : labels.instances) {
+          const std::string& text = l.string < stringTexts_.size() ? stringTexts_[l.string] : "";
+          const auto uses = labelUses_.find(text);
+          const std::uint64_t points = strings_->strings()[l.string].points.size();
+          if (uses != labelUses_.end() && uses->second >= 2 && times(placed, 120) < 40 * points) {
+            labelNodes->push_back(labelNodeOf(l));
+          } else {
+            once.instances.push_back(l);
+          }
+        }
+        if (!once.empty()) addLabels(mesh, labelMeshOf(once, *strings_), r_.userUnit);
       } else {
         addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
       }
@@ -372,7 +411,13 @@ class Builder {
   }
 
   bool labelNodes() const { return strings_ && labelNodes_; }
-  void setLabelNodes(bool nodes) { labelNodes_ = nodes; }
+  // Labels as nodes, of the strings that `uses` says are drawn at least twice in the file.
+  void setLabelNodes(bool nodes, std::unordered_map<std::string, std::uint64_t> uses,
+                     std::unordered_map<const Cell*, std::uint64_t> placements) {
+    labelNodes_ = nodes;
+    labelUses_ = std::move(uses);
+    cellPlacements_ = std::move(placements);
+  }
 
   std::uint64_t materialOf(const std::string* layerName) {
     const std::string name = layerName ? *layerName : std::string();
@@ -597,7 +642,7 @@ class Builder {
     out.append(static_cast<const char*>(data), size);
   }
 
-  std::uint64_t addPositions(const std::vector<float>& positions) {
+  std::uint64_t addPositions(std::span<const float> positions) {
     float low[3] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
                     std::numeric_limits<float>::max()};
     float high[3] = {-low[0], -low[0], -low[0]};
@@ -614,16 +659,23 @@ class Builder {
     return addAccessor(0, offset, 5126, positions.size() / 3, "VEC3", bounds);
   }
 
-  // As 16-bit indices where the vertices allow, each run starting on four bytes.
-  std::uint64_t addIndices(const std::vector<std::uint32_t>& indices, std::size_t vertices) {
+  // `indices` less `base`, as 16-bit indices where the `vertices` allow, each run starting on
+  // four bytes.
+  std::uint64_t addIndices(std::span<const std::uint32_t> indices, std::uint32_t base,
+                           std::size_t vertices) {
     const std::uint64_t offset = indices_.size();
     const bool narrow = vertices <= 65535;
     if (narrow) {
-      std::vector<std::uint16_t> small(indices.begin(), indices.end());
+      std::vector<std::uint16_t> small(indices.size());
+      for (std::size_t i = 0; i < indices.size(); ++i) {
+        small[i] = static_cast<std::uint16_t>(indices[i] - base);
+      }
       appendBytes(indices_, small.data(), small.size() * 2);
       if (indices_.size() % 4 != 0) indices_.append(2, '\0');
     } else {
-      appendBytes(indices_, indices.data(), indices.size() * 4);
+      std::vector<std::uint32_t> wide(indices.size());
+      for (std::size_t i = 0; i < indices.size(); ++i) wide[i] = indices[i] - base;
+      appendBytes(indices_, wide.data(), wide.size() * 4);
     }
     return addAccessor(1, offset, narrow ? 5123 : 5125, indices.size(), "SCALAR", {});
   }
@@ -707,6 +759,8 @@ class Builder {
   Console& console_;
   std::unique_ptr<LabelStrings> strings_;  // each distinct string laid out once
   bool labelNodes_ = false;
+  std::unordered_map<std::string, std::uint64_t> labelUses_;       // by text: labels drawn
+  std::unordered_map<const Cell*, std::uint64_t> cellPlacements_;  // copies of each structure
   std::deque<std::string> stringTexts_;  // by string: its text (grown at the end: stays put)
   std::map<std::pair<std::size_t, std::string>, std::int64_t> labelMeshes_;  // string, layer
   GltfCounts counts_;
@@ -780,8 +834,10 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
   // The nodes of the tree, labels included, counted before any geometry is made: past
   // kMostGltfNodes the placements are instances, and the labels are drawn in the meshes.
   std::unordered_map<const Cell*, std::uint64_t> counted;
+  std::vector<const Cell*> order;  // each structure after those it places
   const std::uint64_t treeNodes = bottomUp<std::uint64_t>(
-      top, library, counted, [](const Cell& cell, auto placed) -> std::uint64_t {
+      top, library, counted, [&order](const Cell& cell, auto placed) -> std::uint64_t {
+        order.push_back(&cell);
         std::uint64_t n = plus(1, cell.texts().size());
         for (const CellRef& ref : cell.refs()) {
           if (const std::uint64_t* child = placed(ref.cellName)) n = plus(n, *child);
@@ -804,8 +860,37 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
         withThousands(kMostGltfNodes).c_str());
     instanced = true;
   }
-  // As nodes, each label places the mesh of its string; as instances, they are in the meshes.
-  builder.setLabelNodes(!instanced);
+  // As nodes, each label of a string drawn more than once places the mesh of its string; as
+  // instances, the labels are in the meshes. The labels each string draws, as placed:
+  std::unordered_map<std::string, std::uint64_t> uses;
+  std::unordered_map<const Cell*, std::uint64_t> placements{{&top, 1}};
+  if (!instanced && request.labelFont) {
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const Cell& cell = **it;
+      const std::uint64_t n = placements[&cell];
+      for (const TextLabel& label : cell.texts()) {
+        if (label.text) {
+          std::uint64_t& u = uses[label.text->substr(0, label.text->find('\0'))];
+          u = plus(u, n);
+        }
+      }
+      const auto place = [&](const std::string* name, std::uint64_t count) {
+        const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
+        if (child && counted.contains(child)) {
+          std::uint64_t& p = placements[child];
+          p = plus(p, times(n, count));
+        }
+      };
+      for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);
+      for (const CellArray& array : cell.arrays()) {
+        if (array.columns > 0 && array.rows > 0) {
+          place(array.cellName,
+                static_cast<std::uint64_t>(array.columns) * static_cast<std::uint64_t>(array.rows));
+        }
+      }
+    }
+  }
+  builder.setLabelNodes(!instanced, std::move(uses), std::move(placements));
 
   Drawn topDrawn;
   if (!request.window) {

@@ -20,6 +20,7 @@ template <class Point>
 std::uint32_t addVertices(GltfPrimitive& primitive, std::span<const Point> points, double scale,
                           float top, float base, bool solid) {
   const auto first = static_cast<std::uint32_t>(primitive.vertexCount());
+  primitive.pieces.emplace_back(first, primitive.indices.size());
   for (const Point& p : points) {
     const auto x = static_cast<float>(static_cast<double>(p.x) * scale);
     const auto y = static_cast<float>(static_cast<double>(p.y) * scale);
@@ -71,7 +72,7 @@ GltfPrimitive& GltfMesh::primitiveOf(const std::string* layerName) {
       return primitive;
     }
   }
-  primitives.push_back(GltfPrimitive{layerName, {}, {}});
+  primitives.push_back(GltfPrimitive{layerName, {}, {}, {}});
   return primitives.back();
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/cell_merge.h"
@@ -19,6 +20,9 @@ struct GltfPrimitive {
   const std::string* layerName = nullptr;
   std::vector<float> positions;  // x, y, z of each vertex
   std::vector<std::uint32_t> indices;
+  // Where each polygon's (or label layer's) vertices and indices begin: its triangles use its
+  // vertices alone, so that the primitive can be cut between them.
+  std::vector<std::pair<std::uint32_t, std::size_t>> pieces;
 
   std::size_t vertexCount() const { return positions.size() / 3; }
   std::size_t triangleCount() const { return indices.size() / 3; }
