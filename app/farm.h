@@ -30,6 +30,7 @@ struct FarmRequest {
   std::vector<std::string> pictures;  // where the pictures go
   std::string assembler;              // layrender-assemble, as the jobs run it
   bool progressBar = false;           // progress on the terminal
+  bool lastLine = true;               // say what was written (not when the caller goes on)
   // With an interruption, a signal that ends the run stops GNU parallel and removes the job
   // folder (but for a job folder written to keep).
   Interruption* interruption = nullptr;

@@ -105,9 +105,11 @@ int renderWithParallel(const FarmRequest& r, const FarmJob& job, const std::stri
     console.errf("%s\n", error->c_str());
     return 1;
   }
-  console.outf("Wrote %s: %dx%d, %s rendered by GNU parallel in %.1f s, assembled in %.1f s.\n",
-               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
-               renderSeconds, secondsSince(assembling));
+  if (r.lastLine) {
+    console.outf("Wrote %s: %dx%d, %s rendered by GNU parallel in %.1f s, assembled in %.1f s.\n",
+                 picturesText(job, r.pictures).c_str(), job.width, job.height,
+                 unitsText(job).c_str(), renderSeconds, secondsSince(assembling));
+  }
   return 0;
 }
 
@@ -211,8 +213,10 @@ int submitToSlurm(const FarmRequest& r, const FarmJob& job, const std::string& f
         picturesText(job).c_str());
     return 1;
   }
-  console.outf("Wrote %s: %dx%d, %s rendered and assembled by Slurm in %.1f s.\n",
-               picturesText(job, r.pictures).c_str(), job.width, job.height, unitsText(job).c_str(),
-               seconds);
+  if (r.lastLine) {
+    console.outf("Wrote %s: %dx%d, %s rendered and assembled by Slurm in %.1f s.\n",
+                 picturesText(job, r.pictures).c_str(), job.width, job.height,
+                 unitsText(job).c_str(), seconds);
+  }
   return 0;
 }

@@ -169,8 +169,29 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
                                    output.scenePath(), *povray, arguments);
     farm.keepScene = true;
     farm.interruption = &interruption;
-    const int status = runFarm(farm, console);
-    return output.keepScene(console) ? status : 1;
+    if (!ffmpeg) {
+      const int status = runFarm(farm, console);
+      return output.keepScene(console) ? status : 1;
+    }
+    // A video: the farm's frames go where POV-Ray's would, and are published as its frames.
+    farm.pictures.clear();
+    for (int f = 1; f <= o.turntable; ++f) {
+      farm.pictures.push_back(framePath(output.picturePart(), f, o.turntable));
+    }
+    farm.lastLine = false;
+    const auto farmStart = std::chrono::steady_clock::now();
+    if (runFarm(farm, console) != 0) {
+      output.keepScene(console);
+      return 1;
+    }
+    if (!output.publishVideo(o.width, o.height, o.turntable, *ffmpeg, console)) return 1;
+    console.outf(
+        "Wrote %s: %d frames of %dx%d at %d a second, converted in %.2f s, rendered on the farm "
+        "and made into a video in %.1f s.\n",
+        o.outputPath.c_str(), o.turntable, o.width, o.height, kTurntableFramesPerSecond,
+        conversionSeconds,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - farmStart).count());
+    return 0;
   }
   std::error_code sizeUnknown;
   const std::uintmax_t sceneBytes = std::filesystem::file_size(output.scenePath(), sizeUnknown);

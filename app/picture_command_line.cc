@@ -377,7 +377,7 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
                   " goes with --farm slurm.");
     }
     if (const OutputKind* kind = outputKindOf(paths[1]);
-        kind && std::string_view(kind->extension) != ".png") {
+        kind && !kind->turntableOnly && std::string_view(kind->extension) != ".png") {
       return fail("Error: --farm renders pictures with POV-Ray: give a .png.");
     }
     if (o.bands > 0 && o.turntable > 0) {

@@ -163,10 +163,10 @@ std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
   PictureFiles files;
   files.video = o.turntable > 0 && isVideoPath(o.outputPath);
   if (files.video) {
-    if (o.farm) {
+    if (o.farm && (*o.farm == FarmEngine::Script || o.noWait)) {
       console.err(
-          "Error: --farm renders a turntable's frames as PNG pictures; its video is made "
-          "without --farm.\n");
+          "Error: A turntable's video is made here of the farm's frames: with --farm script or "
+          "--no-wait, give a .png for its frames.\n");
       return std::nullopt;
     }
     files.pictures.push_back(o.outputPath);

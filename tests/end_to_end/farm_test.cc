@@ -133,6 +133,38 @@ TEST(Farm, ParallelHereGivesTheSingleRendersPixels) {
             std::vector<std::string>());
 }
 
+TEST(Farm, ATurntablesVideoIsMadeOfTheFarmsFrames) {
+  REQUIRE_PROGRAM("parallel");
+  REQUIRE_PROGRAM("ffmpeg");
+  const TempDir dir;
+  const std::string gds = layout(dir);
+  fs::create_directories(dir.path("out"));
+  const std::string spin = " --size 64x48 --pdk sky130 --labels off --turntable 4";
+  const Shell single = shell(kPicture + " " + gds + " " + dir.path("out/single.gif") + spin, dir);
+  ASSERT_EQ(single.status, 0) << single.err;
+  const Shell farmed = shell(
+      kPicture + " " + gds + " " + dir.path("out/farm.gif") + spin + " --threads 1 --farm parallel",
+      dir);
+  ASSERT_EQ(farmed.status, 0) << farmed.err;
+  EXPECT_EQ(farmed.out.rfind("Wrote " + dir.path("out/farm.gif") +
+                                 ": 4 frames of 64x48 at 24 a "
+                                 "second, converted in ",
+                             0),
+            0u)
+      << farmed.out;
+  // The same frames make the same video.
+  EXPECT_EQ(TempDir::read(dir.path("out/farm.gif")), TempDir::read(dir.path("out/single.gif")));
+  EXPECT_EQ(leftIn(dir.path("out"), {"single.gif", "farm.gif"}), std::vector<std::string>());
+  // A job folder, or jobs not waited for, make no video.
+  const Shell script =
+      shell(kPicture + " " + gds + " " + dir.path("out/later.gif") + spin + " --farm script", dir);
+  EXPECT_EQ(script.status, 1);
+  EXPECT_NE(script.err.find("Error: A turntable's video is made here of the farm's frames: with "
+                            "--farm script or --no-wait, give a .png for its frames.\n"),
+            std::string::npos)
+      << script.err;
+}
+
 TEST(Farm, AFailedUnitIsRetriedOnceThenNamed) {
   REQUIRE_PROGRAM("parallel");
   const TempDir dir;
