@@ -19,6 +19,7 @@
 #include "app/picture_files.h"
 #include "app/picture_frame.h"
 #include "app/picture_output.h"
+#include "app/picture_overlay.h"
 #include "app/picture_publish.h"
 #include "app/picture_read.h"
 #include "app/picture_render.h"
@@ -100,6 +101,13 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     layers = editedLayers(process->table, *edit);
   }
 
+  // What the overlay shows: the layers drawn, the title.
+  PictureOverlay overlay;
+  if (o.legend) overlay.legend = drawnLayers(*top, *layout->library, layers);
+  if (o.title)
+    overlay.title = *o.title == "auto" ? autoTitle(top->name(), process->name) : *o.title;
+  const double micronsPerUserUnit = layout->units.micronsPerUserUnit;
+
   // Frame the top as placed, cut out the window, and fit the view to it.
   const std::optional<PictureFraming> framing =
       framePicture(o, *top, *layout->library, labels, layout->units, process->name, console);
@@ -119,6 +127,14 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   request.mergedGeometry = true;
   request.window = framing->window;
   request.view = pictureViewText(frame, view);
+  overlay.zscale = edit->zscale;
+  if (o.scaleBar && request.view->width > 0) {
+    overlay.scaleBar =
+        ScaleBar{o.width / (request.view->width * micronsPerUserUnit), request.view->orthographic};
+    const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, o.width);
+    console.errf("Notice: The scale bar is %s long%s.\n", scaleBarText(microns).c_str(),
+                 overlay.scaleBar->exact ? "" : " at the centre of the view");
+  }
   const bool readAgain = layout->readAgain;
   layout.reset();  // its memory back before the stream is read again
   if (readAgain && !input.open(o.inputPath)) {
@@ -197,6 +213,11 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   const std::uintmax_t sceneBytes = std::filesystem::file_size(output.scenePath(), sizeUnknown);
   const PictureRender render = renderPicture(*povray, arguments, env.progressBar, interruption,
                                              console, sizeUnknown ? 0 : sceneBytes);
+  // Drawn over what POV-Ray made, before the pictures are checked and put in place.
+  if (!overlay.empty() && render.exit.started && render.exit.status == 0 &&
+      render.exit.signal == 0 && !drawPictureOverlay(o, output, overlay, console)) {
+    return 1;
+  }
 
   // Publish: the rendered parts renamed to the pictures, or nothing left of them.
   return publishPicture(o, output, ffmpeg, render, conversionSeconds,

@@ -46,6 +46,9 @@ const char* const kPictureUsage =
     "  --quality draft|good|best  anti-aliasing (default good)\n"
     "  --threads N           POV-Ray's threads (default: every core it may use)\n"
     "  --turntable N         N frames of an orbit: OUT.png numbered, or one OUT.mp4|webm|gif\n"
+    "  --legend              the drawn layers' colours and names in the picture's corner\n"
+    "  --scale-bar           a bar of a round length in micrometres\n"
+    "  --title TEXT|auto     a title (auto: the top structure's name and the PDK)\n"
     "  --keep-scene FILE     keep the POV-Ray scene\n"
     "  --dry-run             write the scene, print the POV-Ray command, render nothing\n"
     "  -h, --help            print this text\n"
@@ -98,11 +101,11 @@ std::optional<std::vector<double>> numbers(std::string_view text, std::size_t co
 }
 
 const char* const kValueOptions[] = {
-    "--top",        "--process",   "--pdk",        "--view",       "--window",
-    "--zoom",       "--azimuth",   "--elevation",  "--size",       "--quality",
-    "--threads",    "--zscale",    "--labels",     "--hide",       "--only",
-    "--background", "--turntable", "--keep-scene", "--cut",        "--keep",
-    "--farm",       "--bands",     "--hosts",      "--slurm-args", "--farm-dir"};
+    "--top",      "--process",   "--pdk",  "--view",       "--window",    "--zoom",
+    "--azimuth",  "--elevation", "--size", "--quality",    "--threads",   "--zscale",
+    "--labels",   "--hide",      "--only", "--background", "--turntable", "--keep-scene",
+    "--cut",      "--keep",      "--farm", "--bands",      "--hosts",     "--slurm-args",
+    "--farm-dir", "--title"};
 
 bool takesValue(std::string_view name) {
   for (const char* option : kValueOptions) {
@@ -226,6 +229,9 @@ bool apply(PictureOptions& o, std::string_view name, const std::string& value, s
       return bad("a count of frames from 1 to 3600");
     }
     o.turntable = count;
+  } else if (name == "--title") {
+    if (value.empty()) return bad("a text, or auto for the top structure's name and the PDK");
+    o.title = value;
   } else if (name == "--keep-scene") {
     o.keepScene = value;
   } else if (name == "--farm") {
@@ -317,6 +323,14 @@ PictureCommand parsePictureCommandLine(int argc, const char* const* argv) {
     }
     if (argument == "--no-wait") {
       command.options.noWait = true;
+      continue;
+    }
+    if (argument == "--legend") {
+      command.options.legend = true;
+      continue;
+    }
+    if (argument == "--scale-bar") {
+      command.options.scaleBar = true;
       continue;
     }
     if (argument.size() > 1 && argument[0] == '-') {

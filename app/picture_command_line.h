@@ -42,6 +42,9 @@ struct PictureOptions {
   std::vector<std::string> only;
   std::optional<std::string> background;  // a POV-Ray colour
   int turntable = 0;
+  bool legend = false;               // the drawn layers' colours and names, over the picture
+  bool scaleBar = false;             // a bar of a round length, over the picture
+  std::optional<std::string> title;  // "auto": the top structure's name and the PDK
   std::optional<std::string> keepScene;
   bool dryRun = false;
   std::optional<FarmEngine> farm;      // render on a farm

@@ -320,6 +320,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   const double reach = 4 * size;
   std::string out;
   double farthestPoint = 0;
+  double pictureWidth = 0;
+  bool orthographic = false;
 
   if (view.section) {
     // Level and square to the face: the frame's corners as they stand across the picture.
@@ -344,6 +346,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     out += "\tdirection " + scenePoint(basis.forward) + "\n";
     out += "\tright " + scenePoint(across * basis.right) + "\n";
     out += "\tup " + scenePoint((across / aspect) * basis.up) + "\n}\n";
+    pictureWidth = across;
+    orthographic = true;
     const Vec back = -1 * basis.forward;
     const Vec key = centre + reach * unit(back + (-0.8) * basis.right + Vec{0, 0, 1.2});
     const Vec fill = centre + reach * unit(back + 0.9 * basis.right + Vec{0, 0, 0.4});
@@ -364,6 +368,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     out += "\tdirection <0,0,1>\n";
     out += "\tright <" + sceneReal(across) + ",0,0>\n";
     out += "\tup <0," + sceneReal(across / aspect) + ",0>\n}\n";
+    pictureWidth = across;
+    orthographic = true;
     const Vec key = centre + reach * unit(Vec{-0.6, -0.8, 2});
     const Vec fill = centre + reach * unit(Vec{0.7, 0.2, 1.5});
     const Vec high = centre + reach * Vec{0, 0, 1};
@@ -376,6 +382,7 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     if (view.turntableFrames == 0) {
       const Camera basis = basisOf(azimuth, elevation);
       const double distance = fittingDistance(corners, centre, basis, field);
+      pictureWidth = 2 * field.tanX * distance / zoom;
       farthestPoint =
           writeCamera(out, corners, fitted(corners, centre, basis, field, distance, size), field,
                       zoom, centre, reach + distance);
@@ -389,6 +396,7 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
                             orbitDistance(corners, centre,
                                           basisOf(azimuth + 360.0 * i / frames, elevation), field));
       }
+      pictureWidth = 2 * field.tanX * distance / zoom;
       out += "#switch (frame_number)\n";
       for (int i = 0; i < frames; ++i) {
         Camera camera = basisOf(azimuth + 360.0 * i / frames, elevation);
@@ -413,5 +421,5 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
          scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
-  return {out, farthestPoint};
+  return {out, farthestPoint, pictureWidth, orthographic};
 }

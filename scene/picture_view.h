@@ -68,6 +68,10 @@ inline constexpr double kPictureFill = 0.9;
 struct PictureViewText {
   std::string text;
   double reach = 0;  // the farthest the camera or a light stands from a corner of the frame
+  // The width the picture spans in user units: everywhere for an orthographic camera (the top
+  // view, a section), else at the depth of the frame's centre, which the camera looks at.
+  double width = 0;
+  bool orthographic = false;
 };
 
 // The scene text from the camera to the ambient light, and a substrate below the frame's

@@ -6,6 +6,8 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "app/picture.h"
 #include "app/picture_choice.h"
+#include "app/picture_overlay.h"
 #include "gds/gds_builder.h"
 #include "scene/label_mesh.h"
 #include "tests/support/captured_console.h"
@@ -786,4 +789,73 @@ TEST(PictureTest, ACutWithoutZscaleIsStretchedUntilEveryLayersBandReads) {
   const Shell given = picture(cut + " --zscale 1", dir);
   ASSERT_EQ(given.status, 0) << given.err;
   EXPECT_EQ(given.err.find("Heights stretched"), std::string::npos) << given.err;
+}
+
+// Over the rendered picture: the legend's swatches in the colours of exactly the layers drawn,
+// the top view's scale bar its stated length to within a pixel, and a title that changes no
+// pixel outside its box.
+TEST(PictureTest, TheLegendScaleBarAndTitleAreDrawnOverThePicture) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  // li1, met1 and met2 of sky130 (of its 16 drawn layers), 100 um across.
+  GdsBuilder gds;
+  gds.library().structure("top");
+  gds.boundary(67, 20, rectangle(0, 0, 100000, 60000));
+  square(gds, 68, 10000, 10000, 40000);
+  square(gds, 69, 60000, 10000, 30000);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string input = dir.write("o.gds", gds.span());
+  const std::string common = " --pdk sky130 --size 320x180 --quality draft --view top";
+  const auto render = [&](const std::string& name, const std::string& options) {
+    const Shell run = picture(input + " " + dir.path(name) + common + options, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    return run;
+  };
+  const std::string script =
+      std::string(kPython) + " " + LAYRENDER_SOURCE_DIR + "/tests/support/picture_marks.py ";
+
+  // The swatches: li1 (0.65,0.35,0.85), met1 (0.3,0.5,1.0), met2 (0.95,0.45,0.75); not poly
+  // (0.85,0.1,0.1), met3 (0.3,0.85,0.85) or met4 (0.95,0.8,0.25), which the layout lacks.
+  render("legend.png", " --legend");
+  const Shell colours = shell(
+      script + "colours " + dir.path("legend.png") + " a659d9 4c7fff f272bf d91919 4cd9d9 f2cc3f",
+      dir);
+  ASSERT_EQ(colours.status, 0) << colours.err;
+  std::istringstream counts(colours.out);
+  for (const bool drawn : {true, true, true, false, false, false}) {
+    std::string hex;
+    long count = 0;
+    counts >> hex >> count;
+    if (drawn) {
+      EXPECT_GE(count, 100) << hex << " has no swatch";
+    } else {
+      EXPECT_LT(count, 20) << hex << " is no layer of the layout";
+    }
+  }
+
+  // The bar: 20 um of a picture whose width spans the scene's `right`.
+  const Shell bar = render("bar.png", " --scale-bar --keep-scene " + dir.path("bar.pov"));
+  EXPECT_NE(bar.err.find("Notice: The scale bar is 20 \xc2\xb5m long.\n"), std::string::npos)
+      << bar.err;
+  const std::string scene = TempDir::read(dir.path("bar.pov"));
+  double across = 0;
+  ASSERT_EQ(std::sscanf(scene.c_str() + scene.find("\tright <"), "\tright <%lf", &across), 1);
+  const Shell run = shell(script + "bar " + dir.path("bar.png"), dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NEAR(std::stod(run.out), 20 * 320 / across, 1.0);
+
+  // The title: the picture without it but inside its box.
+  render("plain.png", "");
+  render("title.png", " --title 'A top view'");
+  const Shell differ =
+      shell(script + "differ " + dir.path("plain.png") + " " + dir.path("title.png"), dir);
+  ASSERT_EQ(differ.status, 0) << differ.err;
+  int left = 0, top = 0, right = 0, bottom = 0;
+  std::istringstream(differ.out) >> left >> top >> right >> bottom;
+  ASSERT_GE(left, 0) << "no title drawn";
+  const OverlayBox box = titleBox("A top view", 320, 180);
+  EXPECT_GE(left, std::floor(box.left));
+  EXPECT_GE(top, std::floor(box.top));
+  EXPECT_LE(right, std::ceil(box.left + box.width));
+  EXPECT_LE(bottom, std::ceil(box.top + box.height));
 }
