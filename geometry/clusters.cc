@@ -26,15 +26,15 @@ SweptShape sweptShape(const GridShape& shape, std::int64_t factor) {
   box.vertices = shape.vertices;
   box.count = shape.count;
   box.boundary = !shape.isPath;
-  if (shape.right < shape.left) return box;
+  if (shape.box.xmax < shape.box.xmin) return box;
   std::int64_t reach = 0;
   if (shape.isPath) {
     const std::int64_t extension =
         shape.pathType == 4 ? std::max(magnitude(shape.bgnExtn), magnitude(shape.endExtn)) : 0;
     reach = (static_cast<std::int64_t>(kMiterLimit) + 1) * magnitude(shape.width) + extension + 1;
   }
-  box.box = {(shape.left - reach) * factor, (shape.bottom - reach) * factor,
-             (shape.right + reach) * factor, (shape.top + reach) * factor};
+  box.box = {(shape.box.xmin - reach) * factor, (shape.box.ymin - reach) * factor,
+             (shape.box.xmax + reach) * factor, (shape.box.ymax + reach) * factor};
   return box;
 }
 

@@ -44,8 +44,8 @@ std::optional<Box<double>> GridBoxes::own(const Cell& cell, const BoxOf& boxOf) 
     for (const GridShape& shape : shapes->shapes()) {
       if (shape.count == 0) continue;
       const double reach = static_cast<double>(shapeReach(shape));
-      widen(box, shape.left - reach, shape.bottom - reach);
-      widen(box, shape.right + reach, shape.top + reach);
+      widen(box, shape.box.xmin - reach, shape.box.ymin - reach);
+      widen(box, shape.box.xmax + reach, shape.box.ymax + reach);
     }
   }
   for (const TextLabel& label : cell.texts()) {

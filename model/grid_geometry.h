@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/block_pool.h"
+#include "model/box.h"
 #include "model/chunked_list.h"
 
 class Cell;
@@ -36,24 +37,17 @@ struct GridShape {
   std::int32_t width = 0;  // the WIDTH as read; negative is absolute
   std::int32_t bgnExtn = 0;
   std::int32_t endExtn = 0;
-  // The box of the vertices (left > right without vertices), set by fitBox().
-  std::int32_t left = 0, bottom = 0, right = -1, top = -1;
+  // The box of the vertices (xmax < xmin without vertices), set by fitBox().
+  Box<std::int32_t> box{0, 0, -1, -1};
 
   std::span<const GridPoint> points() const { return {vertices, count}; }
   void fitBox() {
     if (count == 0) {
-      left = bottom = 0;
-      right = top = -1;
+      box = {0, 0, -1, -1};
       return;
     }
-    left = right = vertices[0].x;
-    bottom = top = vertices[0].y;
-    for (const GridPoint& p : points()) {
-      left = std::min(left, p.x);
-      right = std::max(right, p.x);
-      bottom = std::min(bottom, p.y);
-      top = std::max(top, p.y);
-    }
+    box = Box<std::int32_t>::at(vertices[0].x, vertices[0].y);
+    for (const GridPoint& p : points()) box.widen(p.x, p.y);
   }
 };
 

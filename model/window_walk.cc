@@ -207,8 +207,8 @@ class Walk {
     for (const GridShape& shape : shapes->shapes()) {
       if (shape.count == 0) continue;
       const double reach = static_cast<double>(shapeReach(shape));
-      const Box<double> box{shape.left - reach, shape.bottom - reach, shape.right + reach,
-                            shape.top + reach};
+      const Box<double> box{shape.box.xmin - reach, shape.box.ymin - reach, shape.box.xmax + reach,
+                            shape.box.ymax + reach};
       const Side side = sideOf(box, own);
       if (side == Side::Outside) continue;
       if (!copy(shape, turn, side == Side::Inside ? plan_.inside : plan_.crossing)) return false;
