@@ -47,6 +47,31 @@ bool exportRefused(const PictureOptions& o, ExportKind kind, Console& console) {
   return false;
 }
 
+// The export of the layout that `request` would convert, for the page with the picture's frame
+// and the view it opens on: the picture's own, an iso view turned to a long layout as well.
+ExportRequest exportRequest(const PictureOptions& o, ExportKind kind,
+                            const ConversionRequest& request, bool labels,
+                            const PictureFrame& frame, const PictureView& view,
+                            std::string pictureCommand, Interruption& interruption) {
+  const bool turned = view.kind == ViewKind::Iso && std::isnan(view.azimuth) && !view.section;
+  const TurnedView opening =
+      turned ? turnedIsoView(frame, view.aspect)
+             : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
+  return ExportRequest{.interruption = interruption,
+                       .options = o,
+                       .kind = kind,
+                       .layers = request.layers,
+                       .topName = *request.topCellName,
+                       .labels = labels,
+                       .window = request.window,
+                       .pictureCommand = std::move(pictureCommand),
+                       .frame = frame,
+                       .azimuth = std::isnan(view.azimuth) ? opening.azimuth : view.azimuth,
+                       .elevation = std::isnan(view.elevation) ? opening.elevation : view.elevation,
+                       .zoom = view.zoom,
+                       .aspect = view.aspect};
+}
+
 }  // namespace
 
 int runPicture(int argc, const char* const* argv, Console& console, const PictureEnvironment& env) {
@@ -142,27 +167,10 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     return 1;
   }
   if (exportKind) {
-    // The page opens on the picture's own view, an iso view turned to a long layout as well.
-    const bool turned = view.kind == ViewKind::Iso && std::isnan(view.azimuth) && !view.section;
-    const TurnedView opening =
-        turned ? turnedIsoView(frame, view.aspect)
-               : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
-    return exportLayout(
-        input.bytes(),
-        ExportRequest{.interruption = interruption,
-                      .options = o,
-                      .kind = *exportKind,
-                      .layers = request.layers,
-                      .topName = *request.topCellName,
-                      .labels = labels,
-                      .window = request.window,
-                      .pictureCommand = pictureCommandOf(argc, argv),
-                      .frame = frame,
-                      .azimuth = std::isnan(view.azimuth) ? opening.azimuth : view.azimuth,
-                      .elevation = std::isnan(view.elevation) ? opening.elevation : view.elevation,
-                      .zoom = view.zoom,
-                      .aspect = view.aspect},
-        console);
+    return exportLayout(input.bytes(),
+                        exportRequest(o, *exportKind, request, labels, frame, view,
+                                      pictureCommandOf(argc, argv), interruption),
+                        console);
   }
   PictureOutput output(interruption, o.outputPath, files->pictures, files->keptScene, renders);
   const std::optional<ConversionResult> converted = convertPicture(request, input, output, console);
