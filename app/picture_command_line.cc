@@ -20,6 +20,8 @@ const char* const kPictureUsage =
     "\n"
     "Turns a GDS2 layout into a picture: finds the top structure, chooses the process file,\n"
     "frames the top as placed, writes the scene and renders it with POV-Ray (povray).\n"
+    "OUT.glb or OUT.gltf writes the layout as glTF 2.0 instead (for Blender, three.js), and\n"
+    "OUT.html one page that turns it in a browser and gives the command line of its view.\n"
     "\n"
     "What to draw\n"
     "  --top NAME            the top structure (default: the unplaced one with most shapes)\n"
