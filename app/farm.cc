@@ -13,6 +13,7 @@
 
 #include "app/farm_run.h"
 #include "app/interruption.h"
+#include "base/parallel_for.h"
 
 namespace fs = std::filesystem;
 
@@ -206,7 +207,7 @@ int runFarm(const FarmRequest& request, Console& console) {
     }
     slots = *read;
   } else if (r.engine == FarmEngine::Parallel) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = std::max(1u, usableProcessors());
     slots = {static_cast<int>(std::max(1u, cores / (r.threads > 0 ? r.threads : cores)))};
   } else {
     slots = {8};  // Slurm or a job folder: no worker count known here

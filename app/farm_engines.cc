@@ -12,6 +12,7 @@
 #include "app/farm_process.h"
 #include "app/farm_run.h"
 #include "app/povray_run.h"
+#include "base/parallel_for.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +76,7 @@ int renderWithParallel(const FarmRequest& r, const FarmJob& job, const std::stri
         "install parallel).\n");
     return 1;
   }
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const unsigned cores = std::max(1u, usableProcessors());
   FarmRequest local = r;
   int localJobs = 1;
   if (!r.hosts) {
