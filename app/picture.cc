@@ -1,6 +1,7 @@
 // The picture run: the steps from a layout to a picture, in the order they run.
 #include "app/picture.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "app/turntable_video.h"
 #include "model/top_structure.h"
 #include "scene/label_mesh.h"
+#include "scene/merged_units.h"
 #include "settings/layer_edit.h"
 
 namespace {
@@ -151,11 +153,17 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   request.inputName = o.inputPath;
   request.mergedGeometry = true;
   request.window = framing->window;
-  request.view = pictureViewText(frame, view);
+  // A layout too small for POV-Ray at its own size is framed, and drawn, larger by a power of
+  // ten (not a window's cut, which stays in the layout's own units).
+  if (!framing->window) {
+    request.viewPower = resolvingPower(std::max(frame.width(), frame.height()));
+  }
+  request.view = pictureViewText(scaledFrame(frame, powerOfTen(request.viewPower)), view);
   overlay.zscale = edit->zscale;
   if (o.scaleBar && request.view->width > 0) {
-    overlay.scaleBar =
-        ScaleBar{o.width / (request.view->width * micronsPerUserUnit), request.view->orthographic};
+    // The view's width at the layout's own size.
+    const double width = request.view->width / powerOfTen(request.viewPower);
+    overlay.scaleBar = ScaleBar{o.width / (width * micronsPerUserUnit), request.view->orthographic};
     const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, o.width);
     console.errf("Notice: The scale bar is %s long%s.\n", scaleBarText(microns).c_str(),
                  overlay.scaleBar->exact ? "" : " at the centre of the view");

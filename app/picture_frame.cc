@@ -150,3 +150,18 @@ double stretchCut(const PictureOptions& o, const PictureView& view, PictureFrame
   }
   return stretch;
 }
+
+PictureFrame scaledFrame(const PictureFrame& frame, double factor) {
+  PictureFrame scaled = frame;
+  for (double* length :
+       {&scaled.xmin, &scaled.ymin, &scaled.xmax, &scaled.ymax, &scaled.bottom, &scaled.top}) {
+    *length *= factor;
+  }
+  if (scaled.ground) {
+    for (double* length :
+         {&scaled.ground->xmin, &scaled.ground->ymin, &scaled.ground->xmax, &scaled.ground->ymax}) {
+      *length *= factor;
+    }
+  }
+  return scaled;
+}

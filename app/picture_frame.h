@@ -60,3 +60,7 @@ PictureView pictureView(const PictureOptions& o);
 // the caller's to stretch by it.
 double stretchCut(const PictureOptions& o, const PictureView& view, PictureFrame& frame,
                   Console& console);
+
+// `frame` with every length, heights included, `factor` times as large: the frame of a layout
+// drawn larger than its own size, for a layout too small for POV-Ray (resolvingPower).
+PictureFrame scaledFrame(const PictureFrame& frame, double factor);

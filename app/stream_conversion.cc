@@ -59,10 +59,9 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
   // The merged form with the scene's own camera draws a layout too small for POV-Ray at its
   // own size larger by a power of ten: its preamble and its top cell.
   const Box<float> extent = library.extent();
-  const int power =
-      request.mergedGeometry && !request.boundingBoxMode && !request.window && !request.view
-          ? resolvingPower(spanOf(extent))
-          : 0;
+  const int power = !request.mergedGeometry || request.boundingBoxMode || request.window ? 0
+                    : request.view ? request.viewPower
+                                   : resolvingPower(spanOf(extent));
   Box<float> shown = extent;
   if (power != 0) {
     const double factor = powerOfTen(power);
@@ -102,7 +101,8 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     }
   }
   // At the layout's own size: the scale of a small one applies to all that the top holds.
-  const double reach = request.view ? request.view->reach : viewReach(extent, request.config);
+  const double reach =
+      request.view ? request.view->reach / powerOfTen(power) : viewReach(extent, request.config);
   SceneEstimate estimated;
   if (request.mergedGeometry && request.window) {
     result.window = emitMergedWindow(*top, scene, library, grid, *request.window, reach,

@@ -37,6 +37,10 @@ struct ConversionRequest {
   // The camera, lights, background and ambient light written in place of the config's, with
   // the farthest that its camera or a light stands from the layout (user units).
   std::optional<PictureViewText> view;
+  // With a view: the power of ten it was made for, a layout too small for POV-Ray at its own
+  // size framed 10^viewPower times as large (resolvingPower); the top cell is drawn so too. The
+  // scene's own camera chooses its power itself.
+  int viewPower = 0;
 };
 
 // A layout too small or too large for POV-Ray to resolve from the scene's camera, which

@@ -527,6 +527,44 @@ TEST(PictureTest, AWindowShowsOnlyItsRegion) {
   EXPECT_TRUE(TempDir::read(dir.path("e.pov")).ends_with("// str_top\nunion {\n}\n"));
 }
 
+// A layout at a user unit of 1e-12 spans 1e-7 user units, too little for POV-Ray at its own
+// size: the picture frames and draws it 10^10 times as large, the same picture as at 1e-3;
+// one at 1e6 gets the notice that the camera shows little of it.
+TEST(PictureTest, UnitsTooSmallForPovrayAreDrawnLargerAndTooLargeOnesGetANotice) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  TempDir dir;
+  const auto render = [&](double userUnit) {
+    GdsBuilder gds;
+    gds.library(userUnit, userUnit * 1e-6).structure("top");
+    square(gds, 68, 0, 0, 100000);
+    gds.boundary(69, 20, {{0, 50000}, {100000, 50000}, {50000, 100000}, {0, 50000}});
+    gds.sref("leaf", {10000, 10000}).endStructure();
+    gds.structure("leaf");
+    square(gds, 67, 0, 0, 20000);
+    gds.endStructure().endLibrary();
+    const std::string name = "u" + std::to_string(std::lround(std::log10(userUnit)));
+    const std::string input = dir.write(name + ".gds", gds.span());
+    return picture(input + " " + dir.path(name + ".png") +
+                       " --pdk sky130 --size 120x90 --quality draft --labels off",
+                   dir);
+  };
+  const Shell usual = render(1e-3);
+  ASSERT_EQ(usual.status, 0) << usual.err;
+  const Shell small = render(1e-12);
+  EXPECT_EQ(small.status, 0) << small.err;
+  EXPECT_NE(small.err.find("Notice: The layout spans 1e-07 user units (1e-12 per database unit), "
+                           "too small for POV-Ray to resolve: the scene draws it, its camera and "
+                           "its lights 1e+10 times as large.\n"),
+            std::string::npos)
+      << small.err;
+  EXPECT_EQ(coverageOf(dir.path("u-3.png"), dir, dir.path("u-12.png")).different, 0);
+  const Shell large = render(1e6);
+  EXPECT_NE(large.err.find("Notice: The layout spans 1e+11 user units (1e+06 per database unit), "
+                           "too large for POV-Ray to resolve from the scene's camera"),
+            std::string::npos)
+      << large.err;
+}
+
 TEST(PictureTest, ATurntableWritesItsFrames) {
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
   GdsBuilder gds;
