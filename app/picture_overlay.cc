@@ -4,6 +4,7 @@
 #include "app/picture_overlay.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,12 @@ std::string stretchText(double zscale) {
   char words[64];
   std::snprintf(words, sizeof words, "heights x %g", zscale);
   return words;
+}
+
+// Cairo's and fontconfig's caches of fonts given back once the run draws no more.
+void releaseFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
 }
 
 }  // namespace
@@ -246,8 +253,10 @@ bool drawPictureOverlay(const PictureOptions& o, const PictureOutput& output,
     if (const std::optional<std::string> failure = drawOverlay(part, overlay)) {
       console.errf("Error: Unable to draw over the picture for \"%s\": %s\n", o.outputPath.c_str(),
                    failure->c_str());
+      releaseFonts();
       return false;
     }
   }
+  releaseFonts();
   return true;
 }
