@@ -120,9 +120,14 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   Cell* top = chooseTop(o, *layout->library, layout->units, console);
   if (!top) return 1;
   const PlacedCounts counts = placedCounts(*top, *layout->library);
-  // The conversion draws the labels in the meshes when it finds the scene's font.
-  const bool labels = chooseLabels(o.labels, showsLabels(layers), counts.texts,
-                                   findLabelFont(SceneConfig().getFont()).has_value(), console);
+  // With the scene's font the labels are geometry, and auto weighs each one once the frame is
+  // known; without it they are text objects, and auto draws them unless they are copied too
+  // often.
+  const std::optional<std::string> fontPath = findLabelFont(SceneConfig().getFont());
+  const bool weigh =
+      o.labels == LabelChoice::Auto && fontPath && showsLabels(layers) && counts.texts > 0;
+  const bool labels = weigh || chooseLabels(o.labels, showsLabels(layers), counts.texts,
+                                            fontPath.has_value(), console);
   if (!labels) {
     edit->hideLabels = true;
     layers = editedLayers(process->table, *edit);
@@ -137,18 +142,22 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
 
   // Frame the top as placed, cut out the window, and fit the view to it.
   const std::optional<PictureFraming> framing =
-      framePicture(o, *top, *layout->library, labels, layout->units, process->name, console);
+      framePicture(o, *top, *layout->library, layout->units, process->name, console);
   if (!framing) return 1;
   PictureFrame frame = framing->frame;
   const PictureView view = pictureView(o);
+  const double readZscale = edit->zscale;
+  // The table the layout was read with stays while its texts are weighed (they name its
+  // layers); the conversion gets its own.
+  ConversionRequest request;
   if (const double stretch = stretchCut(o, view, frame, console); stretch > 1) {
     edit->zscale = stretch;
-    layers = editedLayers(process->table, *edit);
+    request.layers = editedLayers(process->table, *edit);
+  } else {
+    request.layers = layers;
   }
 
   // Convert: the scene of layrender -m with the picture's own view (or export the layout).
-  ConversionRequest request;
-  request.layers = std::move(layers);
   request.topCellName = top->name();
   request.inputName = o.inputPath;
   request.mergedGeometry = true;
@@ -167,6 +176,34 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, o.width);
     console.errf("Notice: The scale bar is %s long%s.\n", scaleBarText(microns).c_str(),
                  overlay.scaleBar->exact ? "" : " at the centre of the view");
+  }
+  if (weigh) {
+    // Auto: the labels a reader can read in this picture, placed in the top (those of its
+    // window, with one); the structures' own texts are then not drawn.
+    std::optional<Box<double>> labelWindow;
+    if (const std::optional<Box<std::int64_t>>& w = framing->window) {
+      const double perGrid = layout->units.unitScale > 0 ? layout->units.unitScale : 1.0;
+      labelWindow = Box<double>{
+          static_cast<double>(w->xmin) * perGrid, static_cast<double>(w->ymin) * perGrid,
+          static_cast<double>(w->xmax) * perGrid, static_cast<double>(w->ymax) * perGrid};
+    }
+    // The library's texts name the layers of the table it was read with, which the request
+    // holds until the table with every text hidden takes its place; the chosen labels are
+    // put on the same layers of that one.
+    edit->hideLabels = true;
+    LayerTable textsHidden = editedLayers(process->table, *edit);
+    // Weighed in the layout's own units, as the top's texts stand.
+    const PictureViewText ownSize =
+        request.viewPower == 0 ? *request.view : pictureViewText(frame, view);
+    request.addedTexts = chooseReadableLabelsOf(o, *top, *layout->library, *fontPath, ownSize,
+                                                labelWindow, textsHidden, console);
+    request.layers = std::move(textsHidden);
+    // At the heights of the stack as stretched for a cut.
+    if (readZscale > 0 && edit->zscale != readZscale) {
+      for (TextLabel& label : request.addedTexts) {
+        label.height = static_cast<float>(label.height * edit->zscale / readZscale);
+      }
+    }
   }
   const bool readAgain = layout->readAgain;
   layout.reset();  // its memory back before the stream is read again

@@ -1,6 +1,7 @@
 // Choosing what the picture draws: the layers shown, the top structure, the labels.
 #include "app/picture_choice.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,8 @@
 #include "model/names.h"
 #include "model/placed_extent.h"
 #include "model/top_structure.h"
+#include "scene/label_mesh.h"
+#include "scene/merged_emission.h"
 
 namespace {
 
@@ -100,4 +103,47 @@ bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMe
   console.errf("Notice: Labels on: %s texts as placed (--labels off hides them).\n",
                withThousands(texts).c_str());
   return true;
+}
+
+std::string readableLabelsNotice(const ReadableLabels& labels) {
+  std::string why;
+  const auto reason = [&why](std::uint64_t count, const char* one, const char* many) {
+    if (count == 0) return;
+    why += (why.empty() ? ": " : ", ") + withThousands(count) + (count == 1 ? one : many);
+  };
+  reason(labels.tooSmall, " is smaller than 8 pixels", " are smaller than 8 pixels");
+  reason(labels.overlapping, " would overlap a larger one", " would overlap larger ones");
+  reason(labels.outside, " lies outside the picture", " lie outside the picture");
+  reason(labels.tooMany, " is one too many to weigh", " are too many to weigh");
+  return "Notice: Labels: " + withThousands(labels.drawn.size()) + " of " +
+         withThousands(labels.total) + " drawn" + why +
+         " (--labels on draws them all, --labels off none).\n";
+}
+
+std::vector<TextLabel> chooseReadableLabelsOf(const PictureOptions& o, const Cell& top,
+                                              const CellLibrary& library,
+                                              const std::string& fontPath,
+                                              const PictureViewText& view,
+                                              const std::optional<Box<double>>& window,
+                                              const LayerTable& layers, Console& console) {
+  const std::unique_ptr<LabelFont> font = LabelFont::open(fontPath);
+  if (!font) return {};
+  LabelStrings strings(*font);
+  const Cell* roots[] = {&top};
+  for (const Cell* cell : reachedCells(roots, library)) strings.addTexts(cell->texts());
+  ReadableLabels readable =
+      chooseReadableLabels(top, library, strings, view.projection, o.width, o.height, window);
+  console.err(readableLabelsNotice(readable));
+  // Their layers by name in the table the conversion reads with.
+  for (TextLabel& label : readable.drawn) {
+    const std::string* name = label.layerName;
+    label.layerName = nullptr;
+    for (const LayerDef& def : layers.layers()) {
+      if (name && def.name == *name) {
+        label.layerName = &def.name;
+        break;
+      }
+    }
+  }
+  return std::move(readable.drawn);
 }

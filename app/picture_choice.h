@@ -3,12 +3,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/picture_command_line.h"
 #include "app/picture_frame.h"
 #include "app/process_choice.h"
 #include "base/console.h"
 #include "model/cell_library.h"
+#include "scene/label_choice.h"
 #include "settings/layer_edit.h"
 
 // The edit of `process`'s layers that `o` asks for (--zscale, --hide, --only); none after an
@@ -29,3 +32,18 @@ Cell* chooseTop(const PictureOptions& o, CellLibrary& library, const LayoutUnits
 // most 100,000 times, since POV-Ray holds every copy of a text object.
 bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
                   Console& console);
+
+// The one notice of --labels auto: how many of how many labels were drawn, and why the others
+// were not.
+std::string readableLabelsNotice(const ReadableLabels& labels);
+
+// --labels auto with the scene's font at `fontPath`: the labels of `top` a reader can read in
+// the picture that `view` frames at `o`'s size (within the window's rectangle, in user units,
+// with one), with its notice; placed in the top's coordinates on the layers of `layers`, by
+// name. Nothing drawn when the font cannot be read.
+std::vector<TextLabel> chooseReadableLabelsOf(const PictureOptions& o, const Cell& top,
+                                              const CellLibrary& library,
+                                              const std::string& fontPath,
+                                              const PictureViewText& view,
+                                              const std::optional<Box<double>>& window,
+                                              const LayerTable& layers, Console& console);

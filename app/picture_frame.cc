@@ -53,13 +53,12 @@ std::optional<Box<double>> cutOutOf(const PictureOptions& o, const PlacedBox& ex
 }  // namespace
 
 std::optional<PictureFraming> framePicture(const PictureOptions& o, const Cell& top,
-                                           const CellLibrary& library, bool labels,
-                                           const LayoutUnits& units, const std::string& processName,
-                                           Console& console) {
-  // The frame holds the labels; the substrate lies under the shapes.
+                                           const CellLibrary& library, const LayoutUnits& units,
+                                           const std::string& processName, Console& console) {
+  // The frame is the shapes': labels never move it.
   const std::optional<PlacedBox> shapes = placedExtent(top, library);
-  const std::optional<PlacedBox> extent = placedExtent(top, library, labels);
-  if (!shapes || !extent) {
+  const std::optional<PlacedBox>& extent = shapes;
+  if (!shapes) {
     console.errf("Error: %s draws nothing on the shown layers of %s; no picture.\n",
                  top.name().c_str(), processName.c_str());
     return std::nullopt;
@@ -75,10 +74,10 @@ std::optional<PictureFraming> framePicture(const PictureOptions& o, const Cell& 
   frame.top = extent->top;
   const double margin = 0.02 * std::max(shapes->width(), shapes->height());
   const std::optional<Box<double>> cutOut = cutOutOf(o, *extent, margin, units);
-  if (labels || cutOut) {
+  if (cutOut) {
     frame.ground = Box<double>{shapes->xmin - margin, shapes->ymin - margin, shapes->xmax + margin,
                                shapes->ymax + margin};
-    // The whole top in frame: its labels and the substrate.
+    // The whole top in frame with the substrate.
     frame.xmin = std::min(frame.xmin, frame.ground->xmin);
     frame.xmax = std::max(frame.xmax, frame.ground->xmax);
     frame.ymin = std::min(frame.ymin, frame.ground->ymin);

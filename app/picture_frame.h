@@ -41,14 +41,13 @@ struct PictureFraming {
   std::optional<Box<std::int64_t>> window;
 };
 
-// The frame of `top` as placed (its labels with `labels`, the heights its shapes fill), with
-// the window or the cut of `o`: a notice when the window misses the top, an error and none
-// when the top draws nothing on the shown layers of `processName` or the window cannot cut
-// the layout.
+// The frame of `top` as placed (its shapes and the heights they fill: labels never move it),
+// with the window or the cut of `o`: a notice when the window misses the top, an error and
+// none when the top draws nothing on the shown layers of `processName` or the window cannot
+// cut the layout.
 std::optional<PictureFraming> framePicture(const PictureOptions& o, const Cell& top,
-                                           const CellLibrary& library, bool labels,
-                                           const LayoutUnits& units, const std::string& processName,
-                                           Console& console);
+                                           const CellLibrary& library, const LayoutUnits& units,
+                                           const std::string& processName, Console& console);
 
 // The camera of `o`: its view, angles, zoom, aspect ratio, background and turntable; for a
 // cut, level and square to the cut face, from the side that was cut away.

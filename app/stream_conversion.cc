@@ -89,6 +89,7 @@ ConversionResult convertStream(std::span<const std::byte> stream, const Conversi
     result.complete = false;
     return result;
   }
+  for (const TextLabel& text : request.addedTexts) top->addText(text);
   // The merged geometry is exact at any usable unit, but the scene's camera stands in user
   // units: a layout too small or too large for POV-Ray from there is said so.
   // A small one is drawn 10^power times as large (above).

@@ -7,10 +7,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "base/console.h"
 #include "gds/stream_reader.h"
 #include "model/box.h"
+#include "model/cell.h"
 #include "scene/memory_estimate.h"
 #include "scene/picture_view.h"
 #include "scene/scene_sink.h"
@@ -41,6 +43,9 @@ struct ConversionRequest {
   // size framed 10^viewPower times as large (resolvingPower); the top cell is drawn so too. The
   // scene's own camera chooses its power itself.
   int viewPower = 0;
+  // Texts added to the top structure once the stream is read, in its coordinates, their
+  // layer names those of `layers`: the labels a picture chose, placed through the hierarchy.
+  std::vector<TextLabel> addedTexts;
 };
 
 // A layout too small or too large for POV-Ray to resolve from the scene's camera, which

@@ -26,6 +26,17 @@
 #
 #   bench/object_kinds.py --once KIND N
 #   bench/object_kinds.py --once-table     # the figures of bench/README.md
+#
+# Labels drawn as instances of a mesh declared once: --instanced writes a mesh of 100 faces
+# (a strip, as a string's or a glyph's mesh is one declared mesh) placed N times, in one of
+#   instance        each placement with a matrix and a texture of its own (a label's instance)
+#   instancebare    each with a matrix, all in one union that carries the texture
+#   faces           N faces in meshes of 1000 declared once each and placed once (what a
+#                   string's mesh, or labels in a structure's mesh, cost per face)
+# and parses it (-D, 64x48): the peak net of one instance, per instance (per face).
+#
+#   bench/object_kinds.py --instanced KIND N
+#   bench/object_kinds.py --instanced-table   # the figures of bench/README.md
 import os
 import random
 import re
@@ -211,6 +222,61 @@ def measure_once(kind, n):
                 "trace_s": trace.group(1) if trace else "?", "rc": r.returncode}
 
 
+def strip_mesh(faces):
+    q = faces // 2
+    v = ",".join("<%g,0,0>,<%g,1,0>" % (i / q, i / q) for i in range(q + 1))
+    f = ",".join("<%d,%d,%d>,<%d,%d,%d>" % (2 * i, 2 * i + 2, 2 * i + 3, 2 * i, 2 * i + 3, 2 * i + 1)
+                 for i in range(q))
+    return "mesh2{vertex_vectors{%d,%s}face_indices{%d,%s}}" % (2 * q + 2, v, 2 * q, f)
+
+
+def instanced_scene(kind, n):
+    s = ("camera{orthographic location <50,50,-100> look_at <50,50,0> right x*100 up y*75}\n"
+         "light_source{<50,50,-1000> rgb 1}\n#declare t0 = pigment{rgb <1,1,1>}\n")
+    out = [s]
+    if kind == "instance":
+        out.append("#declare G = " + strip_mesh(100) + "\n")
+        for i in range(n):
+            out.append("object{G matrix<0.1,0,0,0,0.1,0,0,0,1,%d,%d,0> texture{t0}}\n"
+                       % (i % 100, i // 100 % 100))
+    elif kind == "instancebare":
+        out.append("#declare G = " + strip_mesh(100) + "\nunion{\n")
+        for i in range(n):
+            out.append("object{G matrix<0.1,0,0,0,0.1,0,0,0,1,%d,%d,0>}\n" % (i % 100, i // 100 % 100))
+        out.append("texture{t0}}\n")
+    else:  # faces
+        for m in range(max(1, n // 1000)):
+            out.append("#declare M%d = %s\nobject{M%d texture{t0} scale 0.01 translate <%d,0,0>}\n"
+                       % (m, strip_mesh(1000), m, m % 100))
+    return "".join(out)
+
+
+def measure_instanced(kind, n):
+    with tempfile.TemporaryDirectory() as d:
+        pov = os.path.join(d, "s.pov")
+        with open(pov, "w") as f:
+            f.write(instanced_scene(kind, n))
+        r = subprocess.run(["/usr/bin/time", "-v", "povray", "-D", "+I" + pov,
+                            "+O" + os.path.join(d, "s.png"), "+W64", "+H48"],
+                           capture_output=True, text=True)
+        err = r.stdout + r.stderr
+        rss = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", err).group(1))
+        parse = re.search(r"Parse Time:.*\(([\d.]+) seconds\)", err)
+        return {"rss_mb": rss / 1024, "parse_s": parse.group(1) if parse else "?",
+                "rc": r.returncode}
+
+
+def instanced_table():
+    print("| kind | N | peak MB | bytes each | parse s |")
+    print("|---|---|---|---|---|")
+    for kind, n in (("instance", 100000), ("instancebare", 100000), ("faces", 1000000)):
+        base = measure_instanced(kind, 1000 if kind == "faces" else 1)
+        r = measure_instanced(kind, n)
+        per = (r["rss_mb"] - base["rss_mb"]) * 1024 * 1024 / (n - (1000 if kind == "faces" else 1))
+        print("| %s | %d | %.0f | %.0f | %s |" % (kind, n, r["rss_mb"], per, r["parse_s"]),
+              flush=True)
+
+
 def once_table():
     n = 200000
     empty = measure_once("once-box", 1)
@@ -257,6 +323,10 @@ if __name__ == "__main__":
         table()
     elif args == ["--once-table"]:
         once_table()
+    elif args == ["--instanced-table"]:
+        instanced_table()
+    elif args and args[0] == "--instanced":
+        print(measure_instanced(args[1], int(args[2])))
     elif args and args[0] == "--once":
         print(measure_once(args[1], int(args[2])))
     else:

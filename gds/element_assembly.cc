@@ -278,7 +278,7 @@ void readSrefArefTextXY(ReaderState& state, PayloadReader& payload) {
       }
       const Vertex v = decodePoint(payload.take(kPointSize), scale);
       state.console.trace("(%.3f,%.3f)\n", v.x, v.y);
-      if (def->show != 0 && cell) {
+      if (def->show != 0 && def->texts && cell) {
         cell->addText({.x = v.x,
                        .y = v.y,
                        .height = def->height * scale,

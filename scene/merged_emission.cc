@@ -126,7 +126,13 @@ std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRo
   // cell's copies are all counted before they are handed to the cells it places.
   std::vector<const Cell*> order;
   std::unordered_set<const Cell*> seen;
-  std::vector<std::pair<const Cell*, std::size_t>> stack;
+  // A cell, the cells it places, and the next of them to visit.
+  struct Frame {
+    const Cell* cell;
+    std::vector<std::pair<const Cell*, std::uint64_t>> placed;
+    std::size_t next = 0;
+  };
+  std::vector<Frame> stack;
   const auto children = [&library](const Cell& cell) {
     std::vector<std::pair<const Cell*, std::uint64_t>> placed;
     for (const CellRef& ref : cell.refs()) {
@@ -143,15 +149,14 @@ std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRo
   };
   for (const PlacedRoot& root : roots) {
     if (!root.cell || !seen.insert(root.cell).second) continue;
-    stack.emplace_back(root.cell, 0);
+    stack.push_back({root.cell, children(*root.cell)});
     while (!stack.empty()) {
-      auto& [cell, next] = stack.back();
-      const auto placed = children(*cell);
-      if (next < placed.size()) {
-        const Cell* child = placed[next++].first;
-        if (seen.insert(child).second) stack.emplace_back(child, 0);
+      Frame& frame = stack.back();
+      if (frame.next < frame.placed.size()) {
+        const Cell* child = frame.placed[frame.next++].first;
+        if (seen.insert(child).second) stack.push_back({child, children(*child)});
       } else {
-        order.push_back(cell);
+        order.push_back(frame.cell);
         stack.pop_back();
       }
     }

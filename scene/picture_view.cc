@@ -201,6 +201,29 @@ double farthest(const std::array<Vec, 8>& corners, std::initializer_list<Vec> po
   return most;
 }
 
+void setVec(double (&out)[3], Vec v) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.h;
+}
+
+PictureProjection projectionOf(bool orthographic, Vec location, Vec forward, Vec right, Vec up,
+                               double spanX, double spanY) {
+  PictureProjection p;
+  p.orthographic = orthographic;
+  setVec(p.location, location);
+  setVec(p.forward, unit(forward));
+  setVec(p.right, unit(right));
+  setVec(p.up, unit(up));
+  p.spanX = spanX;
+  p.spanY = spanY;
+  return p;
+}
+
+Vec vecOf(const double (&v)[3]) {
+  return {v[0], v[1], v[2]};
+}
+
 // The camera and its lights: a key light above and to the left of the camera, a fainter one
 // from the right, and one high above the layout. Returns the farthest of them from a corner.
 double writeCamera(std::string& out, const std::array<Vec, 8>& corners, const Camera& camera,
@@ -223,6 +246,30 @@ double writeCamera(std::string& out, const std::array<Vec, 8>& corners, const Ca
 }
 
 }  // namespace
+
+std::optional<std::array<double, 2>> PictureProjection::pixel(double x, double y, double h,
+                                                              int width, int height) const {
+  const Vec d = Vec{x, y, h} - vecOf(location);
+  const double depth = dot(d, vecOf(forward));
+  double across = dot(d, vecOf(right));
+  double upwards = dot(d, vecOf(up));
+  if (!orthographic) {
+    if (!(depth > 0)) return std::nullopt;
+    across /= depth;
+    upwards /= depth;
+  }
+  return std::array<double, 2>{(0.5 + across / spanX) * width, (0.5 - upwards / spanY) * height};
+}
+
+double PictureProjection::mostPixelsPerUnit(const PictureFrame& frame, int width) const {
+  if (orthographic) return width / spanX;
+  double nearest = std::numeric_limits<double>::infinity();
+  for (const Vec& corner : cornersOf(frame)) {
+    nearest = std::min(nearest, dot(corner - vecOf(location), vecOf(forward)));
+  }
+  nearest = std::max(nearest, 1e-9 * std::max(1.0, std::fabs(frame.xmax - frame.xmin)));
+  return width / spanX / nearest;
+}
 
 PictureView::PictureView()
     : azimuth(std::numeric_limits<double>::quiet_NaN()),
@@ -322,6 +369,7 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   double farthestPoint = 0;
   double pictureWidth = 0;
   bool orthographic = false;
+  PictureProjection projection;
 
   if (view.section) {
     // Level and square to the face: the frame's corners as they stand across the picture.
@@ -342,6 +390,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     const Vec middle =
         centre + ((low[0] + high[0]) / 2) * basis.right + ((low[1] + high[1]) / 2) * basis.up;
     const Vec location = middle + (-reach) * basis.forward;
+    projection =
+        projectionOf(true, location, basis.forward, basis.right, basis.up, across, across / aspect);
     out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
     out += "\tdirection " + scenePoint(basis.forward) + "\n";
     out += "\tright " + scenePoint(across * basis.right) + "\n";
@@ -364,6 +414,8 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     double across = std::max(width, height * aspect) / kPictureFill / zoom;
     if (across <= 0) across = 1;
     const Vec location{centre.x, centre.y, frame.top + reach};
+    projection = projectionOf(true, location, Vec{0, 0, -1}, Vec{1, 0, 0}, Vec{0, 1, 0}, across,
+                              across / aspect);
     out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
     out += "\tdirection <0,0,1>\n";
     out += "\tright <" + sceneReal(across) + ",0,0>\n";
@@ -382,10 +434,11 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
     if (view.turntableFrames == 0) {
       const Camera basis = basisOf(azimuth, elevation);
       const double distance = fittingDistance(corners, centre, basis, field);
+      const Camera camera = fitted(corners, centre, basis, field, distance, size);
       pictureWidth = 2 * field.tanX * distance / zoom;
-      farthestPoint =
-          writeCamera(out, corners, fitted(corners, centre, basis, field, distance, size), field,
-                      zoom, centre, reach + distance);
+      projection = projectionOf(false, camera.location, camera.forward, camera.right, camera.up,
+                                2 * field.tanX / zoom, 2 * field.tanY / zoom);
+      farthestPoint = writeCamera(out, corners, camera, field, zoom, centre, reach + distance);
     } else {
       // An orbit about the frame's centre, the camera looking at it, at one distance that
       // holds the frame in every frame.
@@ -401,6 +454,10 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
       for (int i = 0; i < frames; ++i) {
         Camera camera = basisOf(azimuth + 360.0 * i / frames, elevation);
         camera.location = centre + (-distance) * camera.forward;
+        if (i == 0) {
+          projection = projectionOf(false, camera.location, camera.forward, camera.right, camera.up,
+                                    2 * field.tanX / zoom, 2 * field.tanY / zoom);
+        }
         out += "#case (" + std::to_string(i + 1) + ")\n";
         farthestPoint = std::max(farthestPoint, writeCamera(out, corners, camera, field, zoom,
                                                             centre, reach + distance, "\t"));
@@ -421,5 +478,5 @@ PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& vi
   out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
          scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
          " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
-  return {out, farthestPoint, pictureWidth, orthographic};
+  return {out, farthestPoint, pictureWidth, orthographic, projection};
 }

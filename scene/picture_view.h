@@ -1,6 +1,7 @@
 // The camera, lights, background and substrate of a picture, framed on a box of the layout.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,28 @@ inline constexpr double kSectionStack = 0.2;
 // The share of the picture's width or height that the frame fills on its tighter side.
 inline constexpr double kPictureFill = 0.9;
 
+// Where a point of the layout falls in the picture, as the camera (of the first frame) sees
+// it. Vectors in the layout's space: x, y and the height above the substrate.
+struct PictureProjection {
+  bool orthographic = true;
+  double location[3] = {0, 0, 1};
+  double forward[3] = {0, 0, -1};  // unit
+  double right[3] = {1, 0, 0};     // unit
+  double up[3] = {0, 1, 0};        // unit
+  // What the picture spans across and up: user units without perspective, else per user
+  // unit of depth.
+  double spanX = 1;
+  double spanY = 1;
+
+  // The point (x, y) at height `h` in pixels of a picture `width` by `height`, from its left
+  // and its top; nothing for a point behind the camera.
+  std::optional<std::array<double, 2>> pixel(double x, double y, double h, int width,
+                                             int height) const;
+  // The most pixels across that one user unit can take at any point of `frame` (with
+  // perspective, at its nearest corner).
+  double mostPixelsPerUnit(const PictureFrame& frame, int width) const;
+};
+
 struct PictureViewText {
   std::string text;
   double reach = 0;  // the farthest the camera or a light stands from a corner of the frame
@@ -72,6 +95,7 @@ struct PictureViewText {
   // view, a section), else at the depth of the frame's centre, which the camera looks at.
   double width = 0;
   bool orthographic = false;
+  PictureProjection projection;
 };
 
 // The scene text from the camera to the ambient light, and a substrate below the frame's

@@ -17,7 +17,7 @@ bool isLabelLayer(const LayerTable& table, const LayerDef& def) {
 
 bool showsLabels(const LayerTable& table) {
   return std::any_of(table.layers().begin(), table.layers().end(), [&table](const LayerDef& def) {
-    return def.show != 0 && isLabelLayer(table, def);
+    return def.show != 0 && def.texts && isLabelLayer(table, def);
   });
 }
 
@@ -40,7 +40,8 @@ LayerTable editedLayers(const LayerTable& table, const LayerEdit& edit) {
     copy.thickness = static_cast<float>(def.thickness * edit.zscale);
     if (contains(edit.hide, def.name)) copy.show = 0;
     if (!edit.only.empty() && !contains(edit.only, def.name)) copy.show = 0;
-    if (edit.hideLabels && isLabelLayer(table, def)) copy.show = 0;
+    // The texts only: a label layer's block may catch shapes of datatypes drawn nowhere else.
+    if (edit.hideLabels) copy.texts = false;
     edited.addLayer(copy);
   }
   return edited;

@@ -7,8 +7,8 @@
 #include "settings/layer_table.h"
 
 struct LayerEdit {
-  double zscale = 1;  // heights and thicknesses multiplied
-  bool hideLabels = false;
+  double zscale = 1;              // heights and thicknesses multiplied
+  bool hideLabels = false;        // no text stored; every shape drawn as before
   std::vector<std::string> hide;  // layer names to hide
   std::vector<std::string> only;  // when not empty, the only layer names drawn
 };
@@ -17,7 +17,7 @@ struct LayerEdit {
 // serves datatype -1.
 bool isLabelLayer(const LayerTable& table, const LayerDef& def);
 
-// Whether any shown definition is a label layer.
+// Whether any shown definition is a label layer whose texts are stored.
 bool showsLabels(const LayerTable& table);
 
 // The names of `names` that no definition of `table` carries, in their order.

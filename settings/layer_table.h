@@ -23,6 +23,9 @@ struct LayerDef {
   float blue = 0;
   float filter = 0;
   std::int32_t metal = 0;
+  // Whether texts that find this definition are stored. Only an edit in memory clears it (the
+  // picture's labels off): the layer's shapes are drawn all the same.
+  bool texts = true;
 };
 
 class LayerTable {

@@ -44,7 +44,7 @@ class PictureFrameTest : public ::testing::Test {
   }
 
   std::optional<PictureFraming> frame(const PictureOptions& o) {
-    return framePicture(o, *library_.cellAt(0), library_, false, units_, "the process", console_);
+    return framePicture(o, *library_.cellAt(0), library_, units_, "the process", console_);
   }
 
   LayerTable layers_ = tableOf({{"metal1", 1, -1, 200, 50, 1}});
@@ -143,7 +143,7 @@ TEST_F(PictureFrameTest, TheFrameAndTheWindowOfEachCut) {
     o.cut = c.cut;
     CapturedConsole console;
     const std::optional<PictureFraming> framing =
-        framePicture(o, *library_.cellAt(0), library_, false, units_, "the process", console);
+        framePicture(o, *library_.cellAt(0), library_, units_, "the process", console);
     ASSERT_TRUE(framing.has_value()) << console.err();
     const PictureFrame& f = framing->frame;
     expectRect(f.xmin, f.xmax, f.ymin, f.ymax, c.frame);
@@ -178,9 +178,9 @@ TEST_F(PictureFrameTest, ATopThatDrawsNothingOrAWindowBeyondTheGridIsAnError) {
   CellLibrary library;
   readStream(empty.span(), layers_, library);
   CapturedConsole console;
-  EXPECT_FALSE(framePicture(PictureOptions{}, *library.cellAt(0), library, false, units_,
-                            "the process", console)
-                   .has_value());
+  EXPECT_FALSE(
+      framePicture(PictureOptions{}, *library.cellAt(0), library, units_, "the process", console)
+          .has_value());
   EXPECT_EQ(console.err(),
             "Error: blank draws nothing on the shown layers of the process; no "
             "picture.\n");

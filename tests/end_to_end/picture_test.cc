@@ -405,10 +405,12 @@ TEST(PictureTest, TheIsoViewTurnsALongLayoutAlongThePicturesLongSide) {
   }
 }
 
-TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
+// Auto draws the labels a reader can read at the picture's size: the letters of a small
+// array's labels are large, those of a large array's a pixel or two; on draws all, off none.
+// Without the font the labels are text objects, off when the placements copy them too often.
+TEST(PictureTest, LabelsAutoDrawsWhatCanBeReadOnAllOffNone) {
   TempDir dir;
-  // Drawn in the meshes with the font, they cost nothing per copy and stay on.
-  const bool inMeshes = findLabelFont(std::nullopt).has_value();
+  const bool font = findLabelFont(std::nullopt).has_value();
   struct Case {
     const char* name;
     int columns, rows;
@@ -417,13 +419,16 @@ TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
     bool texts;
   };
   const Case cases[] = {
-      {"few.gds", 10, 10, "", "Notice: Labels on: 100 texts as placed (--labels off hides them).",
+      {"few.gds", 10, 10, "",
+       font ? "Notice: Labels: 100 of 100 drawn (--labels on draws them all, --labels off none)."
+            : "Notice: Labels on: 100 texts as placed (--labels off hides them).",
        true},
       {"many.gds", 400, 300, "",
-       inMeshes ? "Notice: Labels on: 120,000 texts as placed (--labels off hides them)."
-                : "Notice: Labels off: the placements copy 120,000 texts, more than 100,000 "
-                  "(--labels on draws them).",
-       inMeshes},
+       font ? "Notice: Labels: 0 of 120,000 drawn: 120,000 are smaller than 8 pixels (--labels on "
+              "draws them all, --labels off none)."
+            : "Notice: Labels off: the placements copy 120,000 texts, more than 100,000 "
+              "(--labels on draws them).",
+       false},
       {"many.gds", 400, 300, "--labels on", "", true},
       {"few.gds", 10, 10, "--labels off", "", false},
   };
@@ -439,12 +444,40 @@ TEST(PictureTest, LabelsAreOffWhenThePlacementsCopyThemTooOften) {
     } else {
       EXPECT_EQ(run.err.find("Notice: Labels"), std::string::npos) << run.err;
     }
-    // The label is in the cell's mesh on its layer's band (a text object without the font).
+    // The labels as instances of their strings, in the cell's mesh on its layer's band, or
+    // text objects without the font; the shapes stay whatever the labels.
     const std::string scene = TempDir::read(dir.path("p.pov"));
-    EXPECT_EQ(scene.find(" tmet1_label]") != std::string::npos ||
+    EXPECT_EQ(scene.find("object{lbl_") != std::string::npos ||
+                  scene.find(" tmet1_label]") != std::string::npos ||
                   scene.find("text{ttf") != std::string::npos,
               c.texts);
+    EXPECT_NE(scene.find("tmet1"), std::string::npos);
   }
+}
+
+// The labels never move the frame: the camera of the default picture is that of --labels off
+// and of --labels on, on a routed block whose net labels reach beyond its shapes.
+TEST(PictureTest, LabelsLeaveTheFrameAsTheShapesMakeIt) {
+  REQUIRE_LAYOUTS();
+  TempDir dir;
+  const std::string spm = layoutPath("sky130/spm_tinytapeout.gds");
+  std::string cameras[3];
+  const char* options[] = {"", "--labels off", "--labels on"};
+  for (int i = 0; i < 3; ++i) {
+    const Shell run = picture(spm + " " + dir.path("p.png") + " --top spm --dry-run " + options[i] +
+                                  " --keep-scene " + dir.path("p.pov"),
+                              dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string scene = TempDir::read(dir.path("p.pov"));
+    cameras[i] =
+        scene.substr(scene.find("camera {"), scene.find("background") - scene.find("camera {"));
+    if (i == 0) {
+      EXPECT_NE(run.err.find("Notice: Labels: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(" of 5,439 drawn: "), std::string::npos) << run.err;
+    }
+  }
+  EXPECT_EQ(cameras[0], cameras[1]);
+  EXPECT_EQ(cameras[2], cameras[1]);
 }
 
 TEST(PictureTest, LabelsAutoTurnsOffTextObjectsCopiedTooOftenButNotLabelsInTheMeshes) {

@@ -191,6 +191,26 @@ TEST_F(ElementAssembly, TextsStoreTheirStringOnlyWhenTheTextWasStored) {
   EXPECT_NE(got.out.find("Layer is 4, datatype -1.\n\tIgnoring this string.\n"), std::string::npos);
 }
 
+// With the texts of the layers hidden, the shapes that fall in a label layer's block stay.
+TEST_F(ElementAssembly, HiddenTextsLeaveTheShapesOfTheirBlocks) {
+  LayerTable hidden;
+  for (const LayerDef& d : table_.layers()) {
+    LayerDef copy = d;
+    copy.texts = false;
+    hidden.addLayer(copy);
+  }
+  table_ = hidden;
+  const ReadOutcome got = read(GdsBuilder()
+                                   .structure("top")
+                                   .boundary(5, 13, rectangle(0, 0, 10, 10))
+                                   .label(5, {0, 0}, "gone")
+                                   .label(1, {0, 0}, "gone too"));
+  EXPECT_EQ(got.result.counts.textCount, 2);
+  EXPECT_EQ(cell().texts().size(), 0u);
+  ASSERT_EQ(cell().prisms().size(), 1u);
+  EXPECT_EQ(cell().prisms()[0].layerName, &def(4).name);
+}
+
 // BOX, NODE and TEXTNODE are elements of their own: their XY records store nothing, and a
 // STRING after them changes no stored text; neither does one after the element's ENDEL.
 TEST_F(ElementAssembly, ElementsThatAreNotDrawnStoreNothing) {

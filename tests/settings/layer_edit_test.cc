@@ -48,7 +48,9 @@ TEST(LayerEditTest, LabelLayersAreTheBlocksTextsFind) {
   LayerEdit off;
   off.hideLabels = true;
   const LayerTable edited = editedLayers(table, off);
-  EXPECT_EQ(shown(edited), (std::vector<int>{1, 0, 0, 1, 0, 1}));
+  // The texts hidden, the blocks' shapes still drawn.
+  EXPECT_EQ(shown(edited), shown(table));
+  for (const LayerDef& d : edited.layers()) EXPECT_FALSE(d.texts) << d.name;
   EXPECT_FALSE(showsLabels(edited));
 }
 
