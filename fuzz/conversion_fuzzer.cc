@@ -1,6 +1,7 @@
 // Fuzz target: the whole conversion of an in-memory stream with the sky130 process file, in
 // both scene forms, the merged form's texts drawn in its meshes or, without the font, as text
-// objects. gzip data is read first as the programs read it, inflated.
+// objects; then the labels a picture of it can read, weighed through its placements. gzip
+// data is read first as the programs read it, inflated.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -15,7 +17,11 @@
 #include "app/input_file.h"
 #include "app/stream_conversion.h"
 #include "fuzz/null_console.h"
+#include "gds/stream_reader.h"
 #include "gds/stream_start.h"
+#include "model/cell_library.h"
+#include "scene/label_choice.h"
+#include "scene/label_mesh.h"
 
 namespace {
 
@@ -70,12 +76,44 @@ void convertBoth(std::span<const std::byte> stream, std::size_t size) {
     std::abort();
 }
 
+// The labels of the first structure that a picture of 320x240 from straight above the layout
+// can read: every label accounted for once, drawn or left out for one reason.
+void chooseLabels(std::span<const std::byte> stream) {
+  static const std::unique_ptr<LabelFont> font = [] {
+    const std::optional<std::string> path = findLabelFont(std::nullopt);
+    return path ? LabelFont::open(*path) : nullptr;
+  }();
+  if (!font) return;
+  CellLibrary library;
+  readLibrary(stream, requestFor(0, true).layers, library, nullConsole());
+  if (library.count() == 0) return;
+  LabelStrings strings(*font);
+  for (int i = 0; i < library.count(); ++i) strings.addTexts(library.cellAt(i)->texts());
+  const Box<float> extent = library.extent();
+  PictureFrame frame;
+  frame.xmin = extent.xmin;
+  frame.ymin = extent.ymin;
+  frame.xmax = extent.xmax;
+  frame.ymax = extent.ymax;
+  PictureView view;
+  view.kind = ViewKind::Top;
+  const ReadableLabels labels = chooseReadableLabels(
+      *library.cellAt(0), library, strings, pictureViewText(frame, view).projection, 320, 240);
+  constexpr std::uint64_t kCounted = std::uint64_t{1} << 60;  // sums that cannot overflow
+  if (labels.total < kCounted && labels.drawn.size() + labels.tooSmall + labels.overlapping +
+                                         labels.outside + labels.tooMany !=
+                                     labels.total) {
+    std::abort();
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::span<const std::byte> input(reinterpret_cast<const std::byte*>(data), size);
   if (!isGzip(input)) {
     convertBoth(input, size);
+    if (size % 2 == 0) chooseLabels(input);
     return 0;
   }
   // gzip data goes through the programs' own input: put in a file in memory and read as they

@@ -455,6 +455,43 @@ TEST(PictureTest, LabelsAutoDrawsWhatCanBeReadOnAllOffNone) {
   }
 }
 
+// Hostile labels make a valid picture under auto: thousands of characters, every byte value,
+// magnifications of 0, 1e-9 and 1e9, a hundred thousand labels on one point, labels far
+// outside the shapes; the rule is applied (one notice) and POV-Ray parses the scene.
+TEST(PictureTest, HostileLabelsMakeAValidPicture) {
+  TempDir dir;
+  if (!findLabelFont(std::nullopt) || shell("povray --version", dir).status != 0) {
+    GTEST_SKIP() << "POV-Ray and its crystal.ttf are not installed";
+  }
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  std::string many;
+  for (int i = 0; i < 3000; ++i) many += static_cast<char>(' ' + i % 95);
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 20000);
+  gds.label(68, {1000, 1000}, every, Placement().withAngle(37.5), 5);
+  gds.label(68, {2000, 2000}, many, Placement().withMag(0.5));
+  for (const double mag : {0.0, 1e-9, 1e9, -2.0}) {
+    gds.label(68, {5000, 5000}, "MAG", Placement().withMag(mag).withStrans(0x8000), 10);
+  }
+  for (int i = 0; i < 100000; ++i) gds.label(68, {10000, 10000}, "net" + std::to_string(i % 7));
+  gds.label(68, {2000000000, -2000000000}, "far");
+  gds.endStructure().endLibrary();
+  const std::string input = dir.write("hostile.gds", gds.span());
+  const Shell run = picture(
+      input + " " + dir.path("p.png") + " --pdk sky130 --dry-run --keep-scene " + dir.path("p.pov"),
+      dir);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("Notice: Labels: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(" of 100,006 drawn"), std::string::npos) << run.err;
+  const Shell parsed = shell("povray +I" + dir.path("p.pov") + " +O" + dir.path("q.png") +
+                                 " -D -P -V +W32 +H18 +WT1 +L/usr/share/povray-3.7/include",
+                             dir);
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_EQ((parsed.out + parsed.err).find("Fatal error"), std::string::npos) << parsed.err;
+}
+
 // The labels never move the frame: the camera of the default picture is that of --labels off
 // and of --labels on, on a routed block whose net labels reach beyond its shapes.
 TEST(PictureTest, LabelsLeaveTheFrameAsTheShapesMakeIt) {
