@@ -133,7 +133,7 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
     layers = editedLayers(process->table, *edit);
   }
 
-  // What the overlay shows: the layers drawn, the title.
+  // What the overlay shows: the layers drawn (those of a window once it is drawn), the title.
   PictureOverlay overlay;
   if (o.legend) overlay.legend = drawnLayers(*top, *layout->library, layers);
   if (o.title)
@@ -220,6 +220,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   PictureOutput output(interruption, o.outputPath, files->pictures, files->keptScene, renders);
   const std::optional<ConversionResult> converted = convertPicture(request, input, output, console);
   if (!converted) return 1;
+  // A window's or a cut's legend: the layers it draws.
+  if (converted->window) overlay.legend = legendOf(overlay.legend, converted->window->layers);
   const double conversionSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 

@@ -98,6 +98,15 @@ std::vector<LegendEntry> drawnLayers(const Cell& top, const CellLibrary& library
   return entries;
 }
 
+std::vector<LegendEntry> legendOf(const std::vector<LegendEntry>& legend,
+                                  const std::set<std::string>& drawn) {
+  std::vector<LegendEntry> entries;
+  for (const LegendEntry& entry : legend) {
+    if (drawn.contains(entry.name)) entries.push_back(entry);
+  }
+  return entries;
+}
+
 double scaleBarMicrons(double pixelsPerMicron, int width) {
   if (!(pixelsPerMicron > 0) || width <= 0) return 0;
   const double most = 0.25 * width / pixelsPerMicron;

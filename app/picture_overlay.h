@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,11 @@ struct LegendEntry {
 // which are no material), in the order of the process file.
 std::vector<LegendEntry> drawnLayers(const Cell& top, const CellLibrary& library,
                                      const LayerTable& layers);
+
+// The entries of `legend` whose layer is one of `drawn` (a window's or a cut's layers, as the
+// conversion drew them), in the legend's order.
+std::vector<LegendEntry> legendOf(const std::vector<LegendEntry>& legend,
+                                  const std::set<std::string>& drawn);
 
 // A scale bar: pixels per micrometre at the picture's scale, exact for an orthographic view
 // (the top view, a cross-section), else at the depth the camera looks at.

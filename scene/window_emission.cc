@@ -3,6 +3,8 @@
 
 #include <limits>
 #include <memory>
+#include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -21,13 +23,22 @@
 
 namespace {
 
+// The layers of the shapes of `shapes`, added to `layers`.
+void addLayersOf(const CellGrid& shapes, std::set<std::string>& layers) {
+  for (const GridShape& shape : shapes.shapes()) {
+    if (shape.layerName && shape.count > 0) layers.insert(*shape.layerName);
+  }
+}
+
 // The shapes of `shapes` merged, cut to `window` when given, and written; what was left out or
-// drawn otherwise is added to `notes`.
+// drawn otherwise is added to `notes`, the layers drawn on to `layers`.
 void writeShapes(SceneSink& scene, const CellGrid& shapes, const Box<std::int64_t>* window,
-                 const GeometryUnits& units, unsigned workers, GeometryNotes& notes) {
+                 const GeometryUnits& units, unsigned workers, GeometryNotes& notes,
+                 std::set<std::string>& layers) {
   if (shapes.shapes().size() == 0) return;
   if (!window && shapes.shapes().size() >= kTiledShapes) {
     writeTiledGeometry(scene, shapes, units, notes, workers);
+    addLayersOf(shapes, layers);
     return;
   }
   CellOutline outline = mergeCell(shapes, workers);
@@ -35,6 +46,9 @@ void writeShapes(SceneSink& scene, const CellGrid& shapes, const Box<std::int64_
   const MeshPlan plan = planMesh(outline, workers);
   addNotes(notes, outline, plan);
   writeMergedGeometry(scene, outline, plan, units, workers);
+  for (const LayerOutline& layer : outline.layers) {
+    if (layer.layerName && layer.polygonCount() > 0) layers.insert(*layer.layerName);
+  }
 }
 
 }  // namespace
@@ -142,8 +156,9 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   writeStructureId(scene, top.name());
   scene.write("\nunion {\n");
   GeometryNotes notes;
-  writeShapes(scene, plan.crossing, &window, form.units, workers, notes);
-  writeShapes(scene, plan.inside, nullptr, form.units, workers, notes);
+  WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
+  writeShapes(scene, plan.crossing, &window, form.units, workers, notes, counts.layers);
+  writeShapes(scene, plan.inside, nullptr, form.units, workers, notes, counts.layers);
   if (strings && !plan.texts.empty()) {
     const LabelInstances labels =
         labelInstancesOf(plan.texts, *strings, farthestLabel(form.units.userUnit),
@@ -178,8 +193,12 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
   }
   scene.write("}\n");
   noticeGeometry(console, top, notes);
+  // The structures placed whole draw all their shapes.
+  for (const Cell* cell : reachedCells(roots, library)) {
+    if (form.drawNothing.contains(cell)) continue;
+    if (const CellGrid* shapes = grid.find(*cell)) addLayersOf(*shapes, counts.layers);
+  }
 
-  WindowCounts counts{plan.shared, plan.cut, plan.leftOut};
   counts.empty = plan.crossing.shapes().size() == 0 && plan.inside.shapes().size() == 0 &&
                  plan.placements.empty() && plan.arrays.empty() && plan.texts.empty();
   console.out(windowNotice(top.name(), counts));

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "base/console.h"
@@ -20,6 +21,9 @@ struct WindowCounts {
   std::size_t leftOut = 0;
   // The window holds nothing of the top: no shape, placement or text.
   bool empty = false;
+  // The layers (their names in the process file) that the shapes it draws lie on, after the
+  // cut: a layer whose shapes all lie outside, or are cut away, is not one; texts are none.
+  std::set<std::string> layers{};
 };
 
 // The notice of what the window kept of `top`, or that it holds nothing (a line).

@@ -899,6 +899,53 @@ TEST(PictureTest, ACutWithoutZscaleIsStretchedUntilEveryLayersBandReads) {
   EXPECT_EQ(given.err.find("Heights stretched"), std::string::npos) << given.err;
 }
 
+// The legend of a window or of a cut lists the layers it draws: met1 everywhere, met2 only in
+// the corner that the window and the kept side of the cut leave out.
+TEST(PictureTest, AWindowsOrACutsLegendListsTheLayersItDraws) {
+  if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
+  GdsBuilder gds;
+  gds.library().structure("top");
+  gds.boundary(68, 20, rectangle(0, 0, 100000, 60000));
+  square(gds, 69, 70000, 45000, 12000);
+  gds.endStructure().endLibrary();
+  TempDir dir;
+  const std::string input = dir.write("o.gds", gds.span());
+  const std::string script =
+      std::string(kPython) + " " + LAYRENDER_SOURCE_DIR + "/tests/support/picture_marks.py ";
+  struct Case {
+    const char* options;
+    bool met2;  // listed
+  };
+  const Case cases[] = {
+      {"", true},
+      {" --window 10,10,60,40", false},
+      {" --cut y=40", false},
+      {" --cut y=40 --keep above", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    const Shell run =
+        picture(input + " " + dir.path("legend.png") +
+                    " --pdk sky130 --size 320x180 --quality draft --legend" + c.options,
+                dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The swatches of met1 (0.3,0.5,1.0) and met2 (0.95,0.45,0.75).
+    const Shell colours =
+        shell(script + "colours " + dir.path("legend.png") + " 4c7fff f272bf", dir);
+    ASSERT_EQ(colours.status, 0) << colours.err;
+    std::istringstream counts(colours.out);
+    std::string hex;
+    long met1 = 0, met2 = 0;
+    counts >> hex >> met1 >> hex >> met2;
+    EXPECT_GE(met1, 100) << "met1 has no swatch";
+    if (c.met2) {
+      EXPECT_GE(met2, 100) << "met2 has no swatch";
+    } else {
+      EXPECT_LT(met2, 20) << "met2 lies outside";
+    }
+  }
+}
+
 // Over the rendered picture: the legend's swatches in the colours of exactly the layers drawn,
 // the top view's scale bar its stated length to within a pixel, and a title that changes no
 // pixel outside its box.

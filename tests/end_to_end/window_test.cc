@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -229,6 +230,42 @@ TEST(WindowTest, WindowsThatCannotBeCutAreRefusedAndOneOfNothingDrawsNothing) {
     EXPECT_FALSE(run.result.sceneWritten);
     EXPECT_EQ(run.err, c.message);
   }
+}
+
+// The layers a window draws, after its cut: those of the structures placed whole (and of
+// the structures they place), of the top's shapes inside, of the shapes its edge cuts where
+// something is left; not those of shapes outside, or of a shape whose box the edge crosses
+// but whose outline lies wholly outside.
+TEST(WindowTest, AWindowNamesTheLayersItDrawsAfterTheCut) {
+  GdsBuilder gds;
+  gds.library().structure("inner");
+  gds.boundary(67, 44, rectangle(1200, 1200, 1400, 1400)).endStructure();     // mcon
+  gds.structure("leaf").boundary(67, 20, rectangle(1000, 1000, 2000, 2000));  // li1
+  gds.sref("inner", {0, 0}).endStructure();
+  gds.structure("far").boundary(71, 20, rectangle(0, 0, 1000, 1000)).endStructure();  // met4
+  gds.structure("top")
+      .sref("leaf", {0, 0})
+      .sref("far", {20000, 0})
+      .boundary(68, 20, rectangle(-5000, -5000, 15000, 15000))  // met1, cut
+      // met2: an L about the window's upper right corner, outside it
+      .boundary(69, 20,
+                {{-2000, 11000},
+                 {12000, 11000},
+                 {12000, -2000},
+                 {14000, -2000},
+                 {14000, 12000},
+                 {-2000, 12000},
+                 {-2000, 11000}})
+      .boundary(70, 20, rectangle(3000, 3000, 4000, 4000))  // met3, inside
+      .endStructure()
+      .endLibrary();
+  const WindowRun window = convertThrough(gds, Box<std::int64_t>{0, 0, 10000, 10000});
+  ASSERT_TRUE(window.result.window.has_value()) << window.err;
+  EXPECT_EQ(window.result.window->layers, (std::set<std::string>{"li1", "mcon", "met1", "met3"}));
+  const WindowRun all = convertThrough(gds, Box<std::int64_t>{-10000, -10000, 30000, 30000});
+  ASSERT_TRUE(all.result.window.has_value()) << all.err;
+  EXPECT_EQ(all.result.window->layers,
+            (std::set<std::string>{"li1", "mcon", "met1", "met2", "met3", "met4"}));
 }
 
 TEST(WindowTest, ShapesThatEncloseNoAreaGetTheNoticeOfTheWholeLayout) {
