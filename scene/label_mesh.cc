@@ -360,13 +360,13 @@ std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
         scene.commit(o);
       }
     }
-    const std::uint64_t count = 2 * string.triangles.size() + 2 * string.points.size();
+    // The top and the walls: POV-Ray's faces are seen from both sides, so the top stands for
+    // the base as well, 0.2 user units off, and a string costs a quarter fewer faces.
+    const std::uint64_t count = string.triangles.size() + 2 * string.points.size();
     scene.write("}\nface_indices{");
     scene.writeInt(static_cast<std::int64_t>(count));
     for (const Triangle& tri : string.triangles) {
       face(2 * std::uint64_t{tri[0]}, 2 * std::uint64_t{tri[1]}, 2 * std::uint64_t{tri[2]});
-      face(2 * std::uint64_t{tri[0]} + 1, 2 * std::uint64_t{tri[1]} + 1,
-           2 * std::uint64_t{tri[2]} + 1);
     }
     // The walls: two faces for each edge of a ring.
     for (std::size_t r = 0; r + 1 < string.ringStart.size(); ++r) {

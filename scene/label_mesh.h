@@ -180,8 +180,8 @@ LabelMesh labelMeshOf(const LabelInstances& labels, const LabelStrings& strings)
 std::uint64_t labelFaces(const LabelInstances& labels, const LabelStrings& strings);
 
 // "#declare lbl_ID = mesh2{...}\n" for each string of `strings` that `used` marks (by index):
-// its tops at z = 0 and its bases at 0.2 user units, its x and y in ems. Returns the faces
-// written.
+// its top face at z = 0 and its walls down to 0.2 user units (no base face: POV-Ray's faces
+// are seen from both sides), its x and y in ems. Returns the faces written.
 std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
                                 const std::vector<bool>& used);
 
