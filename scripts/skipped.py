@@ -2,7 +2,8 @@
 """Prints one line: how many tests the builds skipped, and why.
 
 Reads the JUnit reports that ctest wrote (--output-junit) and groups the skipped tests by the
-reason they gave: the line after GoogleTest's "Skipped", or a script's own message.
+reason they gave: the line after GoogleTest's "Skipped", or a script's own message (a line that
+names LAYRENDER_LAYOUTS, or one "SKIP: why").
 Usage: skipped.py LAYOUTS_FOLDER REPORT.xml...
 """
 import sys
@@ -18,6 +19,10 @@ def reason_of(output):
     for line in lines:
         if "LAYRENDER_LAYOUTS" in line:
             return line.strip()
+    # A script's own skip: "SKIP: why".
+    for line in lines:
+        if line.startswith("SKIP: "):
+            return line[len("SKIP: "):].strip()
     return "no reason given"
 
 

@@ -8,7 +8,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
 picture=$1 layouts=${LAYRENDER_LAYOUTS:-$2} source=$3
 command -v blender >/dev/null || skip "no blender (on Debian: apt-get install blender)"
-[ -d "$layouts/sky130" ] || skip "no sky130 layouts in $layouts"
+[ -d "$layouts/sky130" ] || skip "no sky130 layouts in $layouts (set LAYRENDER_LAYOUTS to their folder)"
 process=$source/examples/process/sky130.txt
 # Without labels the box is the shapes'; with them (the block's last run) the counts alone.
 for run in sky130_fd_sc_hd__fa_2:off spm_tinytapeout:off spm_tinytapeout:on; do

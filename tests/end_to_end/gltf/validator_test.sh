@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 picture=$1 modules=$2 layouts=${LAYRENDER_LAYOUTS:-$3} make_chip=${4:-} make_macro=${5:-} make_hostile=${6:-}
 [ -f "$modules/gltf-validator/module.mjs" ] || skip "no gltf-validator in $modules (node and npm at build time)"
 [ -n "$(find "$layouts" -maxdepth 2 -name '*.gds' -print -quit 2>/dev/null)" ] ||
-  skip "no open-PDK layouts in $layouts"
+  skip "no open-PDK layouts in $layouts (set LAYRENDER_LAYOUTS to their folder)"
 
 export_one() {  # IN OUT [options]
   local in=$1 out=$2
