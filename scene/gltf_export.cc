@@ -3,6 +3,7 @@
 #include "scene/gltf_export.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -462,6 +463,9 @@ class Builder {
     std::int64_t mesh = -1;
     Placing placing;
     std::vector<std::uint32_t> children;
+    // A line of a lattice's instances, "NAME[*,j]" (a row) or "NAME[i,*]" (a column); -1: none.
+    std::int32_t line = -1;
+    bool lineIsRow = true;
   };
 
   // The node tree of `top` (placed at `topDrawn`), below the root.
@@ -506,6 +510,8 @@ class Builder {
   }
 
   // One node per mesh below the root, its placements in the top's coordinates as instances.
+  // Where the placements of a node form a lattice (an array, or placements that repeat one row
+  // or column), they are written as its lines instead: see addLines.
   void addInstances(const Drawn& topDrawn, const std::unordered_map<const Cell*, Drawn>& results) {
     std::vector<std::vector<Placing>> placings(meshCount_);
     std::vector<std::pair<const Drawn*, Affine>> stack{{&topDrawn, Affine{}}};
@@ -543,12 +549,13 @@ class Builder {
       }
       std::vector<Placing>().swap(list);
       for (auto& [key, members] : classes) {
+        const auto [angle, mag, mirrored] = key;
+        if (addLines(m, members, {0, 0, angle, mag, mirrored})) continue;
         nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
         Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
         if (members.size() == 1) {
           node.placing = members.front();
         } else {
-          const auto [angle, mag, mirrored] = key;
           node.placing = {0, 0, angle, mag, mirrored};
           instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(members, node.placing));
           counts_.instances += members.size() - 1;  // the node counts the first
@@ -557,6 +564,79 @@ class Builder {
       }
     }
     counts_.instanced = true;
+  }
+
+  // The `members` of mesh `m` below a node turned, magnified and mirrored as `common`, as the
+  // lines of a lattice where they form one: in the node's own axes, every row (or every column)
+  // holds the same offsets from its first instance. Each line is then a node at its first
+  // instance (exact JSON numbers), all of them sharing one accessor of the offsets, so the file
+  // grows with columns + rows and not with their product. Written only where the lines cost
+  // less than an instance each (a node's JSON, about 150 bytes, against 12 bytes an instance).
+  // Whether it wrote them.
+  bool addLines(std::size_t m, const std::vector<Placing>& members, const Placing& common) {
+    if (members.size() < 4) return false;
+    struct Local {
+      double u, v;  // in the node's axes
+      std::size_t member;
+    };
+    std::vector<Local> local(members.size());
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const auto [u, v] = localOf(members[k], common);
+      local[k] = {u, v, k};
+    }
+    // The length of the lines of `local` sorted by rows (along u, a line per v) or by columns,
+    // where every line holds the same offsets as the first one; else 0.
+    const auto lineLength = [&](bool rows) -> std::size_t {
+      const auto across = [rows](const Local& l) { return rows ? l.v : l.u; };
+      const auto along = [rows](const Local& l) { return rows ? l.u : l.v; };
+      std::sort(local.begin(), local.end(), [&](const Local& a, const Local& b) {
+        return across(a) != across(b) ? across(a) < across(b) : along(a) < along(b);
+      });
+      std::size_t length = 1;
+      while (length < local.size() && across(local[length]) == across(local[0])) ++length;
+      if (local.size() % length != 0) return 0;
+      for (std::size_t start = length; start < local.size(); start += length) {
+        for (std::size_t k = 0; k < length; ++k) {
+          const Local& l = local[start + k];
+          if (across(l) != across(local[start]) ||
+              along(l) - along(local[start]) != along(local[k]) - along(local[0])) {
+            return 0;
+          }
+        }
+        if (start + length < local.size() &&
+            across(local[start + length]) == across(local[start])) {
+          return 0;
+        }
+      }
+      return length;
+    };
+    const std::size_t n = members.size();
+    const std::size_t byColumns = lineLength(false);
+    std::size_t length = lineLength(true);  // `local` stays sorted by rows
+    bool rows = true;
+    // Fewer lines of the two where both are lattices; a row where one line is a whole lattice.
+    if (byColumns > length) {
+      length = lineLength(false);
+      rows = false;
+    }
+    if (length == 0 || 12 * n <= 12 * length + 150 * (n / length)) return false;
+    std::vector<std::array<double, 2>> offsets(length);
+    for (std::size_t k = 0; k < length; ++k) {
+      offsets[k] = {local[k].u - local[0].u, local[k].v - local[0].v};
+    }
+    const std::string attributes = addTranslations(offsets);
+    for (std::size_t start = 0, line = 0; start < n; start += length, ++line) {
+      nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
+      Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), common, {}};
+      node.line = static_cast<std::int32_t>(line);
+      node.lineIsRow = rows;
+      node.placing.x = members[local[start].member].x;
+      node.placing.y = members[local[start].member].y;
+      instanceNodes_.emplace(nodes_.size(), attributes);
+      nodes_.push_back(std::move(node));
+    }
+    counts_.instances += n - n / length;  // each node counts one
+    return true;
   }
 
   void nameMesh(std::int64_t mesh, const std::string* name) {
@@ -683,20 +763,32 @@ class Builder {
   // The instances' TRANSLATION below a node turned, magnified and mirrored as `common`: each
   // instance's place taken back through them. The attributes' JSON.
   std::string addInstanceAccessors(const std::vector<Placing>& list, const Placing& common) {
-    double c = 1, sn = 0;
-    cosSin(common.angle, c, sn);
+    std::vector<std::array<double, 2>> local(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) local[k] = localOf(list[k], common);
+    return addTranslations(local);
+  }
+
+  // Where `p` lies in the axes of a node turned, magnified and mirrored as `common`.
+  static std::array<double, 2> localOf(const Placing& p, const Placing& common) {
+    double c = 1, s = 0;
+    cosSin(common.angle, c, s);
     const double flip = common.mirrored ? -1 : 1;
+    return {(c * p.x + s * p.y) / common.mag, flip * (c * p.y - s * p.x) / common.mag};
+  }
+
+  // An accessor of instance translations in a node's own axes (as float32, z 0): the
+  // attributes' JSON.
+  std::string addTranslations(std::span<const std::array<double, 2>> local) {
     std::string data;
-    data.reserve(list.size() * 12);
-    for (const Placing& p : list) {
-      const float v[3] = {static_cast<float>((c * p.x + sn * p.y) / common.mag),
-                          static_cast<float>(flip * (c * p.y - sn * p.x) / common.mag), 0};
-      appendBytes(data, v, sizeof v);
+    data.reserve(local.size() * 12);
+    for (const auto& [u, v] : local) {
+      const float t[3] = {static_cast<float>(u), static_cast<float>(v), 0};
+      appendBytes(data, t, sizeof t);
     }
     instanceViews_.push_back(std::move(data));
     std::string attributes = "{\"TRANSLATION\":";
     appendInt(attributes,
-              addAccessor(2 + instanceViews_.size() - 1, 0, 5126, list.size(), "VEC3", {}));
+              addAccessor(2 + instanceViews_.size() - 1, 0, 5126, local.size(), "VEC3", {}));
     attributes.push_back('}');
     return attributes;
   }
@@ -715,6 +807,9 @@ class Builder {
         name += "[" + std::to_string(node.column) + "x" + std::to_string(node.row) + "]";
       } else if (node.column >= 0) {
         name += "[" + std::to_string(node.column) + "," + std::to_string(node.row) + "]";
+      } else if (node.line >= 0) {
+        name += node.lineIsRow ? "[*," + std::to_string(node.line) + "]"
+                               : "[" + std::to_string(node.line) + ",*]";
       }
       appendString(json, name);
       const Placing& p = node.placing;

@@ -179,12 +179,85 @@ TEST(GltfExportTest, HugeArraysBecomeInstancesOrAClearError) {
   EXPECT_TRUE(big.document->counts.instanced);
   EXPECT_NE(big.out.find("written as instances"), std::string::npos) << big.out;
   EXPECT_EQ(big.document->counts.instances, 1000000u);
-  // 12 bytes of translation an instance, no rotation nor scale.
-  EXPECT_LT(big.document->bin.size(), 13000000u);
+  // As rows: one node per row, moved by the row's offset, all sharing the one accessor of the
+  // 1,000 columns' offsets (12 bytes each): the file grows with columns + rows.
+  const std::string json = gltfJson(*big.document);
+  for (
+      const char* expected : {
+          R"({"name":"leaf[*,0]","mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":2}}}})",
+          R"({"name":"leaf[*,999]","translation":[0,999000,0],"mesh":0,"extensions":{"EXT_mesh_gpu_instancing":{"attributes":{"TRANSLATION":2}}}})",
+          R"("componentType":5126,"count":1000,"type":"VEC3"})",
+      }) {
+    EXPECT_NE(json.find(expected), std::string::npos) << expected;
+  }
+  EXPECT_EQ(big.document->counts.meshNodes, 1000u);
+  EXPECT_LT(big.document->bin.size(), 20000u);
+  // The last column's offset, exact.
+  float last[3];
+  std::memcpy(last, big.document->bin.data() + big.document->bin.size() - 12, sizeof last);
+  EXPECT_EQ(last[0], 999000.0f);
+  EXPECT_EQ(last[1], 0.0f);
   const Exported huge = exportOf(gds, "huge");
   EXPECT_FALSE(huge.document);
   EXPECT_NE(huge.err.find("Error: huge places its structures 100,000,000 times"), std::string::npos)
       << huge.err;
+}
+
+// As instances, a lattice of placements (an array, or placements that repeat one row) is one
+// node per line sharing an accessor of the offsets along it; what is no lattice, and lines
+// that would cost more than their instances, stay one node of instances.
+TEST(GltfExportTest, LatticesOfInstancesAreLinesSharingTheirOffsets) {
+  struct Case {
+    const char* what;
+    void (*place)(GdsBuilder&);
+    std::uint64_t meshNodes;
+  };
+  const Case cases[] = {
+      {"an array of 20 x 10: a node per row",
+       [](GdsBuilder& g) {
+         g.aref("leaf", 20, 10, {0, 0}, {40000, 0}, {0, 30000});
+       },
+       10},
+      {"turned a quarter, 10 x 20: a node per line of 20",
+       [](GdsBuilder& g) {
+         g.aref("leaf", 10, 20, {0, 0}, {0, 30000}, {-40000, 0}, Placement().withAngle(90));
+       },
+       10},
+      {"loose placements in staggered rows, mirrored",
+       [](GdsBuilder& g) {
+         for (int j = 0; j < 8; ++j) {
+           for (int i = 0; i < 30; ++i) {
+             g.sref("leaf", {i * 2000 + (j % 2) * 1000, j * 3000}, Placement().withStrans(0x8000));
+           }
+         }
+       },
+       8},
+      {"an array and one placement off its lattice: no lattice",
+       [](GdsBuilder& g) {
+         g.aref("leaf", 20, 10, {0, 0}, {40000, 0}, {0, 30000});
+         g.sref("leaf", {7, 7});
+       },
+       1},
+      {"an array of 5 x 2: lines would cost more",
+       [](GdsBuilder& g) {
+         g.aref("leaf", 5, 2, {0, 0}, {10000, 0}, {0, 6000});
+       },
+       1},
+  };
+  for (const Case& c : cases) {
+    GdsBuilder gds;
+    gds.library();
+    addLeaf(gds);
+    gds.structure("top");
+    c.place(gds);
+    gds.endStructure().endLibrary();
+    const Exported i = exportOf(gds, "top", GltfPlacements::Instances);
+    ASSERT_TRUE(i.document) << c.what << ": " << i.err;
+    const Exported n = exportOf(gds, "top");
+    ASSERT_TRUE(n.document) << c.what << ": " << n.err;
+    EXPECT_EQ(i.document->counts.meshNodes, c.meshNodes) << c.what;
+    EXPECT_EQ(i.document->counts.instances, n.document->counts.meshNodes) << c.what;
+  }
 }
 
 TEST(GltfExportTest, AWindowKeepsWhatLiesInsideCutAtItsEdge) {

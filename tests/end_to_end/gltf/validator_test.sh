@@ -2,7 +2,8 @@
 # The glTF files of every open-PDK layout (one as .gltf beside its .bin), of a small synthetic
 # chip, of a 1,000 x 1,000 array (written as instances) and of the hostile streams pass the
 # Khronos glTF validator without an error or a warning; the chip's page, whose glb holds its
-# placements as instances, places every mesh where its .glb's nodes do.
+# placements as instances, places every mesh where its .glb's nodes do, and so does the page of
+# a macro, whose rows of bit cells are lines of instances.
 # Usage: validator_test.sh LAYRENDER_PICTURE NODE_MODULES LAYOUTS MAKE_CHIP MAKE_MACRO MAKE_HOSTILE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -48,6 +49,14 @@ if [ -n "$make_macro" ]; then
   "$make_macro" 1000 1000 "$work/array.gds" >/dev/null
   export_one "$work/array.gds" "$work/array.glb" --labels off
   grep -q "written as instances" "$work/log" || fail "the 1,000 x 1,000 array is not written as instances"
+  if [ -f "$modules/three/package.json" ]; then
+    # Its rows (one plain, one mirrored) as lines of instances in the page, against its nodes.
+    "$make_macro" 300 200 "$work/rows.gds" >/dev/null
+    export_one "$work/rows.gds" "$work/rows.glb" --labels off
+    export_one "$work/rows.gds" "$work/rows.html" --labels off
+    python3 "$here/placements.py" "$work/rows.glb" "$work/rows.html" ||
+      fail "the rows of instances and the nodes place the bit cells differently"
+  fi
 fi
 echo "exported $count layouts"
 node "$here/validate.mjs" "$modules" "$work"/*.glb "$work"/*.gltf
