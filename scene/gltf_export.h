@@ -20,7 +20,8 @@ enum class GltfPlacements {
   // Instances.
   Nodes,
   // One node per structure that draws, its placements in the top's coordinates as the
-  // instances of EXT_mesh_gpu_instancing (three.js reads them; Blender 3.4 does not).
+  // instances of EXT_mesh_gpu_instancing (three.js reads them; Blender 3.4 does not); where
+  // they form a lattice, one node per row, the rows sharing the accessor of their offsets.
   Instances,
 };
 
