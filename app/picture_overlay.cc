@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "app/picture_command_line.h"
@@ -72,10 +75,128 @@ std::string stretchText(double zscale) {
   return words;
 }
 
-// Cairo's and fontconfig's caches of fonts given back once the run draws no more.
-void releaseFonts() {
-  cairo_debug_reset_static_data();
-  FcFini();
+// The pixels of Cairo's image (0x00RRGGBB), before anything is drawn on it.
+struct Pixels {
+  const unsigned char* data = nullptr;
+  int stride = 0;
+  int width = 0;
+  int height = 0;
+  std::uint32_t at(int x, int y) const {
+    return reinterpret_cast<const std::uint32_t*>(data +
+                                                  static_cast<std::ptrdiff_t>(y) * stride)[x] &
+           0xffffffu;
+  }
+};
+
+// The background: the colour of most of the picture's edge; none where the layout fills so
+// much of the picture that no colour is.
+std::optional<std::uint32_t> backgroundOf(const Pixels& pixels) {
+  std::unordered_map<std::uint32_t, long> seen;
+  for (int x = 0; x < pixels.width; ++x) {
+    ++seen[pixels.at(x, 0)];
+    ++seen[pixels.at(x, pixels.height - 1)];
+  }
+  for (int y = 0; y < pixels.height; ++y) {
+    ++seen[pixels.at(0, y)];
+    ++seen[pixels.at(pixels.width - 1, y)];
+  }
+  std::uint32_t most = 0;
+  long count = -1;
+  for (const auto& [colour, n] : seen) {
+    if (n > count || (n == count && colour < most)) {
+      most = colour;
+      count = n;
+    }
+  }
+  const long edge = 2 * (static_cast<long>(pixels.width) + pixels.height);
+  if (2 * count <= edge) return std::nullopt;
+  return most;
+}
+
+// The pixels of `box` (clipped to the picture) that are not the background's colour (by more
+// than 2 in a channel): the layout under it.
+long layoutUnder(const Pixels& pixels, std::uint32_t background, const OverlayBox& box) {
+  const int x0 = std::max(0, static_cast<int>(std::floor(box.left)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(box.top)));
+  const int x1 = std::min(pixels.width, static_cast<int>(std::ceil(box.left + box.width)));
+  const int y1 = std::min(pixels.height, static_cast<int>(std::ceil(box.top + box.height)));
+  long count = 0;
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) {
+      const std::uint32_t p = pixels.at(x, y);
+      for (const int shift : {16, 8, 0}) {
+        const int a = static_cast<int>(p >> shift & 0xffu);
+        const int b = static_cast<int>(background >> shift & 0xffu);
+        if (std::abs(a - b) > 2) {
+          ++count;
+          break;
+        }
+      }
+    }
+  }
+  return count;
+}
+
+bool overlap(const OverlayBox& a, const OverlayBox& b) {
+  return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+         b.top < a.top + a.height;
+}
+
+// The legend's box of `width` x `height` in `corner` of the picture, `margin` from its edges.
+OverlayBox cornerBox(Corner corner, double width, double height, double margin,
+                     const Pixels& pixels) {
+  const bool right = corner == Corner::TopRight || corner == Corner::BottomRight;
+  const bool bottom = corner == Corner::BottomRight || corner == Corner::BottomLeft;
+  return {right ? pixels.width - margin - width : margin,
+          bottom ? pixels.height - margin - height : margin, width, height};
+}
+
+// The scale bar's length in pixels and its words; a length of 0: none.
+struct ScaleBarText {
+  double length = 0;
+  std::string words;
+};
+ScaleBarText scaleBarTextOf(const ScaleBar& bar, int width) {
+  const double microns = scaleBarMicrons(bar.pixelsPerMicron, width);
+  if (!(microns > 0)) return {};
+  return {microns * bar.pixelsPerMicron,
+          scaleBarText(microns) + (bar.exact ? "" : " at the centre")};
+}
+
+// The scale bar's plate in the bottom left corner, its text `size` pixels high (the font set
+// so on `cr`), `margin` from the edges.
+OverlayBox scaleBarBox(const ScaleBarText& bar, cairo_t* cr, double size, double margin,
+                       int height) {
+  const double thick = std::max(3.0, std::round(size * 0.35));
+  const double w = std::max(bar.length, textWidth(cr, bar.words)) + 2 * margin;
+  const double h = thick + size * 2;
+  return {margin, height - margin - h, w, h};
+}
+
+// The legend's corner: the top left one while the layout does not lie under it there, or
+// where the picture shows no background; else
+// the corner with the least of it under the legend, of those inside the picture that keep
+// clear of the title and the scale bar (`taken`), the top left one on a tie.
+Corner chooseCorner(const Pixels& pixels, double width, double height, double margin,
+                    const std::vector<OverlayBox>& taken) {
+  Corner best = Corner::TopLeft;
+  const std::optional<std::uint32_t> background = backgroundOf(pixels);
+  if (!background) return best;
+  long least = layoutUnder(pixels, *background, cornerBox(best, width, height, margin, pixels));
+  if (least == 0 || width + 2 * margin > pixels.width || height + 2 * margin > pixels.height)
+    return best;
+  for (const Corner corner : {Corner::TopRight, Corner::BottomRight, Corner::BottomLeft}) {
+    const OverlayBox box = cornerBox(corner, width, height, margin, pixels);
+    if (std::any_of(taken.begin(), taken.end(),
+                    [&box](const OverlayBox& other) { return overlap(box, other); }))
+      continue;
+    const long under = layoutUnder(pixels, *background, box);
+    if (under < least) {
+      best = corner;
+      least = under;
+    }
+  }
+  return best;
 }
 
 }  // namespace
@@ -135,7 +256,8 @@ OverlayBox titleBox(const std::string& title, int width, int height) {
   return {(width - w) / 2, size * 0.4, w, h};
 }
 
-std::optional<std::string> drawOverlay(const std::string& path, const PictureOverlay& overlay) {
+std::optional<std::string> drawOverlay(const std::string& path, const PictureOverlay& overlay,
+                                       Corner* corner) {
   PngRead read = readPng(path);
   if (!read.ok()) return "the picture " + read.error;
   PngPicture& picture = read.picture;
@@ -166,6 +288,12 @@ std::optional<std::string> drawOverlay(const std::string& path, const PictureOve
   const double size = textSize(height);
   const double margin = size * 0.8;
   setFont(cr, size);
+  // What the legend keeps clear of in another corner than the top left one.
+  const std::optional<ScaleBarText> bar =
+      overlay.scaleBar ? std::optional(scaleBarTextOf(*overlay.scaleBar, width)) : std::nullopt;
+  std::vector<OverlayBox> taken;
+  if (!overlay.title.empty()) taken.push_back(titleBox(overlay.title, width, height));
+  if (bar && bar->length > 0) taken.push_back(scaleBarBox(*bar, cr, size, margin, height));
   if (!overlay.legend.empty()) {
     // Smaller text for a long legend, so that it keeps to 60 % of the picture's height.
     const bool stretched = overlay.zscale != 1;
@@ -178,42 +306,45 @@ std::optional<std::string> drawOverlay(const std::string& path, const PictureOve
     for (const LegendEntry& entry : overlay.legend)
       widest = std::max(widest, swatch + t * 0.5 + textWidth(cr, entry.name));
     if (stretched) widest = std::max(widest, textWidth(cr, stretchText(overlay.zscale)));
-    plate(cr, margin, margin, widest + t, rows * row + t * 0.5);
-    double y = margin + t * 0.5;
+    const double plateWidth = widest + t;
+    const double plateHeight = rows * row + t * 0.5;
+    const Pixels pixels{data, stride, width, height};
+    const Corner chosen = overlay.legendCorner
+                              ? *overlay.legendCorner
+                              : chooseCorner(pixels, plateWidth, plateHeight, margin, taken);
+    if (corner) *corner = chosen;
+    const OverlayBox box = cornerBox(chosen, plateWidth, plateHeight, margin, pixels);
+    plate(cr, box.left, box.top, box.width, box.height);
+    const double left = box.left;
+    double y = box.top + t * 0.5;
     for (const LegendEntry& entry : overlay.legend) {
       // The swatch in the layer's own colour, unlit, with crisp edges.
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
       cairo_set_source_rgb(cr, entry.red, entry.green, entry.blue);
-      cairo_rectangle(cr, std::round(margin + t * 0.5), std::round(y), swatch, swatch);
+      cairo_rectangle(cr, std::round(left + t * 0.5), std::round(y), swatch, swatch);
       cairo_fill(cr);
       cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-      text(cr, margin + t + swatch, y + swatch * 0.85, entry.name);
+      text(cr, left + t + swatch, y + swatch * 0.85, entry.name);
       y += row;
     }
-    if (stretched) text(cr, margin + t * 0.5, y + swatch * 0.85, stretchText(overlay.zscale));
+    if (stretched) text(cr, left + t * 0.5, y + swatch * 0.85, stretchText(overlay.zscale));
     setFont(cr, size);
   }
-  if (overlay.scaleBar) {
-    const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, width);
-    if (microns > 0) {
-      const double length = microns * overlay.scaleBar->pixelsPerMicron;
-      const std::string words =
-          scaleBarText(microns) + (overlay.scaleBar->exact ? "" : " at the centre");
-      const double thick = std::max(3.0, std::round(size * 0.35));
-      const double w = std::max(length, textWidth(cr, words)) + 2 * margin;
-      const double h = thick + size * 2;
-      const double left = margin, top = height - margin - h;
-      plate(cr, left, top, w, h);
-      // The bar: white, `length` pixels from its first pixel edge, no anti-aliasing.
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-      cairo_set_source_rgb(cr, 1, 1, 1);
-      const double x0 = std::round(left + margin);
-      cairo_rectangle(cr, x0, std::round(top + h - margin * 0.5 - thick), std::round(length),
-                      thick);
-      cairo_fill(cr);
-      cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-      text(cr, left + margin, top + size * 1.2, words);
-    }
+  if (bar && bar->length > 0) {
+    const double length = bar->length;
+    const std::string& words = bar->words;
+    const double thick = std::max(3.0, std::round(size * 0.35));
+    const OverlayBox box = scaleBarBox(*bar, cr, size, margin, height);
+    const double left = box.left, top = box.top, h = box.height;
+    plate(cr, left, top, box.width, h);
+    // The bar: white, `length` pixels from its first pixel edge, no anti-aliasing.
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    const double x0 = std::round(left + margin);
+    cairo_rectangle(cr, x0, std::round(top + h - margin * 0.5 - thick), std::round(length), thick);
+    cairo_fill(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+    text(cr, left + margin, top + size * 1.2, words);
   }
   if (!overlay.title.empty()) {
     const OverlayBox box = titleBox(overlay.title, width, height);
@@ -241,6 +372,11 @@ std::optional<std::string> drawOverlay(const std::string& path, const PictureOve
   return std::nullopt;
 }
 
+void releaseOverlayFonts() {
+  cairo_debug_reset_static_data();
+  FcFini();
+}
+
 std::string autoTitle(const std::string& top, const std::string& processName) {
   const std::filesystem::path path(processName);
   if (path.extension() != ".txt") return top;
@@ -256,16 +392,21 @@ bool drawPictureOverlay(const PictureOptions& o, const PictureOutput& output,
   } else {
     parts.push_back(output.picturePart());
   }
+  // A turntable's legend stays in the corner its first frame chose.
+  PictureOverlay framed = overlay;
   for (const std::string& part : parts) {
     std::error_code missing;
     if (!std::filesystem::exists(part, missing)) continue;  // publishing says so
-    if (const std::optional<std::string> failure = drawOverlay(part, overlay)) {
+    Corner corner = Corner::TopLeft;
+    const std::optional<std::string> failure = drawOverlay(part, framed, &corner);
+    if (!framed.legend.empty()) framed.legendCorner = corner;
+    if (failure) {
       console.errf("Error: Unable to draw over the picture for \"%s\": %s\n", o.outputPath.c_str(),
                    failure->c_str());
-      releaseFonts();
+      releaseOverlayFonts();
       return false;
     }
   }
-  releaseFonts();
+  releaseOverlayFonts();
   return true;
 }

@@ -40,9 +40,15 @@ struct ScaleBar {
 double scaleBarMicrons(double pixelsPerMicron, int width);
 std::string scaleBarText(double microns);
 
+// A corner of the picture.
+enum class Corner { TopLeft, TopRight, BottomRight, BottomLeft };
+
 struct PictureOverlay {
   std::vector<LegendEntry> legend;  // empty: no legend
-  double zscale = 1;                // the legend says a stretch other than 1
+  // The legend's corner; none: the top left one, unless the layout lies under it there and
+  // another corner (free of the title and the scale bar) has less of it under the legend.
+  std::optional<Corner> legendCorner;
+  double zscale = 1;  // the legend says a stretch other than 1
   std::optional<ScaleBar> scaleBar;
   std::string title;  // empty: none
 
@@ -60,8 +66,14 @@ struct OverlayBox {
 OverlayBox titleBox(const std::string& title, int width, int height);
 
 // Draws `overlay` over the PNG picture at `path` and writes it back (through a file beside
-// it, renamed when whole). None when drawn, else why not.
-std::optional<std::string> drawOverlay(const std::string& path, const PictureOverlay& overlay);
+// it, renamed when whole), the legend's corner put in `corner` when given. None when drawn,
+// else why not. The layout is told from the background, the colour most common on the
+// picture's edge, by the pixels that differ from it.
+std::optional<std::string> drawOverlay(const std::string& path, const PictureOverlay& overlay,
+                                       Corner* corner = nullptr);
+
+// Cairo's and fontconfig's caches of fonts given back, once the run draws no more.
+void releaseOverlayFonts();
 
 // The title of --title auto: the top structure's name and the PDK of the process file named
 // `processName` (a shipped file's PDK, else the file's name without its folder), or the name
