@@ -11,6 +11,7 @@
 #include "model/top_structure.h"
 #include "scene/label_mesh.h"
 #include "scene/merged_emission.h"
+#include "settings/scene_config.h"
 
 namespace {
 
@@ -103,6 +104,22 @@ bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMe
   console.errf("Notice: Labels on: %s texts as placed (--labels off hides them).\n",
                withThousands(texts).c_str());
   return true;
+}
+
+PictureLabels choosePictureLabels(const PictureOptions& o, const ChosenProcess& process,
+                                  std::uint64_t texts, LayerEdit& edit, LayerTable& layers,
+                                  Console& console) {
+  PictureLabels labels;
+  labels.fontPath = findLabelFont(SceneConfig().getFont());
+  labels.weigh =
+      o.labels == LabelChoice::Auto && labels.fontPath && showsLabels(layers) && texts > 0;
+  labels.drawn = labels.weigh || chooseLabels(o.labels, showsLabels(layers), texts,
+                                              labels.fontPath.has_value(), console);
+  if (!labels.drawn) {
+    edit.hideLabels = true;
+    layers = editedLayers(process.table, edit);
+  }
+  return labels;
 }
 
 std::string readableLabelsNotice(const ReadableLabels& labels) {

@@ -33,6 +33,23 @@ Cell* chooseTop(const PictureOptions& o, CellLibrary& library, const LayoutUnits
 bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
                   Console& console);
 
+// The labels of a picture: whether they are drawn, and whether auto weighs each one once the
+// frame is known (the scene's font at `fontPath` draws them as geometry).
+struct PictureLabels {
+  bool drawn = false;
+  bool weigh = false;
+  std::optional<std::string> fontPath;
+};
+
+// The labels of the picture of `o`, whose top's placements copy `texts` of them: with the
+// scene's font the labels are geometry, and auto weighs each one once the frame is known;
+// without it they are text objects, and auto draws them unless they are copied too often
+// (chooseLabels). When none are drawn, `edit` hides them and `layers` becomes its edit of
+// `process`'s table.
+PictureLabels choosePictureLabels(const PictureOptions& o, const ChosenProcess& process,
+                                  std::uint64_t texts, LayerEdit& edit, LayerTable& layers,
+                                  Console& console);
+
 // The one notice of --labels auto: how many of how many labels were drawn, and why the others
 // were not.
 std::string readableLabelsNotice(const ReadableLabels& labels);

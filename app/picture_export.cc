@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "app/gltf_page.h"
 #include "app/interruption.h"
@@ -230,6 +231,46 @@ std::optional<std::string> exportRefusal(const std::string& output, ExportKind k
     }
   }
   return std::nullopt;
+}
+
+// Whether a glTF file or a page of `kind` may not be written as `o` asks, with the error.
+bool exportRefused(const PictureOptions& o, ExportKind kind, Console& console) {
+  if (o.turntable > 0 || o.dryRun || o.keepScene || o.farm) {
+    console.err(
+        "Error: --turntable, --dry-run, --keep-scene and --farm make pictures and scenes; a "
+        "glTF file or a page is written without them.\n");
+    return true;
+  }
+  if (auto refusal = exportRefusal(o.outputPath, kind, o.inputPath)) {
+    console.errf("%s\n", refusal->c_str());
+    return true;
+  }
+  return false;
+}
+
+// The export of the layout that `request` would convert, for the page with the picture's frame
+// and the view it opens on: the picture's own, an iso view turned to a long layout as well.
+ExportRequest exportRequest(const PictureOptions& o, ExportKind kind,
+                            const ConversionRequest& request, bool labels,
+                            const PictureFrame& frame, const PictureView& view,
+                            std::string pictureCommand, Interruption& interruption) {
+  const bool turned = view.kind == ViewKind::Iso && std::isnan(view.azimuth) && !view.section;
+  const TurnedView opening =
+      turned ? turnedIsoView(frame, view.aspect)
+             : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
+  return ExportRequest{.interruption = interruption,
+                       .options = o,
+                       .kind = kind,
+                       .layers = request.layers,
+                       .topName = *request.topCellName,
+                       .labels = labels,
+                       .window = request.window,
+                       .pictureCommand = std::move(pictureCommand),
+                       .frame = frame,
+                       .azimuth = std::isnan(view.azimuth) ? opening.azimuth : view.azimuth,
+                       .elevation = std::isnan(view.elevation) ? opening.elevation : view.elevation,
+                       .zoom = view.zoom,
+                       .aspect = view.aspect};
 }
 
 int exportLayout(std::span<const std::byte> stream, const ExportRequest& request,

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/picture_command_line.h"
+#include "app/stream_conversion.h"
 #include "base/console.h"
 #include "model/box.h"
 #include "scene/picture_view.h"
@@ -24,6 +25,9 @@ std::optional<ExportKind> exportKindOf(const std::string& output);
 // that exists there; none when they may.
 std::optional<std::string> exportRefusal(const std::string& output, ExportKind kind,
                                          const std::string& input);
+
+// Whether a glTF file or a page of `kind` may not be written as `o` asks, with the error.
+bool exportRefused(const PictureOptions& o, ExportKind kind, Console& console);
 
 // The .bin beside a .gltf: its name with the extension replaced.
 std::string binPathBeside(const std::string& output);
@@ -53,6 +57,13 @@ struct ExportRequest {
   double zoom = 1;
   double aspect = 16.0 / 9;  // the picture's width over its height, which the page keeps
 };
+
+// The export of the layout that `request` would convert, for the page with the picture's frame
+// and the view it opens on: the picture's own, an iso view turned to a long layout as well.
+ExportRequest exportRequest(const PictureOptions& o, ExportKind kind,
+                            const ConversionRequest& request, bool labels,
+                            const PictureFrame& frame, const PictureView& view,
+                            std::string pictureCommand, Interruption& interruption);
 
 // Reads `stream` again with its exact geometry and writes the file (through a hidden file
 // beside it, renamed when whole). A summary on the console's standard output, notices and

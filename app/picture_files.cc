@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
 
+#include "app/picture_render.h"
 #include "app/process_choice.h"
 #include "app/same_file.h"
 #include "app/turntable_video.h"
@@ -220,4 +222,22 @@ std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
     }
   }
   return files;
+}
+
+std::optional<PictureStart> startPicture(const PictureOptions& o, const PictureEnvironment& env,
+                                         Console& console) {
+  PictureStart start;
+  start.exportKind = exportKindOf(o.outputPath);
+  if (start.exportKind && exportRefused(o, *start.exportKind, console)) return std::nullopt;
+  start.folders = processFolders(env.executablePath, env.sourceProcessFolder);
+  std::optional<PictureFiles> files =
+      pictureFiles(o, start.exportKind.has_value(), filesRead(o, start.folders), console);
+  if (!files) return std::nullopt;
+  start.files = std::move(*files);
+  start.renders = !o.dryRun && !start.exportKind;
+  std::optional<RenderTools> tools =
+      findRenderTools(start.renders, start.files.video, env.povray, console);
+  if (!tools) return std::nullopt;
+  start.tools = std::move(*tools);
+  return start;
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/picture.h"
 #include "app/picture_command_line.h"
+#include "app/picture_export.h"
 #include "base/console.h"
 
 // What a picture run writes, chosen by the extension of OUT: one entry per kind of file.
@@ -80,3 +82,24 @@ std::vector<ReadFile> filesRead(const PictureOptions& o,
 // and a scene that is not one of the pictures); none after the error on the console.
 std::optional<PictureFiles> pictureFiles(const PictureOptions& o, bool exported,
                                          const std::vector<ReadFile>& reads, Console& console);
+
+// The programs a render runs: POV-Ray, and ffmpeg for a video.
+struct RenderTools {
+  std::optional<std::string> povray;
+  std::optional<std::string> ffmpeg;  // for a video only
+};
+
+// What a run writes and with what, known before anything is read.
+struct PictureStart {
+  std::optional<ExportKind> exportKind;  // a glTF file or a page in place of a picture
+  std::vector<std::string> folders;      // where the shipped process files are
+  PictureFiles files;
+  bool renders = false;  // neither a dry run nor an export
+  RenderTools tools;
+};
+
+// The start of the run of `o` in `env`: every path that will be written known to be safe
+// (exportRefused, pictureFiles) and the programs it runs found (findRenderTools); none after
+// the error on the console.
+std::optional<PictureStart> startPicture(const PictureOptions& o, const PictureEnvironment& env,
+                                         Console& console);

@@ -51,3 +51,14 @@ std::optional<PictureLayout> readPictureLayout(const std::string& inputPath, Inp
   layout.units = layoutUnits(read);
   return layout;
 }
+
+bool releaseLayout(std::optional<PictureLayout>& layout, InputFile& input,
+                   const std::string& inputPath, Console& console) {
+  const bool readAgain = layout->readAgain;
+  layout.reset();
+  if (readAgain && !input.open(inputPath)) {
+    console.errf("Error: Unable to read \"%s\".\n", inputPath.c_str());
+    return false;
+  }
+  return true;
+}

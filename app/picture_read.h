@@ -34,6 +34,12 @@ std::optional<PictureLayout> readPictureLayout(const std::string& inputPath, Inp
                                                const LayerTable& layers,
                                                const ChosenProcess& process, Console& console);
 
+// Gives the memory of `layout` back before the conversion reads the stream of `input` again,
+// opened anew from `inputPath` when the read let it go (readAgain); false after the error on
+// the console.
+bool releaseLayout(std::optional<PictureLayout>& layout, InputFile& input,
+                   const std::string& inputPath, Console& console);
+
 // Why a stream's walk ended at `end` before ENDLIB, completing "is not a whole GDS2 stream: ":
 // where it was cut (a stream of `size` bytes), or the reader's own last message.
 std::string whyNotWhole(StreamEnd end, std::size_t size, const std::string& readerMessage);

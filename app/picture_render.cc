@@ -3,7 +3,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <system_error>
 
+#include "app/turntable_video.h"
 #include "base/parallel_for.h"
 #include "scene/label_mesh.h"
 #include "scene/memory_estimate.h"
@@ -36,6 +38,19 @@ std::optional<std::string> findPovray(const std::string& program, Console& conso
         program.c_str());
   }
   return povray;
+}
+
+std::optional<RenderTools> findRenderTools(bool renders, bool video, const std::string& program,
+                                           Console& console) {
+  RenderTools tools;
+  if (!renders) return tools;
+  tools.povray = findPovray(program, console);
+  if (!tools.povray) return std::nullopt;
+  if (video) {
+    tools.ffmpeg = findFfmpeg(console);
+    if (!tools.ffmpeg) return std::nullopt;
+  }
+  return tools;
 }
 
 std::vector<std::string> povrayArguments(const PictureOptions& o, const std::string& scene,
@@ -74,6 +89,14 @@ void showRenderCommand(const PictureOptions& o, const std::string& scenePath, do
   console.outf("%s\n", commandText("povray", shown).c_str());
 }
 
+int endDryRun(const PictureOptions& o, const PictureFiles& files, PictureOutput& output,
+              double conversionSeconds, Console& console) {
+  if (!output.keepScene(console)) return 1;
+  showRenderCommand(o, *files.keptScene, conversionSeconds,
+                    povrayArguments(o, *files.keptScene, o.outputPath), console);
+  return 0;
+}
+
 FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePath,
                         bool progressBar, const PictureFiles& files, const std::string& scenePath,
                         const std::string& povray, const std::vector<std::string>& arguments) {
@@ -97,6 +120,39 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
       (std::filesystem::path(executablePath).parent_path() / "layrender-assemble").string();
   farm.progressBar = progressBar;
   return farm;
+}
+
+int renderOnFarm(const PictureOptions& o, const std::string& executablePath, bool progressBar,
+                 const PictureFiles& files, PictureOutput& output, const RenderTools& tools,
+                 const std::vector<std::string>& arguments, double conversionSeconds,
+                 Interruption& interruption, Console& console) {
+  // The farm links or copies the scene in the making; a kept scene is put in place after.
+  FarmRequest farm = farmRequest(o, executablePath, progressBar, files, output.scenePath(),
+                                 *tools.povray, arguments);
+  farm.keepScene = true;
+  farm.interruption = &interruption;
+  if (!tools.ffmpeg) {
+    const int status = runFarm(farm, console);
+    return output.keepScene(console) ? status : 1;
+  }
+  // A video: the farm's frames go where POV-Ray's would, and are published as its frames.
+  farm.pictures.clear();
+  for (int f = 1; f <= o.turntable; ++f) {
+    farm.pictures.push_back(framePath(output.picturePart(), f, o.turntable));
+  }
+  farm.lastLine = false;
+  const Clock::time_point farmStart = Clock::now();
+  if (runFarm(farm, console) != 0) {
+    output.keepScene(console);
+    return 1;
+  }
+  if (!output.publishVideo(o.width, o.height, o.turntable, *tools.ffmpeg, console)) return 1;
+  console.outf(
+      "Wrote %s: %d frames of %dx%d at %d a second, converted in %.2f s, rendered on the farm "
+      "and made into a video in %.1f s.\n",
+      o.outputPath.c_str(), o.turntable, o.width, o.height, kTurntableFramesPerSecond,
+      conversionSeconds, secondsSince(farmStart));
+  return 0;
 }
 
 RenderCosts renderCosts(const PictureOptions& o, bool labels, std::uint64_t texts,
@@ -160,4 +216,17 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
   }
   render.seconds = secondsSince(start);
   return render;
+}
+
+PictureRender renderScene(const std::string& povray, const std::vector<std::string>& arguments,
+                          bool progressBar, Interruption& interruption, const PictureOutput& output,
+                          Console& console) {
+  std::error_code sizeUnknown;
+  const std::uintmax_t sceneBytes = std::filesystem::file_size(output.scenePath(), sizeUnknown);
+  return renderPicture(povray, arguments, progressBar, interruption, console,
+                       sizeUnknown ? 0 : sceneBytes);
+}
+
+bool renderedWhole(const PictureRender& render) {
+  return render.exit.started && render.exit.status == 0 && render.exit.signal == 0;
 }
