@@ -20,8 +20,6 @@
 #include "app/picture_render.h"
 #include "app/process_choice.h"
 #include "app/stream_conversion.h"
-#include "model/top_structure.h"
-#include "scene/merged_units.h"
 #include "settings/layer_edit.h"
 
 int runPicture(int argc, const char* const* argv, Console& console, const PictureEnvironment& env) {
@@ -56,16 +54,8 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   if (!layout) return 1;
   Cell* top = chooseTop(o, *layout->library, layout->units, console);
   if (!top) return 1;
-  const PlacedCounts counts = placedCounts(*top, *layout->library);
   const PictureLabels labels =
-      choosePictureLabels(o, *process, counts.texts, *edit, layers, console);
-
-  // What the overlay shows: the layers drawn (those of a window once it is drawn), the title.
-  PictureOverlay overlay;
-  if (o.legend) overlay.legend = drawnLayers(*top, *layout->library, layers);
-  if (o.title)
-    overlay.title = *o.title == "auto" ? autoTitle(top->name(), process->name) : *o.title;
-  const double micronsPerUserUnit = layout->units.micronsPerUserUnit;
+      choosePictureLabels(o, *process, *top, *layout->library, *edit, layers, console);
 
   // Frame the top as placed, cut out the window, and fit the view to it.
   std::optional<PictureFraming> framing =
@@ -77,15 +67,9 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   // Convert: the scene of layrender -m with the picture's own view (or export the layout).
   ConversionRequest request =
       pictureRequest(o, top->name(), view, *process, layers, *edit, *framing, console);
-  overlay.zscale = edit->zscale;
-  if (o.scaleBar && request.view->width > 0) {
-    // The view's width at the layout's own size.
-    const double width = request.view->width / powerOfTen(request.viewPower);
-    overlay.scaleBar = ScaleBar{o.width / (width * micronsPerUserUnit), request.view->orthographic};
-    const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, o.width);
-    console.errf("Notice: The scale bar is %s long%s.\n", scaleBarText(microns).c_str(),
-                 overlay.scaleBar->exact ? "" : " at the centre of the view");
-  }
+  PictureOverlay overlay =
+      pictureOverlay(o, *top, *layout->library, layers, process->name,
+                     layout->units.micronsPerUserUnit, edit->zscale, request, console);
   addReadableLabels(request, labels, o, *top, *layout->library, layout->units, *framing, view,
                     *process, *edit, readZscale, console);
   if (!releaseLayout(layout, input, o.inputPath, console)) return 1;
@@ -106,23 +90,17 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
 
   // Render with POV-Ray, here or on a farm, or for a dry run show the command that would.
   if (o.dryRun) return endDryRun(o, start->files, output, conversionSeconds, console);
-  const std::vector<std::string> arguments =
-      povrayArguments(o, output.scenePath(), output.picturePart());
   if (o.farm) {
     return renderOnFarm(o, env.executablePath, env.progressBar, start->files, output, start->tools,
-                        arguments, conversionSeconds, interruption, console);
+                        conversionSeconds, interruption, console);
   }
-  const PictureRender render =
-      renderScene(*start->tools.povray, arguments, env.progressBar, interruption, output, console);
-  // Drawn over what POV-Ray made, before the pictures are checked and put in place.
-  if (!overlay.empty() && renderedWhole(render) &&
-      !drawPictureOverlay(o, output, overlay, console)) {
-    return 1;
-  }
+  const std::optional<PictureRender> render =
+      renderHere(o, start->tools, env.progressBar, overlay, output, interruption, console);
+  if (!render) return 1;
 
   // Publish: the rendered parts renamed to the pictures, or nothing left of them.
-  return publishPicture(o, output, start->tools.ffmpeg, render, conversionSeconds,
-                        renderCosts(o, labels.drawn, counts.texts, *converted), console)
+  return publishPicture(o, output, start->tools.ffmpeg, *render, conversionSeconds,
+                        renderCosts(o, labels.drawn, labels.texts, *converted), console)
              ? 0
              : 1;
 }

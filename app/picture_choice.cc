@@ -107,13 +107,14 @@ bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMe
 }
 
 PictureLabels choosePictureLabels(const PictureOptions& o, const ChosenProcess& process,
-                                  std::uint64_t texts, LayerEdit& edit, LayerTable& layers,
-                                  Console& console) {
+                                  const Cell& top, const CellLibrary& library, LayerEdit& edit,
+                                  LayerTable& layers, Console& console) {
   PictureLabels labels;
+  labels.texts = placedCounts(top, library).texts;
   labels.fontPath = findLabelFont(SceneConfig().getFont());
   labels.weigh =
-      o.labels == LabelChoice::Auto && labels.fontPath && showsLabels(layers) && texts > 0;
-  labels.drawn = labels.weigh || chooseLabels(o.labels, showsLabels(layers), texts,
+      o.labels == LabelChoice::Auto && labels.fontPath && showsLabels(layers) && labels.texts > 0;
+  labels.drawn = labels.weigh || chooseLabels(o.labels, showsLabels(layers), labels.texts,
                                               labels.fontPath.has_value(), console);
   if (!labels.drawn) {
     edit.hideLabels = true;

@@ -33,22 +33,24 @@ Cell* chooseTop(const PictureOptions& o, CellLibrary& library, const LayoutUnits
 bool chooseLabels(LabelChoice choice, bool shown, std::uint64_t texts, bool inMeshes,
                   Console& console);
 
-// The labels of a picture: whether they are drawn, and whether auto weighs each one once the
-// frame is known (the scene's font at `fontPath` draws them as geometry).
+// The labels of a picture: how many its top's placements copy, whether they are drawn, and
+// whether auto weighs each one once the frame is known (the scene's font at `fontPath` draws
+// them as geometry).
 struct PictureLabels {
+  std::uint64_t texts = 0;
   bool drawn = false;
   bool weigh = false;
   std::optional<std::string> fontPath;
 };
 
-// The labels of the picture of `o`, whose top's placements copy `texts` of them: with the
+// The labels of the picture of `o` and its `top` in `library`: with the
 // scene's font the labels are geometry, and auto weighs each one once the frame is known;
 // without it they are text objects, and auto draws them unless they are copied too often
 // (chooseLabels). When none are drawn, `edit` hides them and `layers` becomes its edit of
 // `process`'s table.
 PictureLabels choosePictureLabels(const PictureOptions& o, const ChosenProcess& process,
-                                  std::uint64_t texts, LayerEdit& edit, LayerTable& layers,
-                                  Console& console);
+                                  const Cell& top, const CellLibrary& library, LayerEdit& edit,
+                                  LayerTable& layers, Console& console);
 
 // The one notice of --labels auto: how many of how many labels were drawn, and why the others
 // were not.

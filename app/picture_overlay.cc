@@ -21,7 +21,9 @@
 #include "app/picture_files.h"
 #include "app/picture_output.h"
 #include "app/png_file.h"
+#include "app/stream_conversion.h"
 #include "base/console.h"
+#include "scene/merged_units.h"
 
 namespace {
 
@@ -409,4 +411,23 @@ bool drawPictureOverlay(const PictureOptions& o, const PictureOutput& output,
   }
   releaseOverlayFonts();
   return true;
+}
+
+PictureOverlay pictureOverlay(const PictureOptions& o, const Cell& top, const CellLibrary& library,
+                              const LayerTable& layers, const std::string& processName,
+                              double micronsPerUserUnit, double zscale,
+                              const ConversionRequest& request, Console& console) {
+  PictureOverlay overlay;
+  if (o.legend) overlay.legend = drawnLayers(top, library, layers);
+  if (o.title) overlay.title = *o.title == "auto" ? autoTitle(top.name(), processName) : *o.title;
+  overlay.zscale = zscale;
+  if (o.scaleBar && request.view->width > 0) {
+    // The view's width at the layout's own size.
+    const double width = request.view->width / powerOfTen(request.viewPower);
+    overlay.scaleBar = ScaleBar{o.width / (width * micronsPerUserUnit), request.view->orthographic};
+    const double microns = scaleBarMicrons(overlay.scaleBar->pixelsPerMicron, o.width);
+    console.errf("Notice: The scale bar is %s long%s.\n", scaleBarText(microns).c_str(),
+                 overlay.scaleBar->exact ? "" : " at the centre of the view");
+  }
+  return overlay;
 }

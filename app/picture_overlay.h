@@ -82,7 +82,18 @@ std::string autoTitle(const std::string& top, const std::string& processName);
 
 class PictureOutput;
 struct PictureOptions;
+struct ConversionRequest;
 class Console;
+
+// What the overlay of `o` shows over the picture of `top` in `library`: the layers of `layers`
+// that it draws (drawnLayers), the stretch `zscale` of the stack, the title (--title auto:
+// autoTitle of the process file named `processName`) and the scale bar of the view that
+// `request` frames, at the layout's own size (`micronsPerUserUnit`), with its notice on the
+// console's standard error.
+PictureOverlay pictureOverlay(const PictureOptions& o, const Cell& top, const CellLibrary& library,
+                              const LayerTable& layers, const std::string& processName,
+                              double micronsPerUserUnit, double zscale,
+                              const ConversionRequest& request, Console& console);
 
 // Draws `overlay` over every picture POV-Ray wrote for `output` (a turntable's frames each);
 // false after the error line.

@@ -124,11 +124,11 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
 
 int renderOnFarm(const PictureOptions& o, const std::string& executablePath, bool progressBar,
                  const PictureFiles& files, PictureOutput& output, const RenderTools& tools,
-                 const std::vector<std::string>& arguments, double conversionSeconds,
-                 Interruption& interruption, Console& console) {
+                 double conversionSeconds, Interruption& interruption, Console& console) {
   // The farm links or copies the scene in the making; a kept scene is put in place after.
-  FarmRequest farm = farmRequest(o, executablePath, progressBar, files, output.scenePath(),
-                                 *tools.povray, arguments);
+  FarmRequest farm =
+      farmRequest(o, executablePath, progressBar, files, output.scenePath(), *tools.povray,
+                  povrayArguments(o, output.scenePath(), output.picturePart()));
   farm.keepScene = true;
   farm.interruption = &interruption;
   if (!tools.ffmpeg) {
@@ -218,15 +218,18 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
   return render;
 }
 
-PictureRender renderScene(const std::string& povray, const std::vector<std::string>& arguments,
-                          bool progressBar, Interruption& interruption, const PictureOutput& output,
-                          Console& console) {
+std::optional<PictureRender> renderHere(const PictureOptions& o, const RenderTools& tools,
+                                        bool progressBar, const PictureOverlay& overlay,
+                                        PictureOutput& output, Interruption& interruption,
+                                        Console& console) {
   std::error_code sizeUnknown;
   const std::uintmax_t sceneBytes = std::filesystem::file_size(output.scenePath(), sizeUnknown);
-  return renderPicture(povray, arguments, progressBar, interruption, console,
-                       sizeUnknown ? 0 : sceneBytes);
-}
-
-bool renderedWhole(const PictureRender& render) {
-  return render.exit.started && render.exit.status == 0 && render.exit.signal == 0;
+  const PictureRender render =
+      renderPicture(*tools.povray, povrayArguments(o, output.scenePath(), output.picturePart()),
+                    progressBar, interruption, console, sizeUnknown ? 0 : sceneBytes);
+  const bool whole = render.exit.started && render.exit.status == 0 && render.exit.signal == 0;
+  if (!overlay.empty() && whole && !drawPictureOverlay(o, output, overlay, console)) {
+    return std::nullopt;
+  }
+  return render;
 }

@@ -11,6 +11,7 @@
 #include "app/picture_command_line.h"
 #include "app/picture_files.h"
 #include "app/picture_output.h"
+#include "app/picture_overlay.h"
 #include "app/povray_progress.h"
 #include "app/povray_run.h"
 #include "app/render_failure.h"
@@ -50,14 +51,13 @@ FarmRequest farmRequest(const PictureOptions& o, const std::string& executablePa
                         bool progressBar, const PictureFiles& files, const std::string& scenePath,
                         const std::string& povray, const std::vector<std::string>& arguments);
 
-// Renders the scene of `output` on the farm (--farm) with POV-Ray's `arguments` for a single
-// render, then puts a kept scene in place; for a video, the farm's frames are made into the
-// video with its last line, which tells how long the conversion took (`conversionSeconds`).
-// The exit status of the run.
+// Renders the scene of `output` on the farm (--farm) with POV-Ray's arguments for a single
+// render of the picture, then puts a kept scene in place; for a video, the farm's frames are made
+// into the video with its last line, which tells how long the conversion took
+// (`conversionSeconds`). The exit status of the run.
 int renderOnFarm(const PictureOptions& o, const std::string& executablePath, bool progressBar,
                  const PictureFiles& files, PictureOutput& output, const RenderTools& tools,
-                 const std::vector<std::string>& arguments, double conversionSeconds,
-                 Interruption& interruption, Console& console);
+                 double conversionSeconds, Interruption& interruption, Console& console);
 
 // What the render of `o` holds, as known before it starts, for the advice when POV-Ray runs
 // out of memory: the scene's objects as `converted` estimated them, and the `texts` labels
@@ -77,11 +77,11 @@ PictureRender renderPicture(const std::string& povray, const std::vector<std::st
                             bool progressBar, Interruption& interruption, Console& console,
                             std::uint64_t sceneBytes = 0);
 
-// Renders the scene of `output` here, as renderPicture does, its progress measured against
-// the scene's size.
-PictureRender renderScene(const std::string& povray, const std::vector<std::string>& arguments,
-                          bool progressBar, Interruption& interruption, const PictureOutput& output,
-                          Console& console);
-
-// Whether POV-Ray ran to its end and succeeded.
-bool renderedWhole(const PictureRender& render);
+// Renders the scene of `output` here with `tools`' POV-Ray, as renderPicture does, its
+// progress measured against the scene's size, and draws `overlay` over what POV-Ray made when
+// it ran to its end and succeeded, before the pictures are checked and put in place. None
+// after the overlay's error on the console.
+std::optional<PictureRender> renderHere(const PictureOptions& o, const RenderTools& tools,
+                                        bool progressBar, const PictureOverlay& overlay,
+                                        PictureOutput& output, Interruption& interruption,
+                                        Console& console);
