@@ -23,6 +23,7 @@
 #include "scene/gltf_export.h"
 #include "scene/label_mesh.h"
 #include "scene/merged_emission.h"
+#include "scene/number_format.h"
 #include "settings/scene_config.h"
 
 namespace fs = std::filesystem;
@@ -139,16 +140,6 @@ class ExportFiles {
 std::string megabytes(std::size_t bytes) {
   char text[32];
   std::snprintf(text, sizeof text, "%.2f MB", static_cast<double>(bytes) / 1e6);
-  return text;
-}
-
-std::string withThousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
   return text;
 }
 

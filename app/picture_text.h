@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-// `value` with a comma between each group of three digits ("1,234,567").
-std::string withThousands(std::uint64_t value);
+#include "scene/number_format.h"  // withThousands
 
 // `value` with `decimals` digits after the point, as printf's "%.*f" prints it.
 std::string fixed(double value, int decimals);

@@ -873,16 +873,6 @@ class Builder {
   std::unordered_map<std::size_t, std::string> instanceNodes_;
 };
 
-std::string withThousands(std::uint64_t value) {
-  const std::string digits = std::to_string(value);
-  std::string text;
-  for (std::size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
-    text.push_back(digits[i]);
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& request,

@@ -54,3 +54,14 @@ char* shiftPoint(char* begin, char* end, int shift) {
   while (end > point + 1 && end[-1] == '0') --end;
   return end == point + 1 ? point : end;
 }
+
+std::string withThousands(std::uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string text;
+  text.reserve(digits.size() + digits.size() / 3);
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) text.push_back(',');
+    text.push_back(digits[i]);
+  }
+  return text;
+}

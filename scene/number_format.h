@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
 
 // Room enough for any value of formatFixed2 (a double of 309 integer digits, sign, point and
 // two decimals) and of formatInt.
@@ -165,3 +166,7 @@ inline char* formatInt(char* out, std::int64_t value) {
 inline char* formatSteps(char* out, std::int64_t value, int shift) {
   return shiftPoint(out, formatInt(out, value), shift);
 }
+
+// `value` with a comma between each group of three digits ("1,234,567"), as the messages
+// write counts.
+std::string withThousands(std::uint64_t value);

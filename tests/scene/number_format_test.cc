@@ -269,3 +269,14 @@ TEST(NumberFormat, ShiftPointMovesThePointLeft) {
 }
 
 }  // namespace
+
+TEST(NumberFormat, ThousandsAreGroupedByCommas) {
+  const std::pair<std::uint64_t, const char*> cases[] = {
+      {0, "0"},
+      {999, "999"},
+      {1000, "1,000"},
+      {123456, "123,456"},
+      {1234567, "1,234,567"},
+      {18446744073709551615ull, "18,446,744,073,709,551,615"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(withThousands(value), text) << value;
+}
