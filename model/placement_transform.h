@@ -3,6 +3,7 @@
 // rule, and their exact twins on the database grid.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <utility>
@@ -49,6 +50,8 @@ struct Affine {
   std::pair<double, double> apply(double x, double y) const {
     return {a * x + b * y + tx, c * x + d * y + ty};
   }
+  // How much it scales a length; the placements are similarities, so the same every way.
+  double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
 };
 
 // `p` after `q`.
@@ -81,6 +84,25 @@ Lattice<T> latticeOf(const CellArray& array, At at) {
   }
   return {step(array.colX, array.x, array.columns), step(array.rowY, array.y, array.rows),
           array.columns, array.rows};
+}
+
+// Where column i, row j of `lattice` from (x, y) stands.
+template <class T>
+std::pair<double, double> instanceAt(const Lattice<T>& lattice, double x, double y, std::int32_t i,
+                                     std::int32_t j) {
+  return {x + static_cast<double>(lattice.dx) * i, y + static_cast<double>(lattice.dy) * j};
+}
+
+// Each instance of `lattice` from (x, y), column by column and row by row within a column,
+// until `visit(x, y)` returns false.
+template <class T, class Visit>
+void forEachInstance(const Lattice<T>& lattice, double x, double y, Visit visit) {
+  for (std::int32_t i = 0; i < lattice.cols; ++i) {
+    for (std::int32_t j = 0; j < lattice.rows; ++j) {
+      const auto [px, py] = instanceAt(lattice, x, y, i, j);
+      if (!visit(px, py)) return;
+    }
+  }
 }
 
 // The stored coordinates as they are.

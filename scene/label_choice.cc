@@ -9,47 +9,14 @@
 #include <unordered_map>
 
 #include "model/bottom_up.h"
+#include "model/placement_transform.h"
 #include "scene/array_loop.h"
 
 namespace {
 
-// A placement into the top's coordinates: x' = a x + c y + e, y' = b x + d y + f.
-struct Placing {
-  double a = 1;
-  double b = 0;
-  double c = 0;
-  double d = 1;
-  double e = 0;
-  double f = 0;
-
-  LabelPoint apply(double x, double y) const { return {a * x + c * y + e, b * x + d * y + f}; }
-  // The scale of a length (the placements are similarities).
-  double scale() const { return std::sqrt(std::fabs(a * d - b * c)); }
-};
-
-// `outer` after `inner`.
-Placing compose(const Placing& outer, const Placing& inner) {
-  return {outer.a * inner.a + outer.c * inner.b,
-          outer.b * inner.a + outer.d * inner.b,
-          outer.a * inner.c + outer.c * inner.d,
-          outer.b * inner.c + outer.d * inner.d,
-          outer.a * inner.e + outer.c * inner.f + outer.e,
-          outer.b * inner.e + outer.d * inner.f + outer.f};
-}
-
-// A reference's or array's placement of its structure at (x, y): mirrored about x, magnified,
-// turned by the angle (the stored rotation is its negative), moved.
-Placing placingOf(double x, double y, float mag, std::int32_t reflected, float rotation) {
-  const double angle = -static_cast<double>(rotation) * std::numbers::pi / 180;
-  double cosine = std::cos(angle);
-  double sine = std::sin(angle);
-  if (std::fmod(static_cast<double>(rotation), 90) == 0) {
-    cosine = std::round(cosine);
-    sine = std::round(sine);
-  }
-  const double m = mag;
-  const double flip = reflected != 0 ? -1 : 1;
-  return {m * cosine, m * sine, -m * flip * sine, m * flip * cosine, x, y};
+// A reference's, array's or label's placement of its structure at (x, y), as the scene makes it.
+Affine placingOf(double x, double y, float mag, std::int32_t reflected, float rotation) {
+  return affineOf(exactQuarterTransformOf(mag, reflected, turnDegrees(rotation)), x, y);
 }
 
 // What a structure holds of labels, its placements' included: how many, the largest
@@ -67,24 +34,11 @@ std::uint64_t saturated(std::uint64_t a, std::uint64_t b, std::uint64_t times = 
   return a > kMost - b ? kMost : a + b;
 }
 
-void widenPlaced(std::optional<Box<double>>& box, const Box<double>& child, const Placing& p) {
+void widenPlaced(std::optional<Box<double>>& box, const Box<double>& child, const Affine& p) {
   for (const double x : {child.xmin, child.xmax}) {
     for (const double y : {child.ymin, child.ymax}) {
-      const LabelPoint q = p.apply(x, y);
-      widen(box, q.x, q.y);
-    }
-  }
-}
-
-// The placements of an array: each column and row as the scene places them.
-template <typename Visit>
-void forEachElement(const CellArray& array, const Lattice<float>& loop, Visit visit) {
-  for (std::int32_t i = 0; i < loop.cols; ++i) {
-    for (std::int32_t j = 0; j < loop.rows; ++j) {
-      if (!visit(static_cast<double>(array.x) + static_cast<double>(loop.dx) * i,
-                 static_cast<double>(array.y) + static_cast<double>(loop.dy) * j)) {
-        return;
-      }
+      const auto [qx, qy] = p.apply(x, y);
+      widen(box, qx, qy);
     }
   }
 }
@@ -134,10 +88,9 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
       // The corners of the lattice bound the rest.
       for (const std::int32_t i : {0, loop->cols - 1}) {
         for (const std::int32_t j : {0, loop->rows - 1}) {
+          const auto [x, y] = instanceAt(*loop, array.x, array.y, i, j);
           widenPlaced(s.anchors, *child->anchors,
-                      placingOf(static_cast<double>(array.x) + static_cast<double>(loop->dx) * i,
-                                static_cast<double>(array.y) + static_cast<double>(loop->dy) * j,
-                                array.mag, array.reflected, array.rotation.y));
+                      placingOf(x, y, array.mag, array.reflected, array.rotation.y));
         }
       }
     }
@@ -158,16 +111,16 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
   // itself is not followed farther than the library is deep.
   struct Work {
     const Cell* cell;
-    Placing placing;
+    Affine placing;
     std::size_t depth;
   };
-  std::vector<Work> work{{&top, Placing{}, 0}};
+  std::vector<Work> work{{&top, Affine{}, 0}};
   std::vector<Candidate> candidates;
   std::uint64_t order = 0;
   const std::size_t deepest = static_cast<std::size_t>(std::max(library.count(), 0)) + 1;
   // Whether the labels of `summary` placed by `p` need looking at one by one; the others are
   // counted here.
-  const auto worthALook = [&](const Summary& summary, const Placing& p) {
+  const auto worthALook = [&](const Summary& summary, const Affine& p) {
     if (summary.count == 0 || !summary.anchors) return false;
     std::optional<Box<double>> anchors;
     widenPlaced(anchors, *summary.anchors, p);
@@ -192,21 +145,22 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
     const Work item = work.back();
     work.pop_back();
     const Cell& cell = *item.cell;
-    const Placing& p = item.placing;
+    const Affine& p = item.placing;
     for (const TextLabel& label : cell.texts()) {
       if (!inked(label)) continue;
-      const LabelPoint anchor = p.apply(label.x, label.y);
+      const auto [anchorX, anchorY] = p.apply(label.x, label.y);
+      const LabelPoint anchor{anchorX, anchorY};
       if (window && !window->contains(anchor.x, anchor.y)) continue;
       choice.total = saturated(choice.total, 1);
       // The label in the top's coordinates: its placement's scale, mirror and turn added.
-      const Placing own = compose(p, placingOf(0, 0, label.mag, label.reflected, label.rotation.y));
+      const Affine own = compose(p, placingOf(0, 0, label.mag, label.reflected, label.rotation.y));
       const double det = own.a * own.d - own.b * own.c;
       TextLabel placed = label;
       placed.x = static_cast<float>(anchor.x);
       placed.y = static_cast<float>(anchor.y);
-      placed.mag = static_cast<float>(std::sqrt(std::fabs(det)));
+      placed.mag = static_cast<float>(own.scale());
       placed.reflected = det < 0 ? 1 : 0;
-      placed.rotation = {0, static_cast<float>(-std::atan2(own.b, own.a) * 180 / std::numbers::pi),
+      placed.rotation = {0, static_cast<float>(-std::atan2(own.c, own.a) * 180 / std::numbers::pi),
                          0};
       if (placed.mag * perUnit < kReadablePixels || !std::isfinite(placed.mag)) {
         ++choice.tooSmall;
@@ -256,7 +210,7 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
       candidates.push_back(std::move(candidate));
     }
     if (item.depth >= deepest) continue;
-    const auto follow = [&](const std::string* name, const Placing& placing) {
+    const auto follow = [&](const std::string* name, const Affine& placing) {
       const Cell* child = library.findCell(name);
       if (!child || child == &cell) return;
       const auto found = summaries.find(child);
@@ -276,7 +230,7 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
       const Cell* child = library.findCell(array.cellName);
       const auto found = child && child != &cell ? summaries.find(child) : summaries.end();
       if (found == summaries.end() || found->second.count == 0) continue;
-      const Placing first =
+      const Affine first =
           compose(p, placingOf(array.x, array.y, array.mag, array.reflected, array.rotation.y));
       if (!window && found->second.largest * first.scale() * perUnit < kReadablePixels) {
         const std::uint64_t n = saturated(
@@ -286,7 +240,7 @@ ReadableLabels chooseReadableLabels(const Cell& top, const CellLibrary& library,
         choice.tooSmall = saturated(choice.tooSmall, n);
         continue;
       }
-      forEachElement(array, *loop, [&](double x, double y) {
+      forEachInstance(*loop, array.x, array.y, [&](double x, double y) {
         follow(array.cellName,
                compose(p, placingOf(x, y, array.mag, array.reflected, array.rotation.y)));
         return true;

@@ -63,6 +63,10 @@ TEST(PlacementTransformTest, MatricesComposeAsNestedPlacements) {
   const auto [cx, cy] = both.apply(4, 5);
   EXPECT_NEAR(cx, x, 1e-12);
   EXPECT_NEAR(cy, y, 1e-12);
+  // A length grows by the product of the magnifications, whatever the turns and mirrors.
+  EXPECT_NEAR(both.scale(), 1, 1e-12);
+  EXPECT_NEAR(compose(both, affineOf(transformOf(3, 1, 10), 0, 0)).scale(), 3, 1e-12);
+  EXPECT_EQ(Affine{}.scale(), 1);
 }
 
 CellArray arrayOf(float x, float y, float colX, float colY, float rowX, float rowY,
@@ -108,6 +112,27 @@ TEST(PlacementTransformTest, LatticeFollowsTheQuarterTurnRule) {
   const CellArray third = arrayOf(0, 0, 1, 0, 0, 1, 3, 1, 0);
   EXPECT_EQ(latticeOf<float>(third, storedCoordinate).dx, 1.0f / 3);
   EXPECT_EQ(latticeOf<double>(third, storedCoordinate).dx, 1.0 / 3);
+}
+
+// The instances of a lattice column by column, each column's rows in turn, until the visit
+// says stop; the float steps widened before they are multiplied.
+TEST(PlacementTransformTest, InstancesWalkTheLattice) {
+  const Lattice<float> lattice{1.0f / 3, -2, 3, 2};
+  std::vector<std::pair<double, double>> seen;
+  forEachInstance(lattice, 1, 2, [&](double x, double y) {
+    seen.emplace_back(x, y);
+    return true;
+  });
+  const double third = static_cast<double>(1.0f / 3);
+  const std::vector<std::pair<double, double>> all{
+      {1, 2}, {1, 0}, {1 + third, 2}, {1 + third, 0}, {1 + third * 2, 2}, {1 + third * 2, 0}};
+  EXPECT_EQ(seen, all);
+  EXPECT_EQ(instanceAt(lattice, 1, 2, 2, 1), all.back());
+  std::size_t visits = 0;
+  forEachInstance(lattice, 0, 0, [&](double, double) { return ++visits < 3; });
+  EXPECT_EQ(visits, 3u);
+  forEachInstance(Lattice<double>{1, 1, 0, 4}, 0, 0, [&](double, double) { return ++visits; });
+  EXPECT_EQ(visits, 3u);
 }
 
 TEST(PlacementTransformTest, ExactLatticeFromTheStreamsPoints) {
