@@ -16,6 +16,7 @@
 #include "app/interruption.h"
 #include "app/message_buffer.h"
 #include "app/picture_files.h"
+#include "app/same_file.h"
 #include "base/version.h"
 #include "gds/stream_reader.h"
 #include "model/cell_library.h"
@@ -67,15 +68,6 @@ const char* kindName(ExportKind kind) {
       return "page";
   }
   return "file";
-}
-
-bool samePlace(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  const fs::path left = fs::weakly_canonical(a, error);
-  if (error) return false;
-  const fs::path right = fs::weakly_canonical(b, error);
-  return !error && left == right;
 }
 
 // The files of an export in the making: each written whole to a hidden file beside its path,

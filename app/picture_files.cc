@@ -40,15 +40,6 @@ bool isPng(const std::string& path) {
   return head(path, 8) == "\x89PNG\r\n\x1a\n";
 }
 
-bool samePlace(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (fs::equivalent(a, b, error)) return true;
-  const fs::path left = fs::weakly_canonical(a, error);
-  if (error) return false;
-  const fs::path right = fs::weakly_canonical(b, error);
-  return !error && left == right;
-}
-
 // The refusals that pictures and scenes share.
 std::optional<std::string> commonRefusal(const std::string& path, const std::string& input,
                                          const char* what) {
