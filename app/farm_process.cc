@@ -33,17 +33,8 @@ ProgramRun runProgram(const std::string& program, const std::vector<std::string>
   const auto start = [&] {
     const pid_t forked = fork();
     if (forked == 0) {
-      // The child: its own process group, the signals' default handling (those ignored stay
-      // ignored), killed when this process dies.
-      setpgid(0, 0);
-      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
-          std::signal(signal, SIG_DFL);
-        }
-      }
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
+      // The child: a renderer the interruption can stop; its streams on the pipes.
+      enterRendererProcess(parent);
       const int null = open("/dev/null", O_RDONLY);
       if (null >= 0) dup2(null, STDIN_FILENO);
       dup2(outPipe[1], STDOUT_FILENO);

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -134,4 +135,16 @@ void Interruption::stop(int signal) {
   const std::size_t length = sizeof line - 1 - (terminal ? 0 : 4);
   [[maybe_unused]] const ssize_t written = ::write(STDERR_FILENO, text, length);
   ::_exit(128 + signal);
+}
+
+void enterRendererProcess(pid_t parent) {
+  setpgid(0, 0);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
+      std::signal(signal, SIG_DFL);
+    }
+  }
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);
 }

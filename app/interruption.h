@@ -61,3 +61,10 @@ class Interruption {
   bool installed_[kInterruptions] = {};
   std::thread watcher_;
 };
+
+// In a child just forked to run a renderer: makes it the leader of its own process group
+// (which the interruption stops), gives back the signals' default handling (those ignored
+// stay ignored) and has it killed when `parent` dies, also when it died before this call (the
+// child then ends with 127). Only async-signal-safe calls, as a child of a threaded process
+// must make.
+void enterRendererProcess(pid_t parent);

@@ -3,7 +3,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -51,18 +50,9 @@ PovrayExit runPovray(const std::string& program, const std::vector<std::string>&
   const auto start = [&] {
     const pid_t forked = fork();
     if (forked == 0) {
-      // The child: its own process group, the signals' default handling (those ignored stay
-      // ignored), killed when the parent dies (also when it died before this line), stdin
-      // and stdout on /dev/null, stderr on the pipe.
-      setpgid(0, 0);
-      for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        struct sigaction now {};
-        if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler != SIG_IGN) {
-          std::signal(signal, SIG_DFL);
-        }
-      }
-      prctl(PR_SET_PDEATHSIG, SIGKILL);
-      if (getppid() != parent) _exit(127);
+      // The child: a renderer the interruption can stop; stdin and stdout on /dev/null,
+      // stderr on the pipe.
+      enterRendererProcess(parent);
       const int null = open("/dev/null", O_RDWR);
       if (null >= 0) {
         dup2(null, STDIN_FILENO);
