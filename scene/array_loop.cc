@@ -21,7 +21,7 @@ void writeLoopPoint(SceneSink& scene, const CellArray& array) {
 
 }  // namespace
 
-void writeArray(SceneSink& scene, const CellArray& array) {
+void writeArray(SceneSink& scene, const CellArray& array, StructureUse use) {
   const std::optional<Lattice<float>> loop = arrayLoopOf(array);
   if (!loop) return;
   scene.write("#declare dx = ");
@@ -36,7 +36,7 @@ void writeArray(SceneSink& scene, const CellArray& array) {
       ";\n#while (colcount < cols)\n"
       "\t#declare rowcount = 0;");
   scene.write("\t#while (rowcount < rows)\n\t\tobject{");
-  writeStructureId(scene, array.cellName ? *array.cellName : std::string_view());
+  writeStructureUse(scene, array.cellName ? *array.cellName : std::string_view(), use);
   scene.write(' ');
   writeScale(scene, array.mag, array.reflected);
   scene.write("translate <");

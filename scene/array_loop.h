@@ -6,6 +6,7 @@
 
 #include "model/cell.h"
 #include "model/placement_transform.h"
+#include "scene/scene_names.h"
 #include "scene/scene_sink.h"
 
 // The lattice the loops declare: the outer loop runs colcount over `cols` steps of `dx` in x,
@@ -14,5 +15,6 @@
 std::optional<Lattice<float>> arrayLoopOf(const CellArray& array);
 
 // Writes the "#declare dx ..." lines and the two "#while" loops of `array`; nothing when
-// arrayLoopOf gives none.
-void writeArray(SceneSink& scene, const CellArray& array);
+// arrayLoopOf gives none. `use`: how the structure is named.
+void writeArray(SceneSink& scene, const CellArray& array,
+                StructureUse use = StructureUse::declared);

@@ -78,9 +78,9 @@ void writePrism(SceneSink& scene, const Prism& prism) {
   scene.write("}}\n");
 }
 
-void writeReference(SceneSink& scene, const CellRef& ref) {
+void writeReference(SceneSink& scene, const CellRef& ref, StructureUse use) {
   scene.write("object{");
-  writeStructureId(scene, ref.cellName ? *ref.cellName : std::string_view());
+  writeStructureUse(scene, ref.cellName ? *ref.cellName : std::string_view(), use);
   scene.write(' ');
   writeScale(scene, ref.mag, ref.reflected);
   scene.write("translate ");

@@ -6,6 +6,7 @@
 
 #include "model/cell.h"
 #include "model/cell_library.h"
+#include "scene/scene_names.h"
 #include "scene/scene_sink.h"
 #include "scene/written_cells.h"
 
@@ -22,8 +23,9 @@ void writeDeclaration(Cell& cell, SceneSink& scene, const CellLibrary& library,
 // vertices (fewer than 3 points before the closing repeat), which encloses no area.
 void writePrism(SceneSink& scene, const Prism& prism);
 
-// One structure instance: "object{str_NAME ...}\n".
-void writeReference(SceneSink& scene, const CellRef& ref);
+// One structure instance: "object{str_NAME ...}\n" (`use`: how the structure is named).
+void writeReference(SceneSink& scene, const CellRef& ref,
+                    StructureUse use = StructureUse::declared);
 
 // One text label: "text{ttf ...}\n", with `font` or "crystal.ttf". Writes nothing for a
 // label without a string.

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "model/placement_transform.h"
+#include "scene/memory_estimate.h"
 #include "scene/number_format.h"
 #include "scene/scene_names.h"
 
@@ -90,6 +91,7 @@ namespace {
 struct PlacedGlyph {
   const GlyphShape* shape;
   std::int64_t pen;  // glyph steps
+  char byte;
 };
 
 // The place of each glyph with an outline along the string, as POV-Ray sets them: one after
@@ -102,7 +104,7 @@ void layOut(std::string_view text, const LabelFont& font, std::vector<PlacedGlyp
     if (byte == 0) break;
     if (i > 0) pen += font.kerning(static_cast<unsigned char>(text[i - 1]), byte);
     const GlyphShape& shape = font.glyph(byte);
-    if (shape.hasInk()) placed.push_back({&shape, pen * kGlyphSteps});
+    if (shape.hasInk()) placed.push_back({&shape, pen * kGlyphSteps, text[i]});
     pen += shape.advance;
   }
 }
@@ -190,8 +192,22 @@ void LabelStrings::add(std::string_view text) {
     string.id = hashOf(text, salt);
     if (ids_.emplace(string.id, strings_.size()).second) break;
   }
-  index_.emplace(std::string(text), strings_.size());
+  const std::size_t self = strings_.size();
+  index_.emplace(std::string(text), self);
   strings_.push_back(std::move(string));
+  // Each glyph is the string of its one byte, laid out at the pen's 0.
+  std::vector<LabelGlyph> glyphs;
+  for (const PlacedGlyph& g : placed) {
+    const std::string_view byte(&g.byte, 1);
+    if (placed.size() > 1) {
+      add(byte);
+      glyphs.push_back(
+          {index_.find(std::string(byte))->second, onEmGrid(static_cast<double>(g.pen) * em)});
+    } else {
+      glyphs.push_back({self, 0});
+    }
+  }
+  strings_[self].glyphs = std::move(glyphs);
 }
 
 std::optional<std::size_t> LabelStrings::find(std::string_view text) const {
@@ -315,8 +331,59 @@ std::uint64_t labelFaces(const LabelInstances& labels, const LabelStrings& strin
   return faces;
 }
 
+LabelForms labelFormsOf(const LabelStrings& strings, const std::vector<std::uint64_t>& copies) {
+  const std::size_t n = strings.strings().size();
+  LabelForms forms{std::vector<bool>(n, false), std::vector<bool>(n, false)};
+  const auto times = [](std::uint64_t a, std::uint64_t b) {
+    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
+               ? std::numeric_limits<std::uint64_t>::max()
+               : a * b;
+  };
+  for (std::size_t i = 0; i < n && i < copies.size(); ++i) {
+    if (copies[i] == 0) continue;
+    const LabelString& string = strings.strings()[i];
+    const std::uint64_t glyphs = string.glyphs.size();
+    // Its mesh once, then an instance a copy; or an instance of each glyph a copy.
+    const std::uint64_t asMesh = string.meshFaces() * kFaceBytes;
+    const std::uint64_t more = times(times(glyphs - 1, copies[i]), kInstanceBytes);
+    if (glyphs > 1 && more < asMesh) {
+      forms.byGlyphs[i] = true;
+      for (const LabelGlyph& g : string.glyphs) forms.declared[g.string] = true;
+    } else {
+      forms.declared[i] = true;
+    }
+  }
+  return forms;
+}
+
+namespace {
+
+// The objects that one label adds as instances.
+std::uint64_t instancesOfLabel(const LabelInstance& label, const LabelStrings& strings,
+                               const LabelForms* forms) {
+  const LabelString& string = strings.strings()[label.string];
+  return forms && label.string < forms->byGlyphs.size() && forms->byGlyphs[label.string]
+             ? string.glyphs.size()
+             : 1;
+}
+
+}  // namespace
+
+std::uint64_t labelInstanceBytes(const LabelInstances& labels, const LabelStrings& strings,
+                                 const LabelForms* forms) {
+  std::uint64_t bytes = 0;
+  std::vector<const std::string*> layers;
+  for (const LabelInstance& label : labels.instances) {
+    bytes += instancesOfLabel(label, strings, forms) * kInstanceBytes;
+    if (std::find(layers.begin(), layers.end(), label.layerName) == layers.end()) {
+      layers.push_back(label.layerName);
+    }
+  }
+  return bytes + layers.size() * kUnionBytes;
+}
+
 std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
-                                const std::vector<bool>& used) {
+                                const LabelForms& forms) {
   std::uint64_t faces = 0;
   char text[kMaxDecimalText];
   const std::string base(text, formatShortest(text, kTextThickness));
@@ -334,7 +401,7 @@ std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
     scene.commit(o);
   };
   for (std::size_t i = 0; i < strings.strings().size(); ++i) {
-    if (i >= used.size() || !used[i]) continue;
+    if (i >= forms.declared.size() || !forms.declared[i]) continue;
     const LabelString& string = strings.strings()[i];
     scene.write("#declare ");
     writeId(scene, string.id);
@@ -362,7 +429,7 @@ std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
     }
     // The top and the walls: POV-Ray's faces are seen from both sides, so the top stands for
     // the base as well, 0.2 user units off, and a string costs a quarter fewer faces.
-    const std::uint64_t count = string.triangles.size() + 2 * string.points.size();
+    const std::uint64_t count = string.meshFaces();
     scene.write("}\nface_indices{");
     scene.writeInt(static_cast<std::int64_t>(count));
     for (const Triangle& tri : string.triangles) {
@@ -385,15 +452,17 @@ std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
   return faces;
 }
 
-void writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
-                         const LabelStrings& strings) {
+LabelObjects writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
+                                 const LabelStrings& strings, const LabelForms& forms) {
   // Without the sign of a zero ("-0").
   const auto number = [&scene](double v) {
     scene.commit(formatShortest(scene.reserve(kMaxDecimalText), v == 0 ? 0.0 : v));
   };
-  for (const LabelInstance& label : labels.instances) {
+  // "object{lbl_ID matrix<...>": the mesh of `string` moved `pen` ems along the label's
+  // baseline.
+  const auto instance = [&](const LabelInstance& label, std::size_t string, double pen) {
     scene.write("object{");
-    writeId(scene, strings.strings()[label.string].id);
+    writeId(scene, strings.strings()[string].id);
     scene.write(" matrix<");
     for (const double v : {label.xx, label.xy}) {
       number(v);
@@ -405,14 +474,61 @@ void writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
       scene.write(',');
     }
     scene.write("0,0,0,1,");
-    number(label.dx);
+    const LabelPoint at = label.place({pen, 0});
+    number(at.x);
     scene.write(',');
-    number(label.dy);
+    number(at.y);
     scene.write(',');
     scene.commit(formatShortest(scene.reserve(kMaxDecimalText), -label.height));
-    scene.write("> texture{");
-    writeTextureId(scene,
-                   label.layerName ? std::string_view(*label.layerName) : std::string_view());
-    scene.write("}}\n");
+    scene.write('>');
+  };
+  const auto texture = [&scene](const std::string* layerName) {
+    scene.write("texture{");
+    writeTextureId(scene, layerName ? std::string_view(*layerName) : std::string_view());
+    scene.write('}');
+  };
+  // The labels by layer, in the order the layers first occur.
+  std::vector<const std::string*> layers;
+  for (const LabelInstance& label : labels.instances) {
+    if (std::find(layers.begin(), layers.end(), label.layerName) == layers.end()) {
+      layers.push_back(label.layerName);
+    }
   }
+  LabelObjects written;
+  for (const std::string* layer : layers) {
+    std::uint64_t count = 0;
+    for (const LabelInstance& label : labels.instances) {
+      if (label.layerName == layer) count += instancesOfLabel(label, strings, &forms);
+    }
+    if (count == 1) {
+      // One instance takes the texture itself: POV-Ray warns of a union of one.
+      for (const LabelInstance& label : labels.instances) {
+        if (label.layerName != layer) continue;
+        instance(label, label.string, 0);
+        scene.write(' ');
+        texture(layer);
+        scene.write("}\n");
+      }
+      ++written.objects;
+      continue;
+    }
+    scene.write("union{\n");
+    for (const LabelInstance& label : labels.instances) {
+      if (label.layerName != layer) continue;
+      if (instancesOfLabel(label, strings, &forms) > 1) {
+        for (const LabelGlyph& g : strings.strings()[label.string].glyphs) {
+          instance(label, g.string, g.pen);
+          scene.write("}\n");
+        }
+      } else {
+        instance(label, label.string, 0);
+        scene.write("}\n");
+      }
+    }
+    texture(layer);
+    scene.write("}\n");
+    ++written.unions;
+    written.instances += count;
+  }
+  return written;
 }

@@ -1,6 +1,7 @@
 // The merged form's labels as geometry: each distinct string laid out once as POV-Ray lays out
-// a text object of the scene's font, triangulated and declared as one mesh, and each label an
-// instance of it placed as GDS2 places a label.
+// a text object of the scene's font and triangulated, and each label placed as GDS2 places a
+// label: an instance of its string's mesh, or one instance of a glyph's mesh for each of its
+// glyphs, whichever POV-Ray holds in less.
 #pragma once
 
 #include <array>
@@ -61,9 +62,16 @@ struct LabelPoint {
   double y = 0;
 };
 
+// A glyph of a string: the string of its one byte (whose mesh is the glyph's), and how far
+// along the baseline the string puts it, in ems.
+struct LabelGlyph {
+  std::size_t string = 0;
+  double pen = 0;
+};
+
 // A string laid out once with the scene's font, in ems: x along the baseline from the origin
 // of its first glyph, y up, the baseline at 0. Its polygons' points, the rings among them (for
-// the walls), their triangles, and the box of its ink.
+// the walls), their triangles, the box of its ink, and its glyphs with ink.
 struct LabelString {
   // Names its mesh, "lbl_" and 16 hexadecimal digits: taken from the string's bytes, so that a
   // string has the same name in every scene (and a window's structures are declared as the
@@ -76,10 +84,15 @@ struct LabelString {
   double right = 0;
   double bottom = 0;
   double top = 0;
+  std::vector<LabelGlyph> glyphs;
+
+  // The faces of its declared mesh: its top and its walls.
+  std::uint64_t meshFaces() const { return triangles.size() + 2 * points.size(); }
 };
 
 // The distinct strings of a scene's labels, each laid out once with the one font of the scene
-// (a label's thickness is the same on every layer), in the order they were added.
+// (a label's thickness is the same on every layer), in the order they were added; with each
+// string of several glyphs, the strings of its glyphs' bytes (before it).
 class LabelStrings {
  public:
   explicit LabelStrings(const LabelFont& font) : font_(&font) {}
@@ -179,15 +192,45 @@ LabelMesh labelMeshOf(const LabelInstances& labels, const LabelStrings& strings)
 // The faces that `labels` (of `strings`) add to a mesh: tops, bases and walls.
 std::uint64_t labelFaces(const LabelInstances& labels, const LabelStrings& strings);
 
-// "#declare lbl_ID = mesh2{...}\n" for each string of `strings` that `used` marks (by index):
-// its top face at z = 0 and its walls down to 0.2 user units (no base face: POV-Ray's faces
-// are seen from both sides), its x and y in ems. Returns the faces written.
-std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
-                                const std::vector<bool>& used);
+// How the labels drawn as instances are drawn, by string: each instance of a string either
+// one instance of its mesh or one of each of its glyphs' meshes; and which strings' meshes a
+// scene declares for that.
+struct LabelForms {
+  std::vector<bool> byGlyphs;
+  std::vector<bool> declared;
+};
 
-// One line "object{lbl_ID matrix<...> texture{tLAYER}}\n" for each instance.
-void writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
-                         const LabelStrings& strings);
+// Chooses for each string of `strings` the form in which POV-Ray holds its instances in less,
+// `copies` (by string) being the copies of its instances that the scene makes: its mesh once
+// and an instance per copy, or an instance per glyph per copy (the glyphs' meshes, a few
+// dozen in a scene, are left out of the sum). A string of one glyph is its glyph's mesh.
+LabelForms labelFormsOf(const LabelStrings& strings, const std::vector<std::uint64_t>& copies);
+
+// What POV-Ray holds of one copy of `labels` drawn as instances in `forms`: their instances
+// and the union of each layer's.
+std::uint64_t labelInstanceBytes(const LabelInstances& labels, const LabelStrings& strings,
+                                 const LabelForms* forms);
+
+// "#declare lbl_ID = mesh2{...}\n" for each string of `strings` that `forms` declares (by
+// index): its top face at z = 0 and its walls down to 0.2 user units (no base face: POV-Ray's
+// faces are seen from both sides), its x and y in ems. Returns the faces written.
+std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
+                                const LabelForms& forms);
+
+// The objects that writeLabelInstances writes: unions, objects with a texture of their own, and
+// instances in a union.
+struct LabelObjects {
+  std::uint64_t unions = 0;
+  std::uint64_t objects = 0;
+  std::uint64_t instances = 0;
+};
+
+// The instances of `labels`, each layer's in one union that gives them its texture,
+// "union{\nobject{lbl_ID matrix<...>}\n...texture{tLAYER}}\n", in the order the layers first
+// occur (a layer of one instance as "object{lbl_ID matrix<...> texture{tLAYER}}\n"): each label
+// an instance of its string's mesh, or of each of its glyphs' meshes, as `forms` says.
+LabelObjects writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
+                                 const LabelStrings& strings, const LabelForms& forms);
 
 // How far out a label may reach, in user units, for its points to keep their places in the
 // mesh's numbers: 10^15 database units.

@@ -25,7 +25,7 @@ std::uint64_t product(std::uint64_t a, std::uint64_t b) {
 }
 
 std::uint64_t objectsOf(const DeclaredObjects& o) {
-  return sum(sum(sum(o.unions, o.prisms), sum(o.meshes, o.boxes)), o.texts);
+  return sum(sum(sum(o.unions, o.prisms), sum(o.meshes, o.boxes)), sum(o.texts, o.instances));
 }
 
 std::uint64_t bytesPerCopy(const DeclaredObjects& o) {
@@ -33,6 +33,7 @@ std::uint64_t bytesPerCopy(const DeclaredObjects& o) {
   bytes = sum(bytes, product(o.prisms, kPrismBytes));
   bytes = sum(bytes, product(o.meshes, kMeshBytes));
   bytes = sum(bytes, product(o.boxes, kBoxBytes));
+  bytes = sum(bytes, product(o.instances, kInstanceBytes));
   bytes = sum(bytes, product(o.texts, kTextBytes));
   return sum(bytes, product(o.letters, kLetterBytes));
 }
@@ -67,7 +68,9 @@ SceneEstimate MemoryEstimate::total(const CellLibrary& library, std::uint64_t to
   for (auto it = cells_.rbegin(); it != cells_.rend(); ++it) {
     const Cell& cell = *it->cell;
     // Declared cells are held once by themselves.
-    const std::uint64_t n = it == cells_.rbegin() ? topCopies : sum(copies[&cell], 1);
+    const std::uint64_t n = it == cells_.rbegin()    ? topCopies
+                            : it->objects.heldBySelf ? sum(copies[&cell], 1)
+                                                     : copies[&cell];
     estimate.objects = sum(estimate.objects, product(n, objectsOf(it->objects)));
     estimate.bytes = sum(estimate.bytes, product(n, bytesPerCopy(it->objects)));
     estimate.bytes = sum(estimate.bytes, product(it->objects.faces, kFaceBytes));

@@ -18,12 +18,16 @@ struct DeclaredObjects {
   std::uint64_t prisms = 0;
   std::uint64_t meshes = 0;
   std::uint64_t boxes = 0;
+  std::uint64_t instances = 0;  // of meshes, in a union that gives them their texture
   // Text objects: the default form's, and the merged form's when its font cannot be read (its
   // texts are otherwise faces of the structure's mesh).
   std::uint64_t texts = 0;
   std::uint64_t letters = 0;  // of all its texts
   // The triangles of its meshes, which every copy of a mesh shares: POV-Ray holds them once.
   std::uint64_t faces = 0;
+  // Whether POV-Ray holds the declaration by itself besides its copies (not so for a structure
+  // made by a macro where it is placed).
+  bool heldBySelf = true;
 };
 
 // What POV-Ray 3.7 holds for each kind, in bytes: one more copy of an object, or one more
@@ -35,6 +39,9 @@ inline constexpr std::uint64_t kBoxBytes = 600;
 inline constexpr std::uint64_t kTextBytes = 1400;
 inline constexpr std::uint64_t kLetterBytes = 800;
 inline constexpr std::uint64_t kFaceBytes = 210;
+// An instance of a declared mesh with its matrix, in a union that gives it its texture
+// (bench/object_kinds.py --instanced-table).
+inline constexpr std::uint64_t kInstanceBytes = 850;
 
 // The objects of `cell` as writeDeclaration writes it (the default form): a union of its
 // prisms, path meshes and texts.

@@ -46,30 +46,34 @@ LabelInstances labelsOf(const Cell& cell, const LabelStrings* strings, const Geo
 // it, and otherwise its labels as instances after it.
 GeometryCounts writeCellGeometry(SceneSink& scene, const Cell& cell, const CellOutline& outline,
                                  const MeshPlan& plan, const GeometryUnits& units,
-                                 const LabelStrings* strings, bool labelsInMesh, unsigned workers,
-                                 GeometryNotes& notes) {
+                                 const LabelStrings* strings, const LabelForms& forms,
+                                 bool labelsInMesh, unsigned workers, GeometryNotes& notes) {
   const LabelInstances labels = labelsOf(cell, strings, units);
   notes.labelsLeftOut = labels.leftOut;
   const LabelMesh mesh = labelsInMesh && strings ? labelMeshOf(labels, *strings) : LabelMesh{};
   GeometryCounts counts = writeMergedGeometry(scene, outline, plan, units, workers, &mesh);
   if (!labelsInMesh && strings) {
-    writeLabelInstances(scene, labels, *strings);
-    counts.meshes += labels.instances.size();
+    const LabelObjects objects = writeLabelInstances(scene, labels, *strings, forms);
+    counts.meshes += objects.objects;
+    counts.unions += objects.unions;
+    counts.instances += objects.instances;
   }
   return counts;
 }
 
 // The geometry of a cell that is not tiled (writeCellGeometry), made ahead.
 PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const GeometryUnits& units,
-                          const LabelStrings* strings, bool labelsInMesh, unsigned workers) {
+                          const LabelStrings* strings, const LabelForms& forms, bool labelsInMesh,
+                          unsigned workers) {
   PreparedGeometry geometry;
   const CellOutline outline = shapes ? mergeCell(*shapes, workers) : CellOutline{};
   const MeshPlan plan = planMesh(outline, workers);
   addNotes(geometry.notes, outline, plan);
   SceneSink text;
-  geometry.counts = writeCellGeometry(text, cell, outline, plan, units, strings, labelsInMesh,
-                                      workers, geometry.notes);
-  geometry.objects = geometry.counts.meshes + geometry.counts.prisms;
+  geometry.counts = writeCellGeometry(text, cell, outline, plan, units, strings, forms,
+                                      labelsInMesh, workers, geometry.notes);
+  // The objects of the declaration's union: a union of tiles or of a layer's labels is one.
+  geometry.objects = geometry.counts.meshes + geometry.counts.prisms + geometry.counts.unions;
   geometry.text = text.text();
   return geometry;
 }
@@ -82,6 +86,20 @@ std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) {
 std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b) {
   constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
   return a != 0 && b > kMost / a ? kMost : a * b;
+}
+
+// The calls nested in a call of `cell`'s macro, its own included; 0 where that would be more
+// than POV-Ray takes (kMostNestedCalls): the cell is then declared.
+int callDepth(const Cell& cell, const MergedForm& form) {
+  int deepest = 0;
+  const auto visit = [&](const std::string* name) {
+    const Cell* child = form.library.findCell(name);
+    const auto found = child ? form.called.find(child) : form.called.end();
+    if (found != form.called.end()) deepest = std::max(deepest, found->second);
+  };
+  for (const CellRef& ref : cell.refs()) visit(ref.cellName);
+  for (const CellArray& array : cell.arrays()) visit(array.cellName);
+  return deepest < kMostNestedCalls ? deepest + 1 : 0;
 }
 
 void notice(Console& console, const Cell& cell, std::size_t count, const char* what) {
@@ -174,10 +192,22 @@ std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRo
   return copies;
 }
 
-std::vector<bool> chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form) {
-  if (!form.labelStrings) return {};
+StructureUse useOf(const MergedForm& form, const std::string* name) {
+  const Cell* cell = form.library.findCell(name);
+  return cell && form.called.contains(cell) ? StructureUse::called : StructureUse::declared;
+}
+
+void markPlacedOnce(std::span<const PlacedRoot> roots, MergedForm& form) {
+  for (const auto& [cell, copies] : copiesOf(roots, form.library)) {
+    if (copies == 1) form.placedOnce.insert(cell);
+  }
+}
+
+const LabelForms& chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form,
+                                   const LabelInstances* own) {
+  if (!form.labelStrings) return form.labelForms;
   const LabelStrings& strings = *form.labelStrings;
-  std::vector<bool> used(strings.strings().size(), false);
+  std::vector<std::uint64_t> instances(strings.strings().size(), 0);
   const std::unordered_map<const Cell*, std::uint64_t> copies = copiesOf(roots, form.library);
   std::vector<const Cell*> starts;
   for (const PlacedRoot& root : roots) {
@@ -189,15 +219,24 @@ std::vector<bool> chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm
     const auto found = copies.find(cell);
     const std::uint64_t n = found == copies.end() ? 1 : found->second;
     const std::uint64_t inMesh = saturatedProduct(labelFaces(labels, strings), kFaceBytes);
+    // As instances of their glyphs, the most they would cost.
     const std::uint64_t asInstances =
-        saturatedProduct(saturatedProduct(labels.instances.size(), kMeshBytes), n);
+        saturatedProduct(labelInstanceBytes(labels, strings, nullptr), n);
     if (inMesh <= asInstances) {
       form.labelsInMesh.insert(cell);
     } else {
-      for (const LabelInstance& label : labels.instances) used[label.string] = true;
+      for (const LabelInstance& label : labels.instances) {
+        instances[label.string] = saturatedSum(instances[label.string], n);
+      }
     }
   }
-  return used;
+  if (own) {
+    for (const LabelInstance& label : own->instances) {
+      instances[label.string] = saturatedSum(instances[label.string], 1);
+    }
+  }
+  form.labelForms = labelFormsOf(strings, instances);
+  return form.labelForms;
 }
 
 std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font, Console& console) {
@@ -255,7 +294,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     geometry = std::move(found->second);
     form.prepared.erase(found);
   } else if (!tiled && (shapes || (form.labelStrings && hasTexts(cell)))) {
-    geometry = prepared(cell, shapes, form.units, form.labelStrings,
+    geometry = prepared(cell, shapes, form.units, form.labelStrings, form.labelForms,
                         form.labelsInMesh.contains(&cell), form.workers);
   }
   GeometryNotes& notes = geometry.notes;
@@ -273,12 +312,19 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   }
   const bool bare = objects == 1 && !arrays;
   const bool nothing = objects == 0 && !arrays;
+  const int depth = top || nothing || !form.placedOnce.contains(&cell) ? 0 : callDepth(cell, form);
 
   if (top) {
     // Placed once, so written in place: POV-Ray would keep a declared union and its copy.
     scene.write("// ");
     writeStructureId(scene, cell.name());
     scene.write(bare && form.topScale.empty() ? "\n" : "\nunion {\n");
+  } else if (depth > 0) {
+    // Placed once: made where it is called.
+    scene.write("#macro ");
+    writeStructureId(scene, cell.name());
+    scene.write(bare ? "()\n" : "()\nunion {\n");
+    form.called[&cell] = depth;
   } else if (!nothing) {
     scene.write("#declare ");
     writeStructureId(scene, cell.name());
@@ -288,9 +334,9 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
       // The labels of a tiled cell: instances, or one more mesh.
-      geometry.counts +=
-          writeCellGeometry(scene, cell, CellOutline{}, MeshPlan{}, form.units, form.labelStrings,
-                            form.labelsInMesh.contains(&cell), form.workers, notes);
+      geometry.counts += writeCellGeometry(scene, cell, CellOutline{}, MeshPlan{}, form.units,
+                                           form.labelStrings, form.labelForms,
+                                           form.labelsInMesh.contains(&cell), form.workers, notes);
     } else {
       scene.write(geometry.text);
     }
@@ -302,9 +348,9 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     for (const CellRef& ref : cell.refs()) {
       if (isPlaced(form, ref.cellName)) {
         if (exactRefs) {
-          writeMergedReference(scene, ref, exact->refs[i], form.units);
+          writeMergedReference(scene, ref, exact->refs[i], form.units, useOf(form, ref.cellName));
         } else {
-          writeReference(scene, ref);
+          writeReference(scene, ref, useOf(form, ref.cellName));
         }
       }
       ++i;
@@ -316,9 +362,9 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     for (const CellArray& array : cell.arrays()) {
       if (isPlaced(form, array.cellName)) {
         if (exactArrays) {
-          writeMergedArray(scene, array, exact->arrays[i], form.units);
+          writeMergedArray(scene, array, exact->arrays[i], form.units, useOf(form, array.cellName));
         } else {
-          writeArray(scene, array);
+          writeArray(scene, array, useOf(form, array.cellName));
         }
       }
       ++i;
@@ -330,6 +376,7 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     } else if (!bare) {
       scene.write("}\n");
     }
+    if (depth > 0) scene.write("#end\n");
   }
   if (nothing) form.drawNothing.insert(&cell);
   if (!nothing || top) {
@@ -340,6 +387,8 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     declared.meshes = counts.meshes;
     declared.prisms = counts.prisms;
     declared.boxes = counts.boxes;
+    declared.instances = counts.instances;
+    declared.heldBySelf = depth == 0;
     declared.faces = counts.faces;
     // The string meshes are held once, with the top.
     if (top) declared.faces += form.stringFaces;
@@ -406,7 +455,7 @@ void prepareGeometry(Cell& top, MergedForm& form) {
       work.size(),
       [&](std::size_t i) {
         made[i] = prepared(*work[i].first, work[i].second, form.units, form.labelStrings,
-                           form.labelsInMesh.contains(work[i].first), 1);
+                           form.labelForms, form.labelsInMesh.contains(work[i].first), 1);
       },
       form.workers);
   for (std::size_t i = 0; i < work.size(); ++i) form.prepared[work[i].first] = std::move(made[i]);
@@ -444,9 +493,10 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
                   .console = console,
                   .workers = workers};
   form.topScale = powerOfTenText(topPower);
+  const PlacedRoot once[] = {{&top, 1}};
+  markPlacedOnce(once, form);
   if (strings) {
-    const PlacedRoot placed[] = {{&top, 1}};
-    form.stringFaces = writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
+    form.stringFaces = writeLabelStrings(scene, *strings, chooseLabelForms(once, form));
   }
   prepareGeometry(top, form);
   emitCellWith(top, library, console, form.finished,

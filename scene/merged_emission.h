@@ -16,6 +16,7 @@
 #include "scene/label_mesh.h"
 #include "scene/memory_estimate.h"
 #include "scene/merged_mesh.h"
+#include "scene/scene_names.h"
 #include "scene/scene_sink.h"
 #include "scene/written_cells.h"
 
@@ -55,8 +56,15 @@ struct MergedForm {
   // The faces of the string meshes, held once however often the labels place them.
   std::uint64_t stringFaces = 0;
   // The cells whose labels are drawn in their own mesh rather than as instances of the string
-  // meshes (chooseLabelForms).
+  // or glyph meshes, and the form of each string's instances (chooseLabelForms).
   std::unordered_set<const Cell*> labelsInMesh{};
+  LabelForms labelForms{};
+  // The cells that the placements copy once (markPlacedOnce): each is written as a macro that
+  // makes it where its one placement calls it, which POV-Ray then holds once instead of twice
+  // (its declaration and the copy), unless the calls would nest too deep. The cells so written,
+  // with the calls nested in a call of each.
+  std::unordered_set<const Cell*> placedOnce{};
+  std::unordered_map<const Cell*, int> called{};
   // The cells whose declaration has been dealt with: written, or found to draw nothing.
   WrittenCells finished{};
   // The scale of the top cell's union, as its text ("10000000000"); none for 1.
@@ -92,13 +100,27 @@ struct PlacedRoot {
 std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRoot> roots,
                                                         const CellLibrary& library);
 
+// The calls of macros that POV-Ray takes nested in one another (it stops at some 50 nested
+// symbol tables), with room to spare.
+inline constexpr int kMostNestedCalls = 16;
+
+// Adds to `form.placedOnce` the cells that `roots` reach of which the placements make one copy
+// (copiesOf).
+void markPlacedOnce(std::span<const PlacedRoot> roots, MergedForm& form);
+
+// How a placement of the structure `name` names it: a call where a macro makes it.
+StructureUse useOf(const MergedForm& form, const std::string* name);
+
 // Chooses how the labels of each cell that `roots` reach are drawn, by what POV-Ray would hold
-// of them: as instances of the string meshes, each instance a mesh's copy in every copy of the
-// cell, or in the cell's own mesh, their faces held once however often the cell is placed
-// (the labels of a structure placed once or a few times are instances; those of a bit cell
-// placed thousands of times are in its mesh). Adds the latter cells to `form.labelsInMesh`;
-// returns the strings (by index) that instances use.
-std::vector<bool> chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form);
+// of them: as instances, each a copy in every copy of the cell, or in the cell's own mesh,
+// their faces held once however often the cell is placed (the labels of a structure placed
+// once or a few times are instances; those of a bit cell placed thousands of times are in its
+// mesh); and then how each string's instances are drawn, by labelFormsOf from the copies of
+// them that the scene makes, `own` (the labels of a window's top, placed once) among them.
+// Adds the cells of the latter kind to `form.labelsInMesh`, sets `form.labelForms` and
+// returns it.
+const LabelForms& chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form,
+                                   const LabelInstances* own = nullptr);
 
 // Whether one of `roots` or a cell they reach holds a text.
 bool reachesTexts(std::span<const Cell* const> roots, const CellLibrary& library);

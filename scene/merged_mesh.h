@@ -18,9 +18,11 @@ struct GeometryCounts {
   std::uint64_t meshes = 0;
   std::uint64_t prisms = 0;
   std::uint64_t boxes = 0;
-  std::uint64_t faces = 0;  // the triangles of the meshes
+  std::uint64_t instances = 0;  // of declared meshes, in a union that gives their texture
+  std::uint64_t faces = 0;      // the triangles of the meshes
   GeometryCounts& operator+=(const GeometryCounts& other) {
     unions += other.unions;
+    instances += other.instances;
     meshes += other.meshes;
     prisms += other.prisms;
     boxes += other.boxes;

@@ -11,9 +11,9 @@ namespace {
 
 // "object{str_NAME " and the mirror, magnification and turn.
 void writeInstanceStart(SceneSink& scene, const std::string* name, std::int32_t reflected,
-                        const GridPlacement& placement) {
+                        const GridPlacement& placement, StructureUse use) {
   scene.write("object{");
-  writeStructureId(scene, name ? *name : std::string_view());
+  writeStructureUse(scene, name ? *name : std::string_view(), use);
   scene.write(' ');
   if (reflected != 0) scene.write("scale <1,-1,1> ");
   if (placement.mag != 1) {
@@ -68,8 +68,8 @@ void writeStep(SceneSink& scene, std::int64_t distance, std::int64_t count, cons
 }  // namespace
 
 void writeMergedReference(SceneSink& scene, const CellRef& ref, const GridPlacement& placement,
-                          const GeometryUnits& units) {
-  writeInstanceStart(scene, ref.cellName, ref.reflected, placement);
+                          const GeometryUnits& units, StructureUse use) {
+  writeInstanceStart(scene, ref.cellName, ref.reflected, placement, use);
   scene.write("translate <");
   writeSteps(scene, placement.origin.x, units.shift);
   scene.write(',');
@@ -79,7 +79,7 @@ void writeMergedReference(SceneSink& scene, const CellRef& ref, const GridPlacem
 }
 
 void writeMergedArray(SceneSink& scene, const CellArray& array, const GridPlacement& placement,
-                      const GeometryUnits& units) {
+                      const GeometryUnits& units, StructureUse use) {
   if (array.columns == 0 || array.rows == 0) return;
   const std::int64_t columns = array.columns, rows = array.rows;
   const GridPoint& o = placement.origin;
@@ -92,7 +92,7 @@ void writeMergedArray(SceneSink& scene, const CellArray& array, const GridPlacem
   scene.write(")\n\t#declare rowcount = 0;\n\t#while (rowcount < ");
   scene.writeInt(rows);
   scene.write(")\n\t\t");
-  writeInstanceStart(scene, array.cellName, array.reflected, placement);
+  writeInstanceStart(scene, array.cellName, array.reflected, placement, use);
   scene.write("translate <");
   writeSteps(scene, o.x, units.shift);
   writeStep(scene, columnX, columns, "colcount", units.shift);

@@ -15,6 +15,17 @@ inline void writeStructureId(SceneSink& scene, std::string_view name) {
   writeSanitised(scene, name);
 }
 
+// How a placement names its structure: by the identifier it is declared as, or by a call of the
+// macro that makes it where it is called ("str_NAME()": a structure placed once, which POV-Ray
+// then holds once instead of as a declaration and its copy).
+enum class StructureUse { declared, called };
+
+// "str_NAME", or "str_NAME()" for a call.
+inline void writeStructureUse(SceneSink& scene, std::string_view name, StructureUse use) {
+  writeStructureId(scene, name);
+  if (use == StructureUse::called) scene.write("()");
+}
+
 // "tNAME": the texture identifier of a layer.
 inline void writeTextureId(SceneSink& scene, std::string_view layerName) {
   scene.write('t');

@@ -118,25 +118,23 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
                   .labelStrings = strings ? &*strings : nullptr,
                   .console = console,
                   .workers = workers};
+  // The structures placed whole, each as often as the window places it.
+  std::vector<PlacedRoot> wholes;
+  for (const CellRef& ref : plan.placements) wholes.push_back({library.findCell(ref.cellName), 1});
+  for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
+    const CellArray& array = plan.arrays[i];
+    const std::optional<ExactArray>& exact = plan.exactArrays[i];
+    const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
+    wholes.push_back(
+        {library.findCell(array.cellName),
+         count(exact ? exact->columns : array.columns) * count(exact ? exact->rows : array.rows)});
+  }
+  markPlacedOnce(wholes, form);
   if (strings) {
-    // The structures placed whole, each as often as the window places it; the top's own
-    // texts, placed once, are instances.
-    std::vector<PlacedRoot> placed;
-    for (const CellRef& ref : plan.placements)
-      placed.push_back({library.findCell(ref.cellName), 1});
-    for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
-      const CellArray& array = plan.arrays[i];
-      const std::optional<ExactArray>& exact = plan.exactArrays[i];
-      const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
-      placed.push_back(
-          {library.findCell(array.cellName), count(exact ? exact->columns : array.columns) *
-                                                 count(exact ? exact->rows : array.rows)});
-    }
-    std::vector<bool> used = chooseLabelForms(placed, form);
+    // The top's own texts, placed once, are instances.
     const LabelInstances own = labelInstancesOf(plan.texts, *strings, farthestLabel(units.userUnit),
                                                 labelAnchorGrid(units.userUnit));
-    for (const LabelInstance& label : own.instances) used[label.string] = true;
-    writeLabelStrings(scene, *strings, used);
+    writeLabelStrings(scene, *strings, chooseLabelForms(wholes, form, &own));
   }
   // The structures placed whole, declared as the merged form declares them.
   const auto declare = [&](const std::string* name) {
@@ -164,16 +162,16 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
         labelInstancesOf(plan.texts, *strings, farthestLabel(form.units.userUnit),
                          labelAnchorGrid(form.units.userUnit));
     notes.labelsLeftOut = labels.leftOut;
-    writeLabelInstances(scene, labels, *strings);
+    writeLabelInstances(scene, labels, *strings, form.labelForms);
   }
   // The placements kept, in database units where their numbers are exact.
   for (std::size_t i = 0; i < plan.placements.size(); ++i) {
     const CellRef& ref = plan.placements[i];
     if (!placed(ref.cellName)) continue;
     if (const std::optional<GridPlacement>& exact = plan.exactPlacements[i]) {
-      writeMergedReference(scene, ref, *exact, form.units);
+      writeMergedReference(scene, ref, *exact, form.units, useOf(form, ref.cellName));
     } else {
-      writeReference(scene, ref);
+      writeReference(scene, ref, useOf(form, ref.cellName));
     }
   }
   if (!strings) {
@@ -186,9 +184,9 @@ std::optional<WindowCounts> emitMergedWindow(Cell& top, SceneSink& scene, CellLi
       CellArray counted = array;
       counted.columns = exact->columns;
       counted.rows = exact->rows;
-      writeMergedArray(scene, counted, exact->placement, form.units);
+      writeMergedArray(scene, counted, exact->placement, form.units, useOf(form, array.cellName));
     } else {
-      writeArray(scene, array);
+      writeArray(scene, array, useOf(form, array.cellName));
     }
   }
   scene.write("}\n");

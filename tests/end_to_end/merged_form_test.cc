@@ -21,6 +21,8 @@
 #include "scene/merged_emission.h"
 #include "scene/merged_tiles.h"
 #include "tests/support/conversion_run.h"
+#include "tests/support/shell.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -181,14 +183,24 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   ASSERT_TRUE(merged.result.complete) << merged.err;
   // A cell of one object is that object; one that draws nothing is not declared.
   EXPECT_NE(merged.scene.find("#declare str_leaf = mesh2{vertex_vectors{12\n"), std::string::npos);
-  // A text is an instance of its string's mesh, declared once.
-  EXPECT_NE(merged.scene.find("#declare str_label = object{lbl_"), std::string::npos);
+  // A text is an instance of its string's mesh, declared once; one of several glyphs placed
+  // once is an instance of each glyph's mesh, the layer's in one union that gives the texture.
+  // A structure placed once is a macro that its placement calls; one placed more often is
+  // declared.
+  EXPECT_NE(merged.scene.find("#macro str_label()\nobject{lbl_"), std::string::npos);
   std::size_t strings = 0;
   for (std::size_t at = merged.scene.find("#declare lbl_"); at != std::string::npos;
        at = merged.scene.find("#declare lbl_", at + 1)) {
     ++strings;
   }
-  EXPECT_EQ(strings, 2u) << "A and top";
+  EXPECT_EQ(strings, 4u) << "A, and the glyphs of top: t, o, p";
+  const std::size_t topAt = merged.scene.find("// str_top\n");
+  ASSERT_NE(topAt, std::string::npos);
+  const std::string top = merged.scene.substr(topAt);
+  const std::size_t unionAt = top.find("union{\nobject{lbl_");
+  ASSERT_NE(unionAt, std::string::npos) << top;
+  const std::string labels = top.substr(unionAt, top.find("texture{", unionAt) - unionAt);
+  EXPECT_EQ(std::count(labels.begin(), labels.end(), '\n'), 4) << labels;
   EXPECT_NE(merged.scene.find("// str_top\nunion {\nmesh2{"), std::string::npos);
   EXPECT_NE(merged.scene.find("object{lbl_"), std::string::npos);
   EXPECT_EQ(merged.scene.find("text{"), std::string::npos);
@@ -210,11 +222,11 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
   };
   // The placements in whole nanometres at the meshes' scale: the mirror, the turn about the
   // origin, the origin; the array's instances a whole pitch apart.
-  EXPECT_EQ(lines(merged.scene,
+  EXPECT_EQ(lines(merged.scene.substr(merged.scene.find("// str_top")),
                   {"object{str", "#declare col", "#declare row", "#while", "\t#", "\t\t", "#end"}),
             (std::vector<std::string>{
                 "object{str_leaf scale <1,-1,1> rotate <0,0,90> translate <1005,-35,0>*0.001}",
-                "object{str_label translate <0,0,0>*0.001}",
+                "object{str_label() translate <0,0,0>*0.001}",
                 "#declare colcount = 0;",
                 "#while (colcount < 3)",
                 "\t#declare rowcount = 0;",
@@ -225,6 +237,60 @@ TEST_F(MergedFormTest, DeclarationsTextsAndExactPlacements) {
                 "\t#declare colcount = colcount + 1;",
                 "#end",
             }));
+}
+
+// A structure placed once is a macro that makes it where it is placed, so that POV-Ray holds it
+// once rather than as a declaration and its copy; a chain of them deeper than POV-Ray nests
+// calls is broken by declarations, and a structure placed twice is declared. POV-Ray renders
+// it all.
+TEST_F(MergedFormTest, StructuresPlacedOnceAreMacrosNestedNoDeeperThanPovRayTakes) {
+  constexpr int kLevels = 40;
+  GdsBuilder stream;
+  stream.library().structure("leaf").boundary(68, 20, rectangle(0, 0, 100, 100)).endStructure();
+  stream.structure("c" + std::to_string(kLevels - 1)).sref("leaf", {0, 0}).sref("leaf", {200, 0});
+  stream.endStructure();
+  for (int level = kLevels - 2; level >= 0; --level) {
+    stream.structure("c" + std::to_string(level)).sref("c" + std::to_string(level + 1), {0, 300});
+    stream.boundary(68, 20, rectangle(0, 0, 100, 100)).endStructure();
+  }
+  stream.endLibrary();
+  const ConversionRun merged = convert(stream, true, std::string("c0"));
+  ASSERT_TRUE(merged.result.complete) << merged.err;
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = merged.scene.find(what); at != std::string::npos;
+         at = merged.scene.find(what, at + 1)) {
+      ++n;
+    }
+    return n;
+  };
+  // c39 to c24 are 16 nested calls, c23 is declared, c22 to c7 are 16 more, c6 is declared,
+  // c5 to c1 are 5; c0 is written in place.
+  EXPECT_EQ(count("#macro str_c"), 37u);
+  EXPECT_EQ(count("#declare str_"), 3u);
+  for (const char* declared :
+       {"#declare str_leaf = ", "#declare str_c23 = ", "#declare str_c6 = "}) {
+    EXPECT_NE(merged.scene.find(declared), std::string::npos) << declared;
+  }
+  EXPECT_NE(merged.scene.find("object{str_c24() translate"), std::string::npos);
+  EXPECT_NE(merged.scene.find("object{str_c23 translate"), std::string::npos);
+  EXPECT_EQ(count("object{str_leaf translate"), 2u);
+  // What POV-Ray holds: a macro's structure once where it is called, a declared one once more
+  // by itself, and what a declaration calls once in it and once in each copy. Each c is a
+  // union and a mesh (c39 a union of two references): c1 to c5 once (10 objects), c6 twice
+  // (4), c7 to c22 twice (64), c23 three times (6), c24 to c39 three times (93), the leaf
+  // 2 x 3 + 1 times (7), the top once (2).
+  ASSERT_TRUE(merged.result.estimate.has_value());
+  EXPECT_EQ(merged.result.estimate->objects, 186u);
+
+  TempDir dir;
+  if (shell("povray --version", dir).status != 0) GTEST_SKIP() << "povray is not on PATH";
+  const std::string scene = dir.write("chain.pov", merged.scene);
+  const Shell run = shell("povray +I" + scene + " +O" + dir.path("chain.png") +
+                              " -D -P +W64 +H48 +L/usr/share/povray-3.7/include",
+                          dir);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err.find("Too many nested"), std::string::npos) << run.err;
 }
 
 TEST_F(MergedFormTest, DegenerateShapesAreLeftOutWithANotice) {
@@ -398,10 +464,9 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
                       .labelStrings = strings ? &*strings : nullptr,
                       .console = console,
                       .workers = 1};
-      if (strings) {
-        const PlacedRoot placed[] = {{top, 1}};
-        writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
-      }
+      const PlacedRoot placed[] = {{top, 1}};
+      markPlacedOnce(placed, form);
+      if (strings) writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
     }

@@ -148,7 +148,7 @@ TEST(WindowTest, PlacementsInsideStaySharedThoseCrossedAreCutTheRestLeftOut) {
   EXPECT_EQ(all.result.window->cut, 0u);
   EXPECT_EQ(all.result.window->leftOut, 0u);
   EXPECT_EQ(countOf(all.scene, "#while"), 2u);
-  EXPECT_EQ(countOf(all.scene, "object{str_pair "), 1u);
+  EXPECT_EQ(countOf(all.scene, "object{str_pair() "), 1u);
 }
 
 // The text of `scene` from `from` to the first `to` after it (or to its end).
@@ -168,9 +168,10 @@ TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreInstancesOfTheirStrings) {
   EXPECT_EQ(countOf(run.scene, "text{"), 0u);
   EXPECT_EQ(run.out.find("cannot be found"), std::string::npos) << run.out;
   const std::string top = run.scene.substr(run.scene.find("// str_top\n"));
-  EXPECT_EQ(countOf(top, "object{lbl_"), 2u) << top;
-  EXPECT_EQ(countOf(top, "texture{tmet1_label}"), 2u);
-  EXPECT_EQ(countOf(run.scene, "#declare lbl_"), 2u) << "kept and top_in";
+  // Each placed once: an instance of each glyph, in one union for the layer.
+  EXPECT_EQ(countOf(top, "object{lbl_"), 10u) << top;
+  EXPECT_EQ(countOf(top, "texture{tmet1_label}"), 1u);
+  EXPECT_EQ(countOf(run.scene, "#declare lbl_"), 8u) << "the glyphs of kept and top_in";
 
   // Over everything, the pair is declared with its labels as the merged form declares it
   // without a window, and the top's labels are the same instances as there.
@@ -180,11 +181,11 @@ TEST(WindowTest, WithTheFontFoundTheLabelsOfAWindowAreInstancesOfTheirStrings) {
   ASSERT_TRUE(all.result.complete) << all.err;
   ASSERT_TRUE(whole.result.complete) << whole.err;
   EXPECT_EQ(countOf(all.scene, "text{"), 0u);
-  const std::string pair = between(all.scene, "#declare str_pair = ", "// str_top");
-  EXPECT_EQ(countOf(pair, "texture{tmet1_label}"), 2u) << pair;
-  EXPECT_EQ(pair, between(whole.scene, "#declare str_pair = ", "// str_top"));
+  const std::string pair = between(all.scene, "#macro str_pair()", "// str_top");
+  EXPECT_EQ(countOf(pair, "texture{tmet1_label}"), 1u) << pair;
+  EXPECT_EQ(pair, between(whole.scene, "#macro str_pair()", "// str_top"));
   const std::string labels = between(all.scene, "// str_top\n", "object{str_");
-  EXPECT_EQ(countOf(labels, "texture{tmet1_label}"), 2u) << labels;
+  EXPECT_EQ(countOf(labels, "texture{tmet1_label}"), 1u) << labels;
   EXPECT_EQ(labels, between(whole.scene, "// str_top\n", "object{str_"));
 }
 
