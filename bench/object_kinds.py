@@ -31,6 +31,9 @@
 # (a strip, as a string's or a glyph's mesh is one declared mesh) placed N times, in one of
 #   instance        each placement with a matrix and a texture of its own (a label's instance)
 #   instancebare    each with a matrix, all in one union that carries the texture
+#   declaredonce    as instancebare, the union declared and placed once (a structure that
+#                   its one placement copies: POV-Ray holds the declaration and the copy)
+#   macroonce       as instancebare, the union made by a macro that its one placement calls
 #   faces           N faces in meshes of 1000 declared once each and placed once (what a
 #                   string's mesh, or labels in a structure's mesh, cost per face)
 # and parses it (-D, 64x48): the peak net of one instance, per instance (per face).
@@ -239,11 +242,17 @@ def instanced_scene(kind, n):
         for i in range(n):
             out.append("object{G matrix<0.1,0,0,0,0.1,0,0,0,1,%d,%d,0> texture{t0}}\n"
                        % (i % 100, i // 100 % 100))
-    elif kind == "instancebare":
-        out.append("#declare G = " + strip_mesh(100) + "\nunion{\n")
+    elif kind in ("instancebare", "declaredonce", "macroonce"):
+        out.append("#declare G = " + strip_mesh(100) + "\n")
+        out.append({"instancebare": "", "declaredonce": "#declare S = ",
+                    "macroonce": "#macro S()\n"}[kind] + "union{\n")
         for i in range(n):
             out.append("object{G matrix<0.1,0,0,0,0.1,0,0,0,1,%d,%d,0>}\n" % (i % 100, i // 100 % 100))
         out.append("texture{t0}}\n")
+        if kind == "declaredonce":
+            out.append("object{S}\n")
+        elif kind == "macroonce":
+            out.append("#end\nobject{S()}\n")
     else:  # faces
         for m in range(max(1, n // 1000)):
             out.append("#declare M%d = %s\nobject{M%d texture{t0} scale 0.01 translate <%d,0,0>}\n"
@@ -269,7 +278,8 @@ def measure_instanced(kind, n):
 def instanced_table():
     print("| kind | N | peak MB | bytes each | parse s |")
     print("|---|---|---|---|---|")
-    for kind, n in (("instance", 100000), ("instancebare", 100000), ("faces", 1000000)):
+    for kind, n in (("instance", 100000), ("instancebare", 100000), ("declaredonce", 100000),
+                    ("macroonce", 100000), ("faces", 1000000)):
         base = measure_instanced(kind, 1000 if kind == "faces" else 1)
         r = measure_instanced(kind, n)
         per = (r["rss_mb"] - base["rss_mb"]) * 1024 * 1024 / (n - (1000 if kind == "faces" else 1))
