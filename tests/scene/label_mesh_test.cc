@@ -203,6 +203,64 @@ TEST_F(LabelMeshTest, JustificationIsAboutTheAnchorAtAnySizeAndAngle) {
   }
 }
 
+// A string's glyphs, each the string of its one byte moved along the baseline by its pen, give
+// the string's own points (to the millionth of an em they are written on), with the kerning of
+// a font that has it.
+TEST_F(LabelMeshTest, GlyphsAlongTheirPensMakeTheString) {
+  for (const char* fontName : {"crystal.ttf", "timrom.ttf"}) {
+    const std::optional<std::string> path = findLabelFont(std::string(fontName));
+    if (!path) continue;
+    const std::unique_ptr<LabelFont> font = LabelFont::open(*path);
+    ASSERT_NE(font, nullptr);
+    LabelStrings strings(*font);
+    for (const char* text : {"AV", "I I", "net_12[3]",
+                             "A\x7f"
+                             "\xe9"
+                             "B",
+                             "WAVE"}) {
+      strings.add(text);
+      const LabelString& string = strings.strings()[*strings.find(text)];
+      std::vector<LabelPoint> placed;
+      for (const LabelGlyph& glyph : string.glyphs) {
+        const LabelString& one = strings.strings().at(glyph.string);
+        EXPECT_EQ(one.glyphs.size(), 1u);
+        for (const LabelPoint& p : one.points) placed.push_back({p.x + glyph.pen, p.y});
+      }
+      ASSERT_EQ(placed.size(), string.points.size()) << fontName << " " << text;
+      for (std::size_t i = 0; i < placed.size(); ++i) {
+        EXPECT_NEAR(placed[i].x, string.points[i].x, 1.01e-6) << fontName << " " << text;
+        EXPECT_EQ(placed[i].y, string.points[i].y) << fontName << " " << text;
+      }
+    }
+  }
+}
+
+// A string drawn a few times is its glyphs' instances, one drawn often enough for its faces
+// to pay is its own mesh's, a string of one glyph is that glyph's; a string not drawn is not
+// declared.
+TEST_F(LabelMeshTest, EachStringTakesTheFormThatCostsLess) {
+  LabelStrings strings(*font_);
+  for (const char* text : {"A", "net_12", "bl"}) strings.add(text);
+  const auto index = [&](const char* text) { return *strings.find(text); };
+  std::vector<std::uint64_t> copies(strings.strings().size(), 0);
+  copies[index("A")] = 1;
+  copies[index("net_12")] = 3;
+  LabelForms forms = labelFormsOf(strings, copies);
+  EXPECT_TRUE(forms.declared[index("A")]);
+  EXPECT_FALSE(forms.byGlyphs[index("A")]);
+  EXPECT_TRUE(forms.byGlyphs[index("net_12")]);
+  EXPECT_FALSE(forms.declared[index("net_12")]);
+  for (const char* glyph : {"n", "e", "t", "_", "1", "2"})
+    EXPECT_TRUE(forms.declared[index(glyph)]);
+  EXPECT_FALSE(forms.declared[index("bl")]);
+  EXPECT_FALSE(forms.declared[index("b")]);
+  copies[index("net_12")] = 100000;
+  forms = labelFormsOf(strings, copies);
+  EXPECT_FALSE(forms.byGlyphs[index("net_12")]);
+  EXPECT_TRUE(forms.declared[index("net_12")]);
+  EXPECT_FALSE(forms.declared[index("n")]);
+}
+
 TEST_F(LabelMeshTest, MagnificationsOfNoSizeOrBeyondReachDrawNothing) {
   EXPECT_TRUE(meshOf("A", 0).empty());
   EXPECT_EQ(meshOf("A", 0).leftOut, 0u);
