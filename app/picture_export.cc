@@ -297,6 +297,8 @@ int exportLayout(std::span<const std::byte> stream, const ExportRequest& request
   gltf.metresPerUnit = metres > 0 && metres < 1 && std::isfinite(metres) ? metres : 1e-9;
   gltf.placements =
       request.kind == ExportKind::Html ? GltfPlacements::Instances : GltfPlacements::Nodes;
+  // A page is read by three.js alone.
+  gltf.compressed = request.kind == ExportKind::Html;
   gltf.generator = "layrender-picture " LAYRENDER_VERSION;
   gltf.workers = o.threads;
   std::optional<GltfDocument> document = buildGltf(*top, gltf, notices);

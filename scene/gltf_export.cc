@@ -19,6 +19,7 @@
 #include "model/bottom_up.h"
 #include "model/placement_transform.h"
 #include "model/window_walk.h"
+#include "scene/gltf_compression.h"
 #include "scene/gltf_mesh.h"
 #include "scene/merged_emission.h"
 #include "scene/number_format.h"
@@ -651,9 +652,16 @@ class Builder {
     json += "{\"asset\":{\"version\":\"2.0\",\"generator\":";
     appendString(json, r_.generator);
     json += "}";
-    if (counts_.instanced && !instanceNodes_.empty()) {
-      json += ",\"extensionsUsed\":[\"EXT_mesh_gpu_instancing\"]";
+    const bool compressed = r_.compressed && meshCount_ > 0;
+    const bool instancing = counts_.instanced && !instanceNodes_.empty();
+    if (instancing || compressed) {
+      json += ",\"extensionsUsed\":[";
+      if (instancing) json += "\"EXT_mesh_gpu_instancing\"";
+      if (instancing && compressed) json.push_back(',');
+      if (compressed) json += "\"EXT_meshopt_compression\"";
+      json.push_back(']');
     }
+    if (compressed) json += ",\"extensionsRequired\":[\"EXT_meshopt_compression\"]";
     json += ",\"scene\":0,\"scenes\":[{\"name\":";
     appendString(json, topName);
     json += ",\"nodes\":[0]}],\"nodes\":[";
@@ -667,27 +675,45 @@ class Builder {
       json += ",\"meshes\":[" + meshes_ + "],\"materials\":[" + materials_ + "],\"accessors\":[" +
               accessors_ + "],\"bufferViews\":[";
       // The vertices, the indices, then each instance attribute in a view of its own.
+      // Compressed, each view names the fallback buffer (1) at its place there, and its
+      // compressed bytes in the file's buffer (0).
       std::uint64_t offset = 0;
-      const auto view = [&](std::uint64_t length, const char* rest) {
+      const auto view = [&](std::string& data, const char* rest, std::size_t stride,
+                            MeshoptMode mode) {
         if (offset > 0) json.push_back(',');
-        json += "{\"buffer\":0,\"byteOffset\":";
+        json += compressed ? "{\"buffer\":1,\"byteOffset\":" : "{\"buffer\":0,\"byteOffset\":";
         appendInt(json, offset);
         json += ",\"byteLength\":";
-        appendInt(json, length);
+        appendInt(json, data.size());
         json += rest;
+        offset += data.size();
+        if (compressed) {
+          const std::string packed = meshoptCompressed(data, stride, mode);
+          json += ",\"extensions\":{\"EXT_meshopt_compression\":{\"buffer\":0,\"byteOffset\":";
+          appendInt(json, doc.bin.size());
+          json += ",\"byteLength\":";
+          appendInt(json, packed.size());
+          json += ",\"byteStride\":";
+          appendInt(json, stride);
+          json += ",\"count\":";
+          appendInt(json, data.size() / stride);
+          json += ",\"mode\":\"";
+          json += meshoptModeName(mode);
+          json += "\"}}";
+          doc.bin += packed;
+          doc.bin.append((4 - doc.bin.size() % 4) % 4, '\0');
+        } else {
+          doc.bin += data;
+        }
+        std::string().swap(data);
         json.push_back('}');
-        offset += length;
       };
-      view(positions_.size(), ",\"byteStride\":12,\"target\":34962");
-      view(indices_.size(), ",\"target\":34963");
-      for (const std::string& v : instanceViews_) view(v.size(), "");
+      doc.bin.reserve(compressed ? positions_.size() / 2 : positions_.size() + indices_.size());
+      view(positions_, ",\"byteStride\":12,\"target\":34962", 12, MeshoptMode::Attributes);
+      view(indices_, ",\"target\":34963", 4, MeshoptMode::Triangles);
+      for (std::string& v : instanceViews_) view(v, "", 12, MeshoptMode::Attributes);
       json.push_back(']');
-      doc.bin.reserve(offset);
-      doc.bin += positions_;
-      std::string().swap(positions_);
-      doc.bin += indices_;
-      std::string().swap(indices_);
-      for (const std::string& v : instanceViews_) doc.bin += v;
+      if (compressed) doc.decompressedBytes = offset;
     }
     counts_.nodes = nodes_.size();
     counts_.instances += counts_.meshNodes;
@@ -744,7 +770,7 @@ class Builder {
   std::uint64_t addIndices(std::span<const std::uint32_t> indices, std::uint32_t base,
                            std::size_t vertices) {
     const std::uint64_t offset = indices_.size();
-    const bool narrow = vertices <= 65535;
+    const bool narrow = vertices <= 65535 && !r_.compressed;
     if (narrow) {
       std::vector<std::uint16_t> small(indices.size());
       for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -1045,7 +1071,13 @@ std::string gltfJson(const GltfDocument& document, const std::string& binUri) {
       json += ",\"uri\":";
       appendString(json, binUri);
     }
-    json += "}]";
+    json += "}";
+    if (document.decompressedBytes > 0) {
+      json += ",{\"byteLength\":";
+      appendInt(json, document.decompressedBytes);
+      json += ",\"extensions\":{\"EXT_meshopt_compression\":{\"fallback\":true}}}";
+    }
+    json += "]";
   }
   json += "}";
   return json;

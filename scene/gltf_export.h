@@ -42,6 +42,9 @@ struct GltfRequest {
   double userUnit = 1;
   double metresPerUnit = 1e-9;
   GltfPlacements placements = GltfPlacements::Nodes;
+  // The geometry and the instances compressed by EXT_meshopt_compression, losslessly (three.js
+  // reads it; Blender 3.4 does not), every index in 32 bits (which costs nothing compressed).
+  bool compressed = false;
   std::string generator = "layrender";
   unsigned workers = 0;  // for the merge and the triangulation; 0: one per processor
 };
@@ -60,8 +63,11 @@ struct GltfCounts {
 
 // The JSON and the binary buffer of a document, and what they hold.
 struct GltfDocument {
-  std::string json;  // without the buffer's uri: see gltfJson
+  std::string json;  // without the buffers: see gltfJson
   std::string bin;   // a multiple of four bytes
+  // Compressed: the bytes of the views once decompressed, the buffer that the views name
+  // (EXT_meshopt_compression's fallback, which holds no data); 0 when not compressed.
+  std::uint64_t decompressedBytes = 0;
   GltfCounts counts;
 };
 

@@ -1,7 +1,7 @@
 # Debian packages that layrender needs, and a way to install those that are missing.
 # Sourced by the other scripts.
 
-BUILD_PACKAGES="cmake make g++ pkg-config libpolyclipping-dev libgeos-dev libfreetype-dev libpng-dev zlib1g-dev libcairo2-dev libfontconfig-dev"
+BUILD_PACKAGES="cmake make g++ pkg-config libpolyclipping-dev libgeos-dev libfreetype-dev libpng-dev zlib1g-dev libcairo2-dev libfontconfig-dev libmeshoptimizer-dev"
 RENDER_PACKAGES="povray ffmpeg"
 TEST_PACKAGES="libgtest-dev python3 python3-gdspy clang libclang-rt-14-dev parallel rsync openssh-client openssh-server iproute2 slurm-wlm munge blender chromium nodejs util-linux"
 # npm, for the page's viewer and the glTF validator, unless node came with its own.

@@ -4,6 +4,7 @@
 // to pan; a box per layer shows or hides it.
 import * as THREE from 'three';
 import { GLTFLoader } from 'three/addons/loaders/GLTFLoader.js';
+import { MeshoptDecoder } from 'three/addons/libs/meshopt_decoder.module.js';
 import { RoomEnvironment } from 'three/addons/environments/RoomEnvironment.js';
 
 const data = JSON.parse(document.getElementById('layrender-data').textContent);
@@ -245,7 +246,8 @@ function setLayer(name, shown) {
 
 // --- The layout ---
 
-new GLTFLoader().parse(glb.buffer, '', (gltf) => {
+// The page's geometry is compressed (EXT_meshopt_compression); the decoder is in the page.
+new GLTFLoader().setMeshoptDecoder(MeshoptDecoder).parse(glb.buffer, '', (gltf) => {
   scene.add(gltf.scene);
   gltf.scene.traverse((object) => {
     if (!object.isMesh) return;

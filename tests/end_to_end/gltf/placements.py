@@ -1,7 +1,9 @@
 """Whether two glTF files place the same meshes at the same places: every mesh's placements in
 world space (where each puts the points (0,0,0), (1,0,0) and (0,1,0) of the mesh), whether
-they are written as nodes or as EXT_mesh_gpu_instancing instances. A file may be a .glb or a
-page of layrender-picture (its glb is taken from the page).
+they are written as nodes or as EXT_mesh_gpu_instancing instances; and whether each mesh is
+the same triangles, corner for corner, whatever the width of its indices. A file may be a
+.glb or a page of layrender-picture (its glb is taken from the page), without compressed
+buffer views (unpack.mjs decodes them).
 
 Usage: python3 placements.py A B  ->  exit 0 when they agree (to 1e-6 of a database unit)."""
 import base64
@@ -74,7 +76,42 @@ def placements(path):
     return {name: sorted(points) for name, points in out.items()}
 
 
+def triangles(path):
+    """Each mesh's triangles by material: their corners' positions as the file stores them."""
+    doc, data = glb_of(path)
+    sizes = {5121: ("B", 1), 5123: ("H", 2), 5125: ("I", 4)}
+
+    def read(index, code, size, width):
+        accessor = doc["accessors"][index]
+        view = doc["bufferViews"][accessor["bufferView"]]
+        start = view.get("byteOffset", 0) + accessor.get("byteOffset", 0)
+        count = accessor["count"] * width
+        return struct.unpack_from("<%d%s" % (count, code), data, start)
+
+    out = {}
+    for mesh in doc.get("meshes", []):
+        for primitive in mesh["primitives"]:
+            flat = read(primitive["attributes"]["POSITION"], "f", 4, 3)
+            code, size = sizes[doc["accessors"][primitive["indices"]]["componentType"]]
+            indices = read(primitive["indices"], code, size, 1)
+            key = (mesh["name"], doc["materials"][primitive.get("material", 0)]["name"])
+            for t in range(0, len(indices), 3):
+                corners = [tuple(flat[3 * i:3 * i + 3]) for i in indices[t:t + 3]]
+                # From its least corner on, its winding kept: a compressed file may start a
+                # triangle at another corner.
+                first = corners.index(min(corners))
+                out.setdefault(key, []).append(tuple(corners[first:] + corners[:first]))
+    return {key: sorted(value) for key, value in out.items()}
+
+
 a, b = placements(sys.argv[1]), placements(sys.argv[2])
+meshes_a, meshes_b = triangles(sys.argv[1]), triangles(sys.argv[2])
+if meshes_a != meshes_b:
+    for key in sorted(set(meshes_a) | set(meshes_b)):
+        if meshes_a.get(key) != meshes_b.get(key):
+            print(f"FAIL {key}: {len(meshes_a.get(key, []))} triangles against "
+                  f"{len(meshes_b.get(key, []))}")
+    sys.exit(1)
 count = sum(len(v) for v in a.values())
 if a != b:
     for name in sorted(set(a) | set(b)):
@@ -82,4 +119,5 @@ if a != b:
             print(f"FAIL {name}: {len(a.get(name, []))} placements against {len(b.get(name, []))}")
             print("  ", a.get(name, [])[:3], "\n  ", b.get(name, [])[:3])
     sys.exit(1)
-print(f"ok   {count} placements of {len(a)} meshes agree")
+print(f"ok   {count} placements of {len(a)} meshes agree, and their "
+      f"{sum(len(v) for v in meshes_a.values())} triangles")
