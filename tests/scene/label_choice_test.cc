@@ -206,4 +206,20 @@ TEST_F(LabelChoiceTest, AWindowCountsAndDrawsOnlyItsOwnLabels) {
   EXPECT_EQ(choice.tooSmall, 2u);
 }
 
+// A structure placed within what it places (a broken stream) is followed only as deep as the
+// library is, so the walk ends and each pass of the cycle counts its labels.
+TEST_F(LabelChoiceTest, ACycleOfPlacementsEnds) {
+  Cell& a = library_.addCell("a");
+  Cell& b = library_.addCell("b");
+  label(a, 20, 20, "A", 2);
+  label(b, 60, 60, "B", 2);
+  a.addRef({.cellName = &b.name()});
+  b.addRef({.cellName = &a.name()});
+  const ReadableLabels choice = choose(a);
+  EXPECT_GE(choice.total, 2u);
+  EXPECT_LE(choice.total, 6u);
+  ASSERT_EQ(choice.drawn.size(), 2u);
+  EXPECT_NE(choice.drawn[0].text, choice.drawn[1].text);
+}
+
 }  // namespace
