@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "scene/json_text.h"
 #include "scene/number_format.h"
 
 #ifdef LAYRENDER_PAGE_VIEWER
@@ -61,30 +62,6 @@ void appendEscaped(std::string& out, std::string_view text) {
   }
 }
 
-// A JSON string; "</" written as "<\/" so that no text ends the script element.
-void appendJsonString(std::string& out, std::string_view text) {
-  out.push_back('"');
-  char previous = 0;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '/' && previous == '<') {
-      out += "\\/";
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    } else {
-      out.push_back(c);
-    }
-    previous = c;
-  }
-  out.push_back('"');
-}
-
 void appendNumber(std::string& out, double value) {
   char text[kMaxShortestText];
   out.append(text, formatShortest(text, value));
@@ -139,9 +116,9 @@ std::string pageText(std::string_view glb, const PageView& view) {
   page += kPanel;
   const PictureFrame& f = view.frame;
   page += "{\"top\":";
-  appendJsonString(page, view.topName);
+  appendJsonString(page, view.topName, JsonPlace::Script);
   page += ",\"command\":";
-  appendJsonString(page, view.command);
+  appendJsonString(page, view.command, JsonPlace::Script);
   page += ",\"metresPerUserUnit\":";
   appendNumber(page, view.metresPerUserUnit);
   page += ",\"azimuth\":";

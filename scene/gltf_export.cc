@@ -21,6 +21,7 @@
 #include "model/window_walk.h"
 #include "scene/gltf_compression.h"
 #include "scene/gltf_mesh.h"
+#include "scene/json_text.h"
 #include "scene/merged_emission.h"
 #include "scene/number_format.h"
 
@@ -45,26 +46,6 @@ void appendNumber(std::string& out, double value) {
 void appendInt(std::string& out, std::uint64_t value) {
   char text[24];
   out.append(text, formatInt(text, static_cast<std::int64_t>(value)));
-}
-
-void appendString(std::string& out, std::string_view text) {
-  out.push_back('"');
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (byte < 0x20 || byte >= 0x7f) {
-      // Stored names may hold any byte; JSON wants UTF-8, so each byte is its own code point.
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u00";
-      out.push_back(kHex[byte >> 4]);
-      out.push_back(kHex[byte & 15]);
-    } else {
-      out.push_back(c);
-    }
-  }
-  out.push_back('"');
 }
 
 void appendNumbers(std::string& out, std::initializer_list<double> values) {
@@ -239,7 +220,7 @@ class Builder {
     std::string& out = meshes_;
     if (meshCount_ > 0) out.push_back(',');
     out += "{\"name\":";
-    appendString(out, name);
+    appendJsonString(out, name);
     out += ",\"primitives\":[";
     bool first = true;
     for (GltfPrimitive& primitive : mesh.primitives) {
@@ -442,7 +423,7 @@ class Builder {
     std::string& out = materials_;
     if (!materialIndex_.empty()) out.push_back(',');
     out += "{\"name\":";
-    appendString(out, name);
+    appendJsonString(out, name);
     out += ",\"pbrMetallicRoughness\":{\"baseColorFactor\":";
     appendNumbers(out, {red, green, blue, alpha});
     out += metal ? ",\"metallicFactor\":1,\"roughnessFactor\":0.35}"
@@ -650,7 +631,7 @@ class Builder {
     GltfDocument doc;
     std::string& json = doc.json;
     json += "{\"asset\":{\"version\":\"2.0\",\"generator\":";
-    appendString(json, r_.generator);
+    appendJsonString(json, r_.generator);
     json += "}";
     const bool compressed = r_.compressed && meshCount_ > 0;
     const bool instancing = counts_.instanced && !instanceNodes_.empty();
@@ -663,7 +644,7 @@ class Builder {
     }
     if (compressed) json += ",\"extensionsRequired\":[\"EXT_meshopt_compression\"]";
     json += ",\"scene\":0,\"scenes\":[{\"name\":";
-    appendString(json, topName);
+    appendJsonString(json, topName);
     json += ",\"nodes\":[0]}],\"nodes\":[";
     for (std::size_t n = 0; n < nodes_.size(); ++n) {
       if (n > 0) json.push_back(',');
@@ -837,7 +818,7 @@ class Builder {
         name += node.lineIsRow ? "[*," + std::to_string(node.line) + "]"
                                : "[" + std::to_string(node.line) + ",*]";
       }
-      appendString(json, name);
+      appendJsonString(json, name);
       const Placing& p = node.placing;
       if (p.x != 0 || p.y != 0 || p.z != 0) {
         json += ",\"translation\":";
@@ -1069,7 +1050,7 @@ std::string gltfJson(const GltfDocument& document, const std::string& binUri) {
     appendInt(json, document.bin.size());
     if (!binUri.empty()) {
       json += ",\"uri\":";
-      appendString(json, binUri);
+      appendJsonString(json, binUri);
     }
     json += "}";
     if (document.decompressedBytes > 0) {
