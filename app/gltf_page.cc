@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "scene/json_text.h"
-#include "scene/number_format.h"
 
 #ifdef LAYRENDER_PAGE_VIEWER
 extern const std::string_view kViewerBundleParts[];
@@ -60,11 +59,6 @@ void appendEscaped(std::string& out, std::string_view text) {
         out.push_back(c);
     }
   }
-}
-
-void appendNumber(std::string& out, double value) {
-  char text[kMaxShortestText];
-  out.append(text, formatShortest(text, value));
 }
 
 void appendBase64(std::string& out, std::string_view bytes) {

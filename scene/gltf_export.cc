@@ -38,11 +38,6 @@ std::uint64_t times(std::uint64_t a, std::uint64_t b) {
 
 // --- JSON text ---
 
-void appendNumber(std::string& out, double value) {
-  char text[kMaxShortestText];
-  out.append(text, formatShortest(text, value));
-}
-
 void appendInt(std::string& out, std::uint64_t value) {
   char text[24];
   out.append(text, formatInt(text, static_cast<std::int64_t>(value)));

@@ -1,5 +1,7 @@
-// JSON strings, escaped for a file or for a script element.
+// JSON strings, escaped for a file or for a script element, and JSON numbers.
 #include "scene/json_text.h"
+
+#include "scene/number_format.h"
 
 void appendJsonString(std::string& out, std::string_view text, JsonPlace place) {
   const bool inScript = place == JsonPlace::Script;
@@ -23,4 +25,9 @@ void appendJsonString(std::string& out, std::string_view text, JsonPlace place) 
     previous = c;
   }
   out.push_back('"');
+}
+
+void appendNumber(std::string& out, double value) {
+  char text[kMaxShortestText];
+  out.append(text, formatShortest(text, value));
 }

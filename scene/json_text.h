@@ -1,4 +1,4 @@
-// JSON strings as the glTF document and the page that embeds it write them.
+// JSON strings and numbers as the glTF document and the page that embeds it write them.
 #pragma once
 
 #include <string>
@@ -12,3 +12,8 @@ enum class JsonPlace { File, Script };
 // each byte is its own code point). In a script "</" is written "<\/" too, so that no text
 // ends the element.
 void appendJsonString(std::string& out, std::string_view text, JsonPlace place = JsonPlace::File);
+
+// Appends `value` to `out` as the shortest plain decimal that reads back as the same double
+// (formatShortest: no exponent, an infinity as the largest double of its sign, NaN as 0, so
+// that the text is always a JSON number).
+void appendNumber(std::string& out, double value);

@@ -1,7 +1,10 @@
-// JSON strings: what each place escapes, byte by byte.
+// JSON strings: what each place escapes, byte by byte; JSON numbers: every digit a double holds.
 #include "scene/json_text.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -33,6 +36,33 @@ TEST(JsonTextTest, EscapesForAFileAndForAScript) {
     appendJsonString(script, c.text, JsonPlace::Script);
     EXPECT_EQ(script, c.script);
   }
+}
+
+// A number keeps the digits of its double (a page's aspect ratio, a root node's metres per unit)
+// and is always a JSON number: no exponent, no "nan" or "inf".
+TEST(JsonTextTest, NumbersAsShortestPlainDecimals) {
+  struct Case {
+    double value;
+    const char* text;
+  };
+  const Case kCases[] = {
+      {16.0 / 9, "1.7777777777777777"},
+      {1e-9, "0.000000001"},
+      {1e21, "1000000000000000000000"},
+      {-0.5, "-0.5"},
+      {0.1f, "0.10000000149011612"},  // a float's value, not its shortest float text
+      {std::nan(""), "0"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    std::string out = "[";
+    appendNumber(out, c.value);
+    EXPECT_EQ(out, std::string("[") + c.text);
+  }
+  std::string out;
+  appendNumber(out, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(out.substr(0, 5), "-1797");
+  EXPECT_EQ(out.find_first_not_of("-0123456789"), std::string::npos);
 }
 
 }  // namespace
