@@ -22,12 +22,6 @@
 
 namespace {
 
-// Whether a placement of the structure `name` is written: it exists, is declared, and draws.
-bool isPlaced(const MergedForm& form, const std::string* name) {
-  const Cell* cell = form.library.findCell(name);
-  return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
-}
-
 bool hasTexts(const Cell& cell) {
   for (const TextLabel& label : cell.texts()) {
     if (label.text) return true;
@@ -111,6 +105,11 @@ void notice(Console& console, const Cell& cell, std::size_t count, const char* w
 }
 
 }  // namespace
+
+bool isPlaced(const MergedForm& form, const std::string* name) {
+  const Cell* cell = form.library.findCell(name);
+  return form.finished.contains(cell) && form.drawNothing.count(cell) == 0;
+}
 
 std::vector<const Cell*> reachedCells(std::span<const Cell* const> roots,
                                       const CellLibrary& library) {
@@ -251,6 +250,31 @@ std::unique_ptr<LabelFont> openLabelFont(const std::optional<std::string>& font,
         " of the labels cannot be found or read; the labels are written as text objects.\n");
   }
   return labelFont;
+}
+
+SceneLabels sceneLabels(std::span<const Cell* const> roots, std::span<const TextLabel> own,
+                        const CellLibrary& library, const std::optional<std::string>& font,
+                        Console& console) {
+  SceneLabels labels;
+  if (!own.empty() || reachesTexts(roots, library)) labels.font = openLabelFont(font, console);
+  if (labels.font) {
+    labels.strings.emplace(*labels.font);
+    for (const Cell* cell : reachedCells(roots, library)) labels.strings->addTexts(cell->texts());
+    labels.strings->addTexts(own);
+  }
+  return labels;
+}
+
+MergedForm mergedForm(const CellLibrary& library, const GridGeometry& grid,
+                      const GeometryUnits& units, const std::optional<std::string>& font,
+                      const SceneLabels& labels, Console& console, unsigned workers) {
+  return MergedForm{.library = library,
+                    .grid = grid,
+                    .units = units,
+                    .font = font,
+                    .labelStrings = labels.strings ? &*labels.strings : nullptr,
+                    .console = console,
+                    .workers = workers};
 }
 
 void noticeGeometry(Console& console, const Cell& cell, const GeometryNotes& notes) {
@@ -477,32 +501,20 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
   // The labels are drawn as instances of their strings' meshes with the scene's font when it
   // can be read.
   const Cell* roots[] = {&top};
-  const std::unique_ptr<LabelFont> labelFont =
-      reachesTexts(roots, library) ? openLabelFont(font, console) : nullptr;
-  std::optional<LabelStrings> strings;
-  if (labelFont) {
-    strings.emplace(*labelFont);
-    for (const Cell* cell : reachedCells(roots, library)) strings->addTexts(cell->texts());
-  }
-  const GeometryUnits units = geometryUnitsFor(userUnit, reach);
-  MergedForm form{.library = library,
-                  .grid = grid,
-                  .units = units,
-                  .font = font,
-                  .labelStrings = strings ? &*strings : nullptr,
-                  .console = console,
-                  .workers = workers};
+  const SceneLabels labels = sceneLabels(roots, {}, library, font, console);
+  MergedForm form =
+      mergedForm(library, grid, geometryUnitsFor(userUnit, reach), font, labels, console, workers);
   form.topScale = powerOfTenText(topPower);
   const PlacedRoot once[] = {{&top, 1}};
   markPlacedOnce(once, form);
-  if (strings) {
-    form.stringFaces = writeLabelStrings(scene, *strings, chooseLabelForms(once, form));
+  if (form.labelStrings) {
+    form.stringFaces = writeLabelStrings(scene, *form.labelStrings, chooseLabelForms(once, form));
   }
   prepareGeometry(top, form);
   emitCellWith(top, library, console, form.finished,
                [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == &top); });
   // Texts in the meshes cost nothing per copy; text objects do.
-  if (const std::uint64_t copies = labelFont ? 0 : textCopies(form); copies >= kManyTextCopies) {
+  if (const std::uint64_t copies = labels.font ? 0 : textCopies(form); copies >= kManyTextCopies) {
     console.out("Notice: The placements copy texts ");
     console.out(std::to_string(copies));
     console.out(

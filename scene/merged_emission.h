@@ -71,6 +71,29 @@ struct MergedForm {
   std::string topScale{};
 };
 
+// The font of a scene's labels, when it is read, and the strings of the labels it draws as
+// their instances.
+struct SceneLabels {
+  std::unique_ptr<LabelFont> font;  // none: the labels are text objects
+  std::optional<LabelStrings> strings;
+};
+
+// The labels of the cells that `roots` reach and `own` (texts of a top placed once): the font
+// that `font` names read when one of them is a text (openLabelFont), and then their strings,
+// those of the cells in the order reachedCells finds them, then `own`.
+SceneLabels sceneLabels(std::span<const Cell* const> roots, std::span<const TextLabel> own,
+                        const CellLibrary& library, const std::optional<std::string>& font,
+                        Console& console);
+
+// The merged form of `grid`'s structures in `units`, its labels instances of `labels`' strings
+// when those were read; `labels` and the others named outlive it.
+MergedForm mergedForm(const CellLibrary& library, const GridGeometry& grid,
+                      const GeometryUnits& units, const std::optional<std::string>& font,
+                      const SceneLabels& labels, Console& console, unsigned workers);
+
+// Whether a placement of the structure `name` is written: it exists, is declared, and draws.
+bool isPlaced(const MergedForm& form, const std::string* name);
+
 // The copies of texts a scene may make before a notice advises hiding the label layers: at some
 // kilobytes a copy, gigabytes of POV-Ray's memory.
 inline constexpr std::uint64_t kManyTextCopies = 1000000;
