@@ -21,6 +21,7 @@
 #include "model/window_walk.h"
 #include "scene/gltf_compression.h"
 #include "scene/gltf_mesh.h"
+#include "scene/gltf_placing.h"
 #include "scene/json_text.h"
 #include "scene/merged_emission.h"
 #include "scene/number_format.h"
@@ -54,139 +55,12 @@ void appendNumbers(std::string& out, std::initializer_list<double> values) {
   out.push_back(']');
 }
 
-// --- Placements ---
-
-// Cosine and sine of an angle in degrees, exact at the quarter turns.
-void cosSin(double degrees, double& c, double& s) {
-  double reduced = std::fmod(degrees, 360.0);
-  if (reduced < 0) reduced += 360;
-  if (reduced == 0 || reduced == 90 || reduced == 180 || reduced == 270) {
-    const int quarter = static_cast<int>(reduced / 90);
-    static constexpr double kCos[] = {1, 0, -1, 0};
-    static constexpr double kSin[] = {0, 1, 0, -1};
-    c = kCos[quarter];
-    s = kSin[quarter];
-    return;
-  }
-  if (std::fmod(reduced, 45.0) ==
-      0) {  // the half of a quarter turn, as a rotation's quaternion takes it
-    const int eighth = static_cast<int>(reduced / 45);  // 1, 3, 5, 7
-    const double half = std::sqrt(0.5);
-    c = eighth == 1 || eighth == 7 ? half : -half;
-    s = eighth < 4 ? half : -half;
-    return;
-  }
-  const double radians = reduced * std::numbers::pi / 180;
-  c = std::cos(radians);
-  s = std::sin(radians);
-}
-
-// A placement's numbers: mirrored about x, magnified, turned about its origin, then moved.
-struct Placing {
-  double x = 0;
-  double y = 0;
-  double angle = 0;  // degrees, counter-clockwise
-  double mag = 1;
-  bool mirrored = false;
-  double z = 0;  // a label's lift to its height
-};
-
 // A label as a node: the mesh of its string on its layer, its placement, its text.
 struct LabelNode {
   std::int64_t mesh = -1;
   Placing placing;
   const std::string* text = nullptr;
 };
-
-// The transform of a placement, as the placement module makes it (the quarter turns exact).
-Affine affineOf(const Placing& p) {
-  return affineOf(exactQuarterTransformOf(p.mag, p.mirrored ? 1 : 0, p.angle), p.x, p.y);
-}
-
-// A transform of turns, mirrors and magnifications as the numbers a node takes.
-Placing placingOf(const Affine& t) {
-  const double det = t.a * t.d - t.b * t.c;
-  Placing p;
-  p.x = t.tx;
-  p.y = t.ty;
-  p.mag = std::sqrt(std::fabs(det));
-  p.mirrored = det < 0;
-  p.angle = std::atan2(t.c, t.a) * 180 / std::numbers::pi;
-  return p;
-}
-
-// A reference (one instance) or an array of a structure that draws, with its steps between
-// instances in database units.
-struct Placed {
-  const Cell* cell = nullptr;
-  Placing origin;
-  double columnX = 0, columnY = 0, rowX = 0, rowY = 0;
-  std::int32_t columns = 1;
-  std::int32_t rows = 1;
-  bool array = false;
-
-  std::uint64_t count() const {
-    return static_cast<std::uint64_t>(columns) * static_cast<std::uint64_t>(rows);
-  }
-  Placing at(std::int32_t i, std::int32_t j) const {
-    Placing p = origin;
-    p.x += i * columnX + j * rowX;
-    p.y += i * columnY + j * rowY;
-    return p;
-  }
-};
-
-// A step of an array: exact where the count divides it.
-double step(std::int64_t span, std::int32_t count) {
-  if (span % count == 0) return static_cast<double>(span / count);
-  return static_cast<double>(span) / count;
-}
-
-Placed placedOf(const Cell* cell, const GridPlacement& g, bool mirrored) {
-  Placed p;
-  p.cell = cell;
-  p.origin = {static_cast<double>(g.origin.x), static_cast<double>(g.origin.y), g.angle, g.mag,
-              mirrored};
-  return p;
-}
-
-Placed placedOf(const Cell* cell, const GridPlacement& g, bool mirrored, std::int32_t columns,
-                std::int32_t rows) {
-  Placed p = placedOf(cell, g, mirrored);
-  p.array = true;
-  p.columns = columns;
-  p.rows = rows;
-  p.columnX = step(std::int64_t{g.column.x} - g.origin.x, columns);
-  p.columnY = step(std::int64_t{g.column.y} - g.origin.y, columns);
-  p.rowX = step(std::int64_t{g.row.x} - g.origin.x, rows);
-  p.rowY = step(std::int64_t{g.row.y} - g.origin.y, rows);
-  return p;
-}
-
-// The same from the reader's numbers in user units, where the grid kept no exact placements.
-Placed placedOf(const Cell* cell, const CellRef& ref, double userUnit) {
-  Placed p;
-  p.cell = cell;
-  p.origin = {ref.x / userUnit, ref.y / userUnit, -static_cast<double>(ref.rotation.z), ref.mag,
-              ref.reflected != 0};
-  return p;
-}
-
-Placed placedOf(const Cell* cell, const CellArray& array, double userUnit) {
-  Placed p;
-  p.cell = cell;
-  p.array = true;
-  p.origin = {array.x / userUnit, array.y / userUnit, -static_cast<double>(array.rotation.z),
-              array.mag, array.reflected != 0};
-  p.columns = array.columns;
-  p.rows = array.rows;
-  const double columns = array.columns, rows = array.rows;
-  p.columnX = (static_cast<double>(array.colX) - array.x) / columns / userUnit;
-  p.columnY = (static_cast<double>(array.colY) - array.y) / columns / userUnit;
-  p.rowX = (static_cast<double>(array.rowX) - array.x) / rows / userUnit;
-  p.rowY = (static_cast<double>(array.rowY) - array.y) / rows / userUnit;
-  return p;
-}
 
 // What a structure gives the document: its mesh (or none), its placements of structures that
 // draw, and what it places in all.
@@ -770,14 +644,6 @@ class Builder {
     return addTranslations(local);
   }
 
-  // Where `p` lies in the axes of a node turned, magnified and mirrored as `common`.
-  static std::array<double, 2> localOf(const Placing& p, const Placing& common) {
-    double c = 1, s = 0;
-    cosSin(common.angle, c, s);
-    const double flip = common.mirrored ? -1 : 1;
-    return {(c * p.x + s * p.y) / common.mag, flip * (c * p.y - s * p.x) / common.mag};
-  }
-
   // An accessor of instance translations in a node's own axes (as float32, z 0): the
   // attributes' JSON.
   std::string addTranslations(std::span<const std::array<double, 2>> local) {
@@ -875,56 +741,23 @@ class Builder {
   std::unordered_map<std::size_t, std::string> instanceNodes_;
 };
 
-}  // namespace
+// --- The steps of a document ---
 
-std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& request,
-                                      Console& console) {
-  Builder builder(request, console);
-  const CellLibrary& library = request.library;
-  std::unordered_map<const Cell*, Drawn> results;
+using DrawnMap = std::unordered_map<const Cell*, Drawn>;
 
-  // Each structure below the top once, after those it places.
-  const auto make = [&](const Cell& cell, auto placed) {
-    std::vector<LabelNode> labels;
-    GltfMesh mesh = builder.meshOf(cell, request.grid.find(cell), nullptr, nullptr,
-                                   builder.labelNodes() ? &labels : nullptr);
-    const CellPlacements* exact = request.grid.findPlacements(cell);
-    const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
-    const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
-    std::vector<Placed> list;
-    std::size_t i = 0;
-    for (const CellRef& ref : cell.refs()) {
-      const Drawn* child = placed(ref.cellName);
-      if (child && child->draws()) {
-        const Cell* c = library.findCell(ref.cellName);
-        list.push_back(exactRefs ? placedOf(c, exact->refs[i], ref.reflected != 0)
-                                 : placedOf(c, ref, request.userUnit));
-      }
-      ++i;
-    }
-    i = 0;
-    for (const CellArray& array : cell.arrays()) {
-      const Drawn* child = placed(array.cellName);
-      if (child && child->draws() && array.columns > 0 && array.rows > 0) {
-        const Cell* c = library.findCell(array.cellName);
-        list.push_back(exactArrays ? placedOf(c, exact->arrays[i], array.reflected != 0,
-                                              array.columns, array.rows)
-                                   : placedOf(c, array, request.userUnit));
-      }
-      ++i;
-    }
-    Drawn d = builder.drawnOf(cell.name(), mesh, std::move(list), results, std::move(labels));
-    builder.nameMesh(d.mesh, &cell.name());
-    return d;
-  };
+// The structures of `top`'s tree, each after those it places, and the nodes the tree takes as
+// GltfPlacements::Nodes writes it, labels included: counted before any geometry is made.
+struct TreeCount {
+  std::vector<const Cell*> order;
+  std::unordered_map<const Cell*, std::uint64_t> nodes;  // by structure, itself included
+  std::uint64_t total = 0;
+};
 
-  // The nodes of the tree, labels included, counted before any geometry is made: past
-  // kMostGltfNodes the placements are instances, and the labels are drawn in the meshes.
-  std::unordered_map<const Cell*, std::uint64_t> counted;
-  std::vector<const Cell*> order;  // each structure after those it places
-  const std::uint64_t treeNodes = bottomUp<std::uint64_t>(
-      top, library, counted, [&order](const Cell& cell, auto placed) -> std::uint64_t {
-        order.push_back(&cell);
+TreeCount countTree(const Cell& top, const CellLibrary& library) {
+  TreeCount tree;
+  tree.total = bottomUp<std::uint64_t>(
+      top, library, tree.nodes, [&tree](const Cell& cell, auto placed) -> std::uint64_t {
+        tree.order.push_back(&cell);
         std::uint64_t n = plus(1, cell.texts().size());
         for (const CellRef& ref : cell.refs()) {
           if (const std::uint64_t* child = placed(ref.cellName)) n = plus(n, *child);
@@ -938,103 +771,158 @@ std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& reques
         }
         return n;
       });
-  bool instanced = request.placements == GltfPlacements::Instances;
-  if (!instanced && treeNodes >= kMostGltfNodes) {
-    console.outf(
-        "Notice: %s would take %s nodes, more than %s: its placements are written as "
-        "instances (EXT_mesh_gpu_instancing, which three.js reads and Blender 3.4 does not).\n",
-        top.name().c_str(), withThousands(treeNodes).c_str(),
-        withThousands(kMostGltfNodes).c_str());
-    instanced = true;
-  }
-  // As nodes, each label of a string drawn more than once places the mesh of its string; as
-  // instances, the labels are in the meshes. The labels each string draws, as placed:
+  return tree;
+}
+
+// Whether the placements are written as instances: when asked, and past kMostGltfNodes nodes
+// (with a notice).
+bool writesInstances(const Cell& top, const GltfRequest& request, std::uint64_t treeNodes,
+                     Console& console) {
+  if (request.placements == GltfPlacements::Instances) return true;
+  if (treeNodes < kMostGltfNodes) return false;
+  console.outf(
+      "Notice: %s would take %s nodes, more than %s: its placements are written as "
+      "instances (EXT_mesh_gpu_instancing, which three.js reads and Blender 3.4 does not).\n",
+      top.name().c_str(), withThousands(treeNodes).c_str(), withThousands(kMostGltfNodes).c_str());
+  return true;
+}
+
+// The labels each string draws as placed (by text), and the copies of each structure.
+struct LabelCensus {
   std::unordered_map<std::string, std::uint64_t> uses;
-  std::unordered_map<const Cell*, std::uint64_t> placements{{&top, 1}};
-  if (!instanced && request.labelFont) {
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      const Cell& cell = **it;
-      const std::uint64_t n = placements[&cell];
-      for (const TextLabel& label : cell.texts()) {
-        if (label.text) {
-          std::uint64_t& u = uses[label.text->substr(0, label.text->find('\0'))];
-          u = plus(u, n);
-        }
-      }
-      const auto place = [&](const std::string* name, std::uint64_t count) {
-        const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
-        if (child && counted.contains(child)) {
-          std::uint64_t& p = placements[child];
-          p = plus(p, times(n, count));
-        }
-      };
-      for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);
-      for (const CellArray& array : cell.arrays()) {
-        if (array.columns > 0 && array.rows > 0) {
-          place(array.cellName,
-                static_cast<std::uint64_t>(array.columns) * static_cast<std::uint64_t>(array.rows));
-        }
-      }
-    }
-  }
-  builder.setLabelNodes(!instanced, std::move(uses), std::move(placements));
+  std::unordered_map<const Cell*, std::uint64_t> placements;
+};
 
-  Drawn topDrawn;
-  if (!request.window) {
-    topDrawn = bottomUp<Drawn>(top, library, results, make);
-  } else {
-    const WindowPlan plan = planWindow(top, library, request.grid, *request.window);
-    if (plan.error) {
-      console.errf("Error: In %s, %s; nothing written.\n", top.name().c_str(), plan.error->c_str());
-      return std::nullopt;
+// As nodes, each label of a string drawn more than once places the mesh of its string; as
+// instances, the labels are in the meshes. The census of `tree`, from the top down.
+LabelCensus countLabels(const Cell& top, const CellLibrary& library, const TreeCount& tree) {
+  LabelCensus census{{}, {{&top, 1}}};
+  for (auto it = tree.order.rbegin(); it != tree.order.rend(); ++it) {
+    const Cell& cell = **it;
+    const std::uint64_t n = census.placements[&cell];
+    for (const TextLabel& label : cell.texts()) {
+      if (label.text) {
+        std::uint64_t& u = census.uses[label.text->substr(0, label.text->find('\0'))];
+        u = plus(u, n);
+      }
     }
-    std::vector<Placed> list;
-    const auto drawing = [&](const std::string* name) -> const Cell* {
-      const Cell* cell = library.findCell(name);
-      if (!cell || cell == &top) return nullptr;
-      return bottomUp<Drawn>(*cell, library, results, make).draws() ? cell : nullptr;
+    const auto place = [&](const std::string* name, std::uint64_t count) {
+      const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
+      if (child && tree.nodes.contains(child)) {
+        std::uint64_t& p = census.placements[child];
+        p = plus(p, times(n, count));
+      }
     };
-    for (std::size_t i = 0; i < plan.placements.size(); ++i) {
-      const CellRef& ref = plan.placements[i];
-      const Cell* cell = drawing(ref.cellName);
-      if (!cell) continue;
-      list.push_back(plan.exactPlacements[i]
-                         ? placedOf(cell, *plan.exactPlacements[i], ref.reflected != 0)
-                         : placedOf(cell, ref, request.userUnit));
-    }
-    for (std::size_t i = 0; i < plan.arrays.size(); ++i) {
-      const CellArray& array = plan.arrays[i];
-      const Cell* cell = drawing(array.cellName);
-      if (!cell) continue;
-      if (const std::optional<ExactArray>& exact = plan.exactArrays[i]) {
-        if (exact->columns <= 0 || exact->rows <= 0) continue;
-        list.push_back(
-            placedOf(cell, exact->placement, array.reflected != 0, exact->columns, exact->rows));
-      } else if (array.columns > 0 && array.rows > 0) {
-        list.push_back(placedOf(cell, array, request.userUnit));
+    for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);
+    for (const CellArray& array : cell.arrays()) {
+      if (array.columns > 0 && array.rows > 0) {
+        place(array.cellName,
+              static_cast<std::uint64_t>(array.columns) * static_cast<std::uint64_t>(array.rows));
       }
     }
-    std::vector<LabelNode> labels;
-    GltfMesh mesh = builder.meshOf(top, &plan.inside, &plan.crossing, &plan.texts,
-                                   builder.labelNodes() ? &labels : nullptr);
-    topDrawn = builder.drawnOf(top.name(), mesh, std::move(list), results, std::move(labels));
-    builder.nameMesh(topDrawn.mesh, &top.name());
+  }
+  return census;
+}
+
+// What each structure gives the document, made once, after those it places.
+class Structures {
+ public:
+  Structures(Builder& builder, const GltfRequest& request) : builder_(builder), r_(request) {}
+
+  const Drawn& of(const Cell& cell) {
+    return bottomUp<Drawn>(cell, r_.library, results_,
+                           [this](const Cell& c, auto placed) { return make(c, placed); });
   }
 
-  if (instanced && topDrawn.instances > kMostGltfInstances) {
-    console.errf(
-        "Error: %s places its structures %s times, more than the %s instances a glTF file "
-        "holds here; --window draws a part of it.\n",
-        top.name().c_str(), withThousands(topDrawn.instances).c_str(),
-        withThousands(kMostGltfInstances).c_str());
+  // The top cut by a window: the shapes and labels of `plan` and the placements it keeps
+  // whole, each of those structures made whole.
+  Drawn ofWindow(const Cell& top, const WindowPlan& plan) {
+    const auto drawing = [&](const std::string* name) -> const Cell* {
+      const Cell* cell = r_.library.findCell(name);
+      if (!cell || cell == &top) return nullptr;
+      return of(*cell).draws() ? cell : nullptr;
+    };
+    std::vector<Placed> list = placementsOf(plan, r_.userUnit, drawing);
+    std::vector<LabelNode> labels;
+    GltfMesh mesh = builder_.meshOf(top, &plan.inside, &plan.crossing, &plan.texts,
+                                    builder_.labelNodes() ? &labels : nullptr);
+    return finish(top, mesh, std::move(list), std::move(labels));
+  }
+
+  const DrawnMap& results() const { return results_; }
+
+ private:
+  // `cell` with `placed` giving what the structures it names give (as bottomUp asks).
+  template <class PlacedOf>
+  Drawn make(const Cell& cell, PlacedOf placed) {
+    std::vector<LabelNode> labels;
+    GltfMesh mesh = builder_.meshOf(cell, r_.grid.find(cell), nullptr, nullptr,
+                                    builder_.labelNodes() ? &labels : nullptr);
+    const auto drawing = [&](const std::string* name) -> const Cell* {
+      const Drawn* child = placed(name);
+      return child && child->draws() ? r_.library.findCell(name) : nullptr;
+    };
+    std::vector<Placed> list =
+        placementsOf(cell, r_.grid.findPlacements(cell), r_.userUnit, drawing);
+    return finish(cell, mesh, std::move(list), std::move(labels));
+  }
+
+  Drawn finish(const Cell& cell, GltfMesh& mesh, std::vector<Placed> list,
+               std::vector<LabelNode> labels) {
+    Drawn d = builder_.drawnOf(cell.name(), mesh, std::move(list), results_, std::move(labels));
+    builder_.nameMesh(d.mesh, &cell.name());
+    return d;
+  }
+
+  Builder& builder_;
+  const GltfRequest& r_;
+  DrawnMap results_;
+};
+
+// What the top gives, whole or through the request's window; none after the window's error.
+std::optional<Drawn> drawnTop(const Cell& top, const GltfRequest& request, Structures& structures,
+                              Console& console) {
+  if (!request.window) return structures.of(top);
+  const WindowPlan plan = planWindow(top, request.library, request.grid, *request.window);
+  if (plan.error) {
+    console.errf("Error: In %s, %s; nothing written.\n", top.name().c_str(), plan.error->c_str());
     return std::nullopt;
   }
+  return structures.ofWindow(top, plan);
+}
+
+// Whether a document holds the instances of `topDrawn`; else the error.
+bool instancesFit(const Cell& top, const Drawn& topDrawn, Console& console) {
+  if (topDrawn.instances <= kMostGltfInstances) return true;
+  console.errf(
+      "Error: %s places its structures %s times, more than the %s instances a glTF file "
+      "holds here; --window draws a part of it.\n",
+      top.name().c_str(), withThousands(topDrawn.instances).c_str(),
+      withThousands(kMostGltfInstances).c_str());
+  return false;
+}
+
+}  // namespace
+
+std::optional<GltfDocument> buildGltf(const Cell& top, const GltfRequest& request,
+                                      Console& console) {
+  Builder builder(request, console);
+  const TreeCount tree = countTree(top, request.library);
+  // Past kMostGltfNodes the placements are instances, and the labels are drawn in the meshes.
+  const bool instanced = writesInstances(top, request, tree.total, console);
+  LabelCensus census = !instanced && request.labelFont ? countLabels(top, request.library, tree)
+                                                       : LabelCensus{{}, {{&top, 1}}};
+  builder.setLabelNodes(!instanced, std::move(census.uses), std::move(census.placements));
+
+  Structures structures(builder, request);
+  const std::optional<Drawn> topDrawn = drawnTop(top, request, structures, console);
+  if (!topDrawn || (instanced && !instancesFit(top, *topDrawn, console))) return std::nullopt;
   if (instanced) {
-    builder.addInstances(topDrawn, results);
+    builder.addInstances(*topDrawn, structures.results());
   } else {
-    builder.addTree(top, topDrawn, results);
+    builder.addTree(top, *topDrawn, structures.results());
   }
-  builder.counts().placedTriangles = topDrawn.triangles;
+  builder.counts().placedTriangles = topDrawn->triangles;
   return builder.finish(top.name());
 }
 
