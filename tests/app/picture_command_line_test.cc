@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -224,4 +227,45 @@ TEST(PictureCommandLineTest, Colours) {
   EXPECT_EQ(povrayColour("1.5,0,0"), std::nullopt);
   EXPECT_EQ(povrayColour("#gg0000"), std::nullopt);
   EXPECT_EQ(povrayColour("red; sphere{0,1}"), std::nullopt);  // nothing reaches the scene raw
+}
+
+// Every option the help text names is one the command line knows; an option without a value
+// refuses one; --help ends the reading where it stands; a value may look like an option.
+TEST(PictureCommandLineTest, TheHelpTextsOptionsAndOptionsWithoutAValue) {
+  const std::regex optionLine("^  (-[-a-z]+)(, (--[a-z-]+))?");
+  std::istringstream usage(kPictureUsage);
+  std::vector<std::string> named;
+  std::smatch option;
+  for (std::string line; std::getline(usage, line);) {
+    if (!std::regex_search(line, option, optionLine)) continue;
+    named.push_back(option[1]);
+    if (option[3].matched) named.push_back(option[3]);
+  }
+  for (const char* name : {"--top", "--zscale", "-h", "--help", "--version", "--farm-dir"}) {
+    EXPECT_NE(std::find(named.begin(), named.end(), name), named.end()) << name;
+  }
+  for (const std::string& name : named) {
+    SCOPED_TRACE(name);
+    const PictureCommand command = parse({"in.gds", "out.png", name.c_str(), "x"});
+    EXPECT_EQ(command.error.find("Unknown option"), std::string::npos) << command.error;
+  }
+
+  for (const char* argument : {"--dry-run=1", "--legend=yes", "--scale-bar=", "--no-wait=1",
+                               "--help=1", "-h=", "--version=2", "--Top=x", "--", "-x"}) {
+    const PictureCommand command = parse({"in.gds", "out.png", argument});
+    EXPECT_EQ(command.exitStatus, 1);
+    EXPECT_EQ(command.error, "Error: Unknown option \"" + std::string(argument) +
+                                 "\"; layrender-picture --help lists the options.");
+  }
+
+  const PictureCommand help = parse({"--help", "--zoom", "0"});
+  EXPECT_EQ(help.exitStatus, 0);
+  EXPECT_EQ(help.output, kPictureUsage);
+  EXPECT_EQ(parse({"--zoom", "0", "--help"}).error,
+            "Error: --zoom takes a number above 0, not \"0\".");
+  const PictureCommand top = parse({"in.gds", "--top", "--dry-run", "out.png"});
+  ASSERT_FALSE(top.exitStatus.has_value()) << top.error;
+  EXPECT_EQ(top.options.top, "--dry-run");
+  EXPECT_FALSE(top.options.dryRun);
+  EXPECT_EQ(top.options.outputPath, "out.png");
 }
