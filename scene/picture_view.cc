@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "scene/number_format.h"
@@ -224,8 +225,34 @@ Vec vecOf(const double (&v)[3]) {
   return {v[0], v[1], v[2]};
 }
 
-// The camera and its lights: a key light above and to the left of the camera, a fainter one
-// from the right, and one high above the layout. Returns the farthest of them from a corner.
+// The three lights of a view: a key light, a fainter fill light and one high above the layout.
+struct Lights {
+  Vec key;
+  Vec fill;
+  Vec high;
+};
+
+// The lights of a camera looking along `camera.forward`, `reach` from `centre`: the key light
+// above and to the left of the camera, the fill light from the right.
+Lights lightsBeside(const Camera& camera, Vec centre, double reach) {
+  const Vec back = -1 * camera.forward;
+  const Vec key = centre + reach * unit(back + (-0.8) * camera.right + Vec{0, 0, 1.2});
+  const Vec fill = centre + reach * unit(back + 0.9 * camera.right + Vec{0, 0, 0.4});
+  const Vec high = centre + reach * Vec{0, 0, 1};
+  return {key, fill, high};
+}
+
+// Writes `lights`; returns the farthest of them and `camera` (the camera's location) from a
+// corner.
+double writeLights(std::string& out, const std::array<Vec, 8>& corners, Vec camera,
+                   const Lights& lights, const std::string& indent = "") {
+  out += indent + "light_source {" + scenePoint(lights.key) + " color rgb <0.85,0.83,0.8> }\n";
+  out += indent + "light_source {" + scenePoint(lights.fill) + " color rgb 0.3 shadowless }\n";
+  out += indent + "light_source {" + scenePoint(lights.high) + " color rgb 0.2 shadowless }\n";
+  return farthest(corners, {camera, lights.key, lights.fill, lights.high});
+}
+
+// The camera and its lights (lightsBeside). Returns the farthest of them from a corner.
 double writeCamera(std::string& out, const std::array<Vec, 8>& corners, const Camera& camera,
                    Field field, double zoom, Vec centre, double reach,
                    const std::string& indent = "") {
@@ -235,14 +262,159 @@ double writeCamera(std::string& out, const std::array<Vec, 8>& corners, const Ca
   out += indent + "\tright " + scenePoint((2 * field.tanX) * camera.right) + "\n";
   out += indent + "\tup " + scenePoint((2 * field.tanY) * camera.up) + "\n";
   out += indent + "}\n";
-  const Vec back = -1 * camera.forward;
-  const Vec key = centre + reach * unit(back + (-0.8) * camera.right + Vec{0, 0, 1.2});
-  const Vec fill = centre + reach * unit(back + 0.9 * camera.right + Vec{0, 0, 0.4});
-  const Vec high = centre + reach * Vec{0, 0, 1};
-  out += indent + "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
-  out += indent + "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
-  out += indent + "light_source {" + scenePoint(high) + " color rgb 0.2 shadowless }\n";
-  return farthest(corners, {camera.location, key, fill, high});
+  return writeLights(out, corners, camera.location, lightsBeside(camera, centre, reach), indent);
+}
+
+// What every kind of view starts from: the camera's direction, the zoom and the picture's
+// aspect, and the frame's corners, centre and size, and how far the lights stand from it.
+struct ViewSetting {
+  double azimuth;
+  double elevation;
+  double zoom;
+  double aspect;
+  std::array<Vec, 8> corners;
+  Vec centre;
+  double size;
+  double reach;
+};
+
+ViewSetting viewSettingOf(const PictureFrame& frame, const PictureView& view) {
+  // The iso view turns to a long frame unless the azimuth is given; a given elevation stands.
+  const bool turn = view.kind == ViewKind::Iso && view.turntableFrames == 0 && !view.section &&
+                    std::isnan(view.azimuth);
+  const TurnedView turned =
+      turn ? turnedIsoView(frame, view.aspect > 0 ? view.aspect : 1)
+           : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
+  ViewSetting s;
+  s.azimuth = std::isnan(view.azimuth) ? turned.azimuth : view.azimuth;
+  s.elevation = std::isnan(view.elevation) ? turned.elevation : view.elevation;
+  s.zoom = view.zoom > 0 ? view.zoom : 1;
+  s.aspect = view.aspect > 0 ? view.aspect : 1;
+  s.corners = cornersOf(frame);
+  s.centre = Vec{(frame.xmin + frame.xmax) / 2, (frame.ymin + frame.ymax) / 2,
+                 (frame.bottom + frame.top) / 2};
+  s.size =
+      std::max({frame.xmax - frame.xmin, frame.ymax - frame.ymin, frame.top - frame.bottom, 1e-3});
+  s.reach = 4 * s.size;
+  return s;
+}
+
+// A cross-section: level and square to the face, without perspective, the frame's corners as
+// they stand across the picture.
+PictureViewText sectionView(const ViewSetting& s) {
+  const Camera basis = basisOf(s.azimuth, 0);
+  double low[2] = {std::numeric_limits<double>::infinity(),
+                   std::numeric_limits<double>::infinity()};
+  double high[2] = {-std::numeric_limits<double>::infinity(),
+                    -std::numeric_limits<double>::infinity()};
+  for (const Vec& corner : s.corners) {
+    const double along[2] = {dot(corner - s.centre, basis.right), dot(corner - s.centre, basis.up)};
+    for (int i = 0; i < 2; ++i) {
+      low[i] = std::min(low[i], along[i]);
+      high[i] = std::max(high[i], along[i]);
+    }
+  }
+  double across = std::max(high[0] - low[0], (high[1] - low[1]) * s.aspect) / kPictureFill / s.zoom;
+  if (across <= 0) across = 1;
+  const Vec middle =
+      s.centre + ((low[0] + high[0]) / 2) * basis.right + ((low[1] + high[1]) / 2) * basis.up;
+  const Vec location = middle + (-s.reach) * basis.forward;
+  PictureViewText view;
+  view.projection =
+      projectionOf(true, location, basis.forward, basis.right, basis.up, across, across / s.aspect);
+  view.text += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
+  view.text += "\tdirection " + scenePoint(basis.forward) + "\n";
+  view.text += "\tright " + scenePoint(across * basis.right) + "\n";
+  view.text += "\tup " + scenePoint((across / s.aspect) * basis.up) + "\n}\n";
+  view.width = across;
+  view.orthographic = true;
+  view.reach = writeLights(view.text, s.corners, location, lightsBeside(basis, s.centre, s.reach));
+  return view;
+}
+
+// The top view: straight down, without perspective, the rectangle filling the tighter side.
+PictureViewText topView(const PictureFrame& frame, const ViewSetting& s) {
+  const double margin = frame.ground ? 0 : substrateThickness(frame);
+  const double width = frame.xmax - frame.xmin + 2 * margin;
+  const double height = frame.ymax - frame.ymin + 2 * margin;
+  double across = std::max(width, height * s.aspect) / kPictureFill / s.zoom;
+  if (across <= 0) across = 1;
+  const Vec location{s.centre.x, s.centre.y, frame.top + s.reach};
+  PictureViewText view;
+  view.projection = projectionOf(true, location, Vec{0, 0, -1}, Vec{1, 0, 0}, Vec{0, 1, 0}, across,
+                                 across / s.aspect);
+  view.text += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
+  view.text += "\tdirection <0,0,1>\n";
+  view.text += "\tright <" + sceneReal(across) + ",0,0>\n";
+  view.text += "\tup <0," + sceneReal(across / s.aspect) + ",0>\n}\n";
+  view.width = across;
+  view.orthographic = true;
+  const Lights lights{s.centre + s.reach * unit(Vec{-0.6, -0.8, 2}),
+                      s.centre + s.reach * unit(Vec{0.7, 0.2, 1.5}),
+                      s.centre + s.reach * Vec{0, 0, 1}};
+  view.reach = writeLights(view.text, s.corners, location, lights);
+  return view;
+}
+
+// A view in perspective from the setting's direction, at the least distance that holds the
+// frame, centred.
+PictureViewText perspectiveView(const ViewSetting& s) {
+  const Field field = fieldOf(s.aspect);
+  const Camera basis = basisOf(s.azimuth, s.elevation);
+  const double distance = fittingDistance(s.corners, s.centre, basis, field);
+  const Camera camera = fitted(s.corners, s.centre, basis, field, distance, s.size);
+  PictureViewText view;
+  view.width = 2 * field.tanX * distance / s.zoom;
+  view.projection = projectionOf(false, camera.location, camera.forward, camera.right, camera.up,
+                                 2 * field.tanX / s.zoom, 2 * field.tanY / s.zoom);
+  view.reach =
+      writeCamera(view.text, s.corners, camera, field, s.zoom, s.centre, s.reach + distance);
+  return view;
+}
+
+// A turntable of `frames` frames: an orbit about the frame's centre, the camera looking at it,
+// at one distance that holds the frame in every frame; each frame's camera and lights chosen by
+// frame_number, the projection the first frame's.
+PictureViewText turntableView(const ViewSetting& s, int frames) {
+  const Field field = fieldOf(s.aspect);
+  double distance = 0;
+  for (int i = 0; i < frames; ++i) {
+    distance = std::max(distance,
+                        orbitDistance(s.corners, s.centre,
+                                      basisOf(s.azimuth + 360.0 * i / frames, s.elevation), field));
+  }
+  PictureViewText view;
+  view.width = 2 * field.tanX * distance / s.zoom;
+  view.text += "#switch (frame_number)\n";
+  for (int i = 0; i < frames; ++i) {
+    Camera camera = basisOf(s.azimuth + 360.0 * i / frames, s.elevation);
+    camera.location = s.centre + (-distance) * camera.forward;
+    if (i == 0) {
+      view.projection = projectionOf(false, camera.location, camera.forward, camera.right,
+                                     camera.up, 2 * field.tanX / s.zoom, 2 * field.tanY / s.zoom);
+    }
+    view.text += "#case (" + std::to_string(i + 1) + ")\n";
+    view.reach = std::max(view.reach, writeCamera(view.text, s.corners, camera, field, s.zoom,
+                                                  s.centre, s.reach + distance, "\t"));
+    view.text += "#break\n";
+  }
+  view.text += "#end\n";
+  return view;
+}
+
+// The background, the ambient light and the substrate: a slab of silicon under the layers, a
+// little wider than the frame.
+void writeGround(std::string& out, const PictureFrame& frame, const std::string& background) {
+  out += "background { color " + background + " }\n";
+  out += "global_settings { ambient_light rgb <1,1,1> }\n";
+  const double thickness = substrateThickness(frame);
+  const Box<double> ground = frame.ground
+                                 ? *frame.ground
+                                 : Box<double>{frame.xmin - thickness, frame.ymin - thickness,
+                                               frame.xmax + thickness, frame.ymax + thickness};
+  out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
+         scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
+         " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
 }
 
 }  // namespace
@@ -349,134 +521,17 @@ double sectionStretch(const PictureFrame& frame, const PictureView& view) {
 }
 
 PictureViewText pictureViewText(const PictureFrame& frame, const PictureView& view) {
-  // The iso view turns to a long frame unless the azimuth is given; a given elevation stands.
-  const bool turn = view.kind == ViewKind::Iso && view.turntableFrames == 0 && !view.section &&
-                    std::isnan(view.azimuth);
-  const TurnedView turned =
-      turn ? turnedIsoView(frame, view.aspect > 0 ? view.aspect : 1)
-           : TurnedView{defaultAzimuth(view.kind), defaultElevation(view.kind)};
-  const double azimuth = std::isnan(view.azimuth) ? turned.azimuth : view.azimuth;
-  const double elevation = std::isnan(view.elevation) ? turned.elevation : view.elevation;
-  const double zoom = view.zoom > 0 ? view.zoom : 1;
-  const double aspect = view.aspect > 0 ? view.aspect : 1;
-  const std::array<Vec, 8> corners = cornersOf(frame);
-  const Vec centre{(frame.xmin + frame.xmax) / 2, (frame.ymin + frame.ymax) / 2,
-                   (frame.bottom + frame.top) / 2};
-  const double size =
-      std::max({frame.xmax - frame.xmin, frame.ymax - frame.ymin, frame.top - frame.bottom, 1e-3});
-  const double reach = 4 * size;
-  std::string out;
-  double farthestPoint = 0;
-  double pictureWidth = 0;
-  bool orthographic = false;
-  PictureProjection projection;
-
+  const ViewSetting setting = viewSettingOf(frame, view);
+  PictureViewText text;
   if (view.section) {
-    // Level and square to the face: the frame's corners as they stand across the picture.
-    const Camera basis = basisOf(azimuth, 0);
-    double low[2] = {std::numeric_limits<double>::infinity(),
-                     std::numeric_limits<double>::infinity()};
-    double high[2] = {-std::numeric_limits<double>::infinity(),
-                      -std::numeric_limits<double>::infinity()};
-    for (const Vec& corner : corners) {
-      const double along[2] = {dot(corner - centre, basis.right), dot(corner - centre, basis.up)};
-      for (int i = 0; i < 2; ++i) {
-        low[i] = std::min(low[i], along[i]);
-        high[i] = std::max(high[i], along[i]);
-      }
-    }
-    double across = std::max(high[0] - low[0], (high[1] - low[1]) * aspect) / kPictureFill / zoom;
-    if (across <= 0) across = 1;
-    const Vec middle =
-        centre + ((low[0] + high[0]) / 2) * basis.right + ((low[1] + high[1]) / 2) * basis.up;
-    const Vec location = middle + (-reach) * basis.forward;
-    projection =
-        projectionOf(true, location, basis.forward, basis.right, basis.up, across, across / aspect);
-    out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
-    out += "\tdirection " + scenePoint(basis.forward) + "\n";
-    out += "\tright " + scenePoint(across * basis.right) + "\n";
-    out += "\tup " + scenePoint((across / aspect) * basis.up) + "\n}\n";
-    pictureWidth = across;
-    orthographic = true;
-    const Vec back = -1 * basis.forward;
-    const Vec key = centre + reach * unit(back + (-0.8) * basis.right + Vec{0, 0, 1.2});
-    const Vec fill = centre + reach * unit(back + 0.9 * basis.right + Vec{0, 0, 0.4});
-    const Vec above = centre + reach * Vec{0, 0, 1};
-    out += "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
-    out += "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
-    out += "light_source {" + scenePoint(above) + " color rgb 0.2 shadowless }\n";
-    farthestPoint = farthest(corners, {location, key, fill, above});
+    text = sectionView(setting);
   } else if (view.kind == ViewKind::Top && view.turntableFrames == 0) {
-    // Straight down, without perspective: the rectangle fills the tighter side.
-    const double margin = frame.ground ? 0 : substrateThickness(frame);
-    const double width = frame.xmax - frame.xmin + 2 * margin;
-    const double height = frame.ymax - frame.ymin + 2 * margin;
-    double across = std::max(width, height * aspect) / kPictureFill / zoom;
-    if (across <= 0) across = 1;
-    const Vec location{centre.x, centre.y, frame.top + reach};
-    projection = projectionOf(true, location, Vec{0, 0, -1}, Vec{1, 0, 0}, Vec{0, 1, 0}, across,
-                              across / aspect);
-    out += "camera {\n\torthographic\n\tlocation " + scenePoint(location) + "\n";
-    out += "\tdirection <0,0,1>\n";
-    out += "\tright <" + sceneReal(across) + ",0,0>\n";
-    out += "\tup <0," + sceneReal(across / aspect) + ",0>\n}\n";
-    pictureWidth = across;
-    orthographic = true;
-    const Vec key = centre + reach * unit(Vec{-0.6, -0.8, 2});
-    const Vec fill = centre + reach * unit(Vec{0.7, 0.2, 1.5});
-    const Vec high = centre + reach * Vec{0, 0, 1};
-    out += "light_source {" + scenePoint(key) + " color rgb <0.85,0.83,0.8> }\n";
-    out += "light_source {" + scenePoint(fill) + " color rgb 0.3 shadowless }\n";
-    out += "light_source {" + scenePoint(high) + " color rgb 0.2 shadowless }\n";
-    farthestPoint = farthest(corners, {location, key, fill, high});
+    text = topView(frame, setting);
+  } else if (view.turntableFrames == 0) {
+    text = perspectiveView(setting);
   } else {
-    const Field field = fieldOf(aspect);
-    if (view.turntableFrames == 0) {
-      const Camera basis = basisOf(azimuth, elevation);
-      const double distance = fittingDistance(corners, centre, basis, field);
-      const Camera camera = fitted(corners, centre, basis, field, distance, size);
-      pictureWidth = 2 * field.tanX * distance / zoom;
-      projection = projectionOf(false, camera.location, camera.forward, camera.right, camera.up,
-                                2 * field.tanX / zoom, 2 * field.tanY / zoom);
-      farthestPoint = writeCamera(out, corners, camera, field, zoom, centre, reach + distance);
-    } else {
-      // An orbit about the frame's centre, the camera looking at it, at one distance that
-      // holds the frame in every frame.
-      const int frames = view.turntableFrames;
-      double distance = 0;
-      for (int i = 0; i < frames; ++i) {
-        distance = std::max(distance,
-                            orbitDistance(corners, centre,
-                                          basisOf(azimuth + 360.0 * i / frames, elevation), field));
-      }
-      pictureWidth = 2 * field.tanX * distance / zoom;
-      out += "#switch (frame_number)\n";
-      for (int i = 0; i < frames; ++i) {
-        Camera camera = basisOf(azimuth + 360.0 * i / frames, elevation);
-        camera.location = centre + (-distance) * camera.forward;
-        if (i == 0) {
-          projection = projectionOf(false, camera.location, camera.forward, camera.right, camera.up,
-                                    2 * field.tanX / zoom, 2 * field.tanY / zoom);
-        }
-        out += "#case (" + std::to_string(i + 1) + ")\n";
-        farthestPoint = std::max(farthestPoint, writeCamera(out, corners, camera, field, zoom,
-                                                            centre, reach + distance, "\t"));
-        out += "#break\n";
-      }
-      out += "#end\n";
-    }
+    text = turntableView(setting, view.turntableFrames);
   }
-
-  out += "background { color " + view.background + " }\n";
-  out += "global_settings { ambient_light rgb <1,1,1> }\n";
-  // The substrate: a slab of silicon under the layers, a little wider than the frame.
-  const double thickness = substrateThickness(frame);
-  const Box<double> ground = frame.ground
-                                 ? *frame.ground
-                                 : Box<double>{frame.xmin - thickness, frame.ymin - thickness,
-                                               frame.xmax + thickness, frame.ymax + thickness};
-  out += "box {" + scenePoint({ground.xmin, ground.ymin, -thickness}) + " " +
-         scenePoint({ground.xmax, ground.ymax, std::min(frame.bottom, 0.0)}) +
-         " pigment { rgb <0.24,0.25,0.28> } finish { ambient 0.2 diffuse 0.6 } }\n";
-  return {out, farthestPoint, pictureWidth, orthographic, projection};
+  writeGround(text.text, frame, view.background);
+  return text;
 }
