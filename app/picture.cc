@@ -48,9 +48,12 @@ int runPicture(int argc, const char* const* argv, Console& console, const Pictur
   if (!process) return 1;
   std::optional<LayerEdit> edit = chooseLayers(o, *process, console);
   if (!edit) return 1;
-  LayerTable layers = editedLayers(process->table, *edit);
+  // The layout points into the table it is read with, which lives as long as the layout; the
+  // labels' choice may hide the texts in `layers`, the copy that the conversion reads with.
+  const LayerTable readLayers = editedLayers(process->table, *edit);
+  LayerTable layers = readLayers;
   std::optional<PictureLayout> layout =
-      readPictureLayout(o.inputPath, input, layers, *process, console);
+      readPictureLayout(o.inputPath, input, readLayers, *process, console);
   if (!layout) return 1;
   Cell* top = chooseTop(o, *layout->library, layout->units, console);
   if (!top) return 1;

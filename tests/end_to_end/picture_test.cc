@@ -431,6 +431,8 @@ TEST(PictureTest, LabelsAutoDrawsWhatCanBeReadOnAllOffNone) {
        false},
       {"many.gds", 400, 300, "--labels on", "", true},
       {"few.gds", 10, 10, "--labels off", "", false},
+      // The legend reads the layers of the layout as read, after the labels were hidden.
+      {"few.gds", 10, 10, "--labels off --legend", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + c.option);
