@@ -141,64 +141,10 @@ class Builder {
                   const std::vector<TextLabel>* texts, std::vector<LabelNode>* labelNodes) {
     GltfMesh mesh;
     GeometryNotes notes;
-    const auto add = [&](const CellGrid& grid, bool clip) {
-      if (grid.shapes().size() == 0) return;
-      CellOutline outline = mergeCell(grid, r_.workers);
-      if (clip) outline = clipOutline(outline, *r_.window);
-      const MeshPlan plan = planMesh(outline, r_.workers);
-      notes.leftOut += outline.leftOut;
-      notes.failed.insert(notes.failed.end(), outline.failed.begin(), outline.failed.end());
-      addOutline(mesh, outline, plan);
-    };
-    if (cut) add(*cut, true);
-    if (shapes) add(*shapes, false);
+    if (cut) addShapes(mesh, notes, *cut, true);
+    if (shapes) addShapes(mesh, notes, *shapes, false);
     if (strings_ && ((texts && !texts->empty()) || (!texts && cell.texts().size() > 0))) {
-      const double farthest = farthestLabel(r_.userUnit);
-      const double grid = labelAnchorGrid(r_.userUnit);
-      LabelInstances labels;
-      if (texts) {
-        strings_->addTexts(*texts);
-        labels = labelInstancesOf(*texts, *strings_, farthest, grid);
-      } else {
-        strings_->addTexts(cell.texts());
-        labels = labelInstancesOf(cell, *strings_, farthest, grid);
-      }
-      notes.labelsLeftOut = labels.leftOut;
-      if (labelNodes) {
-        const auto name = [&](const TextLabel& label) {
-          if (!label.text) return;
-          if (const std::optional<std::size_t> i = strings_->find(*label.text)) {
-            if (*i >= stringTexts_.size()) stringTexts_.resize(*i + 1);
-            if (stringTexts_[*i].empty())
-              stringTexts_[*i] = label.text->substr(0, label.text->find('\0'));
-          }
-        };
-        if (texts) {
-          for (const TextLabel& label : *texts) name(label);
-        } else {
-          for (const TextLabel& label : cell.texts()) name(label);
-        }
-        // As the merged form chooses: a label is a node where that costs less than its glyphs
-        // in the mesh. A string drawn once in the file costs less in the mesh than as a mesh
-        // and a node of its own; a node is written in every copy of the structure (some 120
-        // bytes each), the glyphs in its mesh once (some 40 bytes a point of the string).
-        const auto copies = cellPlacements_.find(&cell);
-        const std::uint64_t placed = copies == cellPlacements_.end() ? 1 : copies->second;
-        LabelInstances once;
-        for (const LabelInstance& l : labels.instances) {
-          const std::string& text = l.string < stringTexts_.size() ? stringTexts_[l.string] : "";
-          const auto uses = labelUses_.find(text);
-          const std::uint64_t points = strings_->strings()[l.string].points.size();
-          if (uses != labelUses_.end() && uses->second >= 2 && times(placed, 120) < 40 * points) {
-            labelNodes->push_back(labelNodeOf(l));
-          } else {
-            once.instances.push_back(l);
-          }
-        }
-        if (!once.empty()) addLabels(mesh, labelMeshOf(once, *strings_), r_.userUnit);
-      } else {
-        addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
-      }
+      addLabelsOf(mesh, notes, cell, texts, labelNodes);
     }
     noticeGeometry(console_, cell, notes);
     if (mesh.leftOut > 0) {
@@ -209,6 +155,76 @@ class Builder {
           mesh.leftOut == 1 ? "es" : "");
     }
     return mesh;
+  }
+
+  // The shapes of `grid` merged (and cut at the window's edge when `clip`) into `mesh`.
+  void addShapes(GltfMesh& mesh, GeometryNotes& notes, const CellGrid& grid, bool clip) {
+    if (grid.shapes().size() == 0) return;
+    CellOutline outline = mergeCell(grid, r_.workers);
+    if (clip) outline = clipOutline(outline, *r_.window);
+    const MeshPlan plan = planMesh(outline, r_.workers);
+    notes.leftOut += outline.leftOut;
+    notes.failed.insert(notes.failed.end(), outline.failed.begin(), outline.failed.end());
+    addOutline(mesh, outline, plan);
+  }
+
+  // The labels of `cell` (of `texts` where given, a window's) into `mesh`, or where
+  // `labelNodes` is given, those that cost less as nodes there.
+  void addLabelsOf(GltfMesh& mesh, GeometryNotes& notes, const Cell& cell,
+                   const std::vector<TextLabel>* texts, std::vector<LabelNode>* labelNodes) {
+    const double farthest = farthestLabel(r_.userUnit);
+    const double grid = labelAnchorGrid(r_.userUnit);
+    LabelInstances labels;
+    if (texts) {
+      strings_->addTexts(*texts);
+      labels = labelInstancesOf(*texts, *strings_, farthest, grid);
+    } else {
+      strings_->addTexts(cell.texts());
+      labels = labelInstancesOf(cell, *strings_, farthest, grid);
+    }
+    notes.labelsLeftOut = labels.leftOut;
+    if (!labelNodes) {
+      addLabels(mesh, labelMeshOf(labels, *strings_), r_.userUnit);
+      return;
+    }
+    if (texts) {
+      for (const TextLabel& label : *texts) nameString(label);
+    } else {
+      for (const TextLabel& label : cell.texts()) nameString(label);
+    }
+    addLabelNodes(mesh, cell, labels, *labelNodes);
+  }
+
+  // The text of `label`'s string, kept for its mesh and its nodes where it is the first.
+  void nameString(const TextLabel& label) {
+    if (!label.text) return;
+    if (const std::optional<std::size_t> i = strings_->find(*label.text)) {
+      if (*i >= stringTexts_.size()) stringTexts_.resize(*i + 1);
+      if (stringTexts_[*i].empty())
+        stringTexts_[*i] = label.text->substr(0, label.text->find('\0'));
+    }
+  }
+
+  // As the merged form chooses: a label is a node where that costs less than its glyphs in the
+  // mesh. A string drawn once in the file costs less in the mesh than as a mesh and a node of
+  // its own; a node is written in every copy of the structure (some 120 bytes each), the glyphs
+  // in its mesh once (some 40 bytes a point of the string).
+  void addLabelNodes(GltfMesh& mesh, const Cell& cell, const LabelInstances& labels,
+                     std::vector<LabelNode>& labelNodes) {
+    const auto copies = cellPlacements_.find(&cell);
+    const std::uint64_t placed = copies == cellPlacements_.end() ? 1 : copies->second;
+    LabelInstances once;
+    for (const LabelInstance& l : labels.instances) {
+      const std::string& text = l.string < stringTexts_.size() ? stringTexts_[l.string] : "";
+      const auto uses = labelUses_.find(text);
+      const std::uint64_t points = strings_->strings()[l.string].points.size();
+      if (uses != labelUses_.end() && uses->second >= 2 && times(placed, 120) < 40 * points) {
+        labelNodes.push_back(labelNodeOf(l));
+      } else {
+        once.instances.push_back(l);
+      }
+    }
+    if (!once.empty()) addLabels(mesh, labelMeshOf(once, *strings_), r_.userUnit);
   }
 
   // A label as a node placing the mesh of its string on its layer (made when first asked for):
@@ -364,6 +380,15 @@ class Builder {
   // Where the placements of a node form a lattice (an array, or placements that repeat one row
   // or column), they are written as its lines instead: see addLines.
   void addInstances(const Drawn& topDrawn, const std::unordered_map<const Cell*, Drawn>& results) {
+    std::vector<std::vector<Placing>> placings = placingsByMesh(topDrawn, results);
+    nodes_.push_back(Node{});  // the root
+    for (std::size_t m = 0; m < placings.size(); ++m) addMeshInstances(m, placings[m]);
+    counts_.instanced = true;
+  }
+
+  // Each mesh's placements in the top's coordinates.
+  std::vector<std::vector<Placing>> placingsByMesh(
+      const Drawn& topDrawn, const std::unordered_map<const Cell*, Drawn>& results) const {
     std::vector<std::vector<Placing>> placings(meshCount_);
     std::vector<std::pair<const Drawn*, Affine>> stack{{&topDrawn, Affine{}}};
     while (!stack.empty()) {
@@ -385,36 +410,36 @@ class Builder {
         }
       }
     }
-    nodes_.push_back(Node{});  // the root
-    for (std::size_t m = 0; m < placings.size(); ++m) {
-      std::vector<Placing>& list = placings[m];
-      // One node for each turn, magnification and mirror that the mesh is placed with (a
-      // placer's four orientations, an array's one): the instances move it.
-      std::map<std::tuple<double, double, bool>, std::vector<Placing>> classes;
-      for (Placing& p : list) {
-        const double quarter = std::round(p.angle / 90) * 90;
-        if (std::fabs(p.angle - quarter) < 1e-9) p.angle = quarter == 0 ? 0 : quarter;
-        if (p.angle <= -180) p.angle += 360;
-        if (p.angle > 180) p.angle -= 360;
-        classes[{p.angle, p.mag, p.mirrored}].push_back(p);
-      }
-      std::vector<Placing>().swap(list);
-      for (auto& [key, members] : classes) {
-        const auto [angle, mag, mirrored] = key;
-        if (addLines(m, members, {0, 0, angle, mag, mirrored})) continue;
-        nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
-        Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
-        if (members.size() == 1) {
-          node.placing = members.front();
-        } else {
-          node.placing = {0, 0, angle, mag, mirrored};
-          instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(members, node.placing));
-          counts_.instances += members.size() - 1;  // the node counts the first
-        }
-        nodes_.push_back(std::move(node));
-      }
+    return placings;
+  }
+
+  // The nodes of mesh `m` placed as `list` (given back): one for each turn, magnification and
+  // mirror that the mesh is placed with (a placer's four orientations, an array's one), the
+  // instances moving it, or its lines.
+  void addMeshInstances(std::size_t m, std::vector<Placing>& list) {
+    std::map<std::tuple<double, double, bool>, std::vector<Placing>> classes;
+    for (Placing& p : list) {
+      const double quarter = std::round(p.angle / 90) * 90;
+      if (std::fabs(p.angle - quarter) < 1e-9) p.angle = quarter == 0 ? 0 : quarter;
+      if (p.angle <= -180) p.angle += 360;
+      if (p.angle > 180) p.angle -= 360;
+      classes[{p.angle, p.mag, p.mirrored}].push_back(p);
     }
-    counts_.instanced = true;
+    std::vector<Placing>().swap(list);
+    for (auto& [key, members] : classes) {
+      const auto [angle, mag, mirrored] = key;
+      if (addLines(m, members, {0, 0, angle, mag, mirrored})) continue;
+      nodes_[0].children.push_back(static_cast<std::uint32_t>(nodes_.size()));
+      Node node{meshNames_[m], -1, 0, false, static_cast<std::int64_t>(m), {}, {}};
+      if (members.size() == 1) {
+        node.placing = members.front();
+      } else {
+        node.placing = {0, 0, angle, mag, mirrored};
+        instanceNodes_.emplace(nodes_.size(), addInstanceAccessors(members, node.placing));
+        counts_.instances += members.size() - 1;  // the node counts the first
+      }
+      nodes_.push_back(std::move(node));
+    }
   }
 
   // The `members` of mesh `m` below a node turned, magnified and mirrored as `common`, as the
@@ -426,48 +451,18 @@ class Builder {
   // Whether it wrote them.
   bool addLines(std::size_t m, const std::vector<Placing>& members, const Placing& common) {
     if (members.size() < 4) return false;
-    struct Local {
-      double u, v;  // in the node's axes
-      std::size_t member;
-    };
-    std::vector<Local> local(members.size());
+    std::vector<LocalPlacing> local(members.size());
     for (std::size_t k = 0; k < members.size(); ++k) {
       const auto [u, v] = localOf(members[k], common);
       local[k] = {u, v, k};
     }
-    // The length of the lines of `local` sorted by rows (along u, a line per v) or by columns,
-    // where every line holds the same offsets as the first one; else 0.
-    const auto lineLength = [&](bool rows) -> std::size_t {
-      const auto across = [rows](const Local& l) { return rows ? l.v : l.u; };
-      const auto along = [rows](const Local& l) { return rows ? l.u : l.v; };
-      std::sort(local.begin(), local.end(), [&](const Local& a, const Local& b) {
-        return across(a) != across(b) ? across(a) < across(b) : along(a) < along(b);
-      });
-      std::size_t length = 1;
-      while (length < local.size() && across(local[length]) == across(local[0])) ++length;
-      if (local.size() % length != 0) return 0;
-      for (std::size_t start = length; start < local.size(); start += length) {
-        for (std::size_t k = 0; k < length; ++k) {
-          const Local& l = local[start + k];
-          if (across(l) != across(local[start]) ||
-              along(l) - along(local[start]) != along(local[k]) - along(local[0])) {
-            return 0;
-          }
-        }
-        if (start + length < local.size() &&
-            across(local[start + length]) == across(local[start])) {
-          return 0;
-        }
-      }
-      return length;
-    };
     const std::size_t n = members.size();
-    const std::size_t byColumns = lineLength(false);
-    std::size_t length = lineLength(true);  // `local` stays sorted by rows
+    const std::size_t byColumns = lineLength(local, false);
+    std::size_t length = lineLength(local, true);  // `local` stays sorted by rows
     bool rows = true;
     // Fewer lines of the two where both are lattices; a row where one line is a whole lattice.
     if (byColumns > length) {
-      length = lineLength(false);
+      length = lineLength(local, false);
       rows = false;
     }
     if (length == 0 || 12 * n <= 12 * length + 150 * (n / length)) return false;
@@ -498,11 +493,32 @@ class Builder {
 
   GltfDocument finish(const std::string& topName) {
     GltfDocument doc;
+    const bool compressed = r_.compressed && meshCount_ > 0;
     std::string& json = doc.json;
+    writeHead(json, topName, compressed);
+    json += ",\"nodes\":[";
+    for (std::size_t n = 0; n < nodes_.size(); ++n) {
+      if (n > 0) json.push_back(',');
+      writeNode(json, n);
+      if (nodes_[n].mesh >= 0) ++counts_.meshNodes;
+    }
+    json.push_back(']');
+    if (meshCount_ > 0) writeMeshes(doc, compressed);
+    counts_.nodes = nodes_.size();
+    counts_.instances += counts_.meshNodes;
+    doc.counts = counts_;
+    return doc;
+  }
+
+  GltfCounts& counts() { return counts_; }
+  std::uint64_t meshCount() const { return meshCount_; }
+
+ private:
+  // The document's asset, the extensions it uses and its one scene.
+  void writeHead(std::string& json, const std::string& topName, bool compressed) const {
     json += "{\"asset\":{\"version\":\"2.0\",\"generator\":";
     appendJsonString(json, r_.generator);
     json += "}";
-    const bool compressed = r_.compressed && meshCount_ > 0;
     const bool instancing = counts_.instanced && !instanceNodes_.empty();
     if (instancing || compressed) {
       json += ",\"extensionsUsed\":[";
@@ -514,67 +530,61 @@ class Builder {
     if (compressed) json += ",\"extensionsRequired\":[\"EXT_meshopt_compression\"]";
     json += ",\"scene\":0,\"scenes\":[{\"name\":";
     appendJsonString(json, topName);
-    json += ",\"nodes\":[0]}],\"nodes\":[";
-    for (std::size_t n = 0; n < nodes_.size(); ++n) {
-      if (n > 0) json.push_back(',');
-      writeNode(json, n);
-      if (nodes_[n].mesh >= 0) ++counts_.meshNodes;
-    }
-    json.push_back(']');
-    if (meshCount_ > 0) {
-      json += ",\"meshes\":[" + meshes_ + "],\"materials\":[" + materials_ + "],\"accessors\":[" +
-              accessors_ + "],\"bufferViews\":[";
-      // The vertices, the indices, then each instance attribute in a view of its own.
-      // Compressed, each view names the fallback buffer (1) at its place there, and its
-      // compressed bytes in the file's buffer (0).
-      std::uint64_t offset = 0;
-      const auto view = [&](std::string& data, const char* rest, std::size_t stride,
-                            MeshoptMode mode) {
-        if (offset > 0) json.push_back(',');
-        json += compressed ? "{\"buffer\":1,\"byteOffset\":" : "{\"buffer\":0,\"byteOffset\":";
-        appendInt(json, offset);
-        json += ",\"byteLength\":";
-        appendInt(json, data.size());
-        json += rest;
-        offset += data.size();
-        if (compressed) {
-          const std::string packed = meshoptCompressed(data, stride, mode);
-          json += ",\"extensions\":{\"EXT_meshopt_compression\":{\"buffer\":0,\"byteOffset\":";
-          appendInt(json, doc.bin.size());
-          json += ",\"byteLength\":";
-          appendInt(json, packed.size());
-          json += ",\"byteStride\":";
-          appendInt(json, stride);
-          json += ",\"count\":";
-          appendInt(json, data.size() / stride);
-          json += ",\"mode\":\"";
-          json += meshoptModeName(mode);
-          json += "\"}}";
-          doc.bin += packed;
-          doc.bin.append((4 - doc.bin.size() % 4) % 4, '\0');
-        } else {
-          doc.bin += data;
-        }
-        std::string().swap(data);
-        json.push_back('}');
-      };
-      doc.bin.reserve(compressed ? positions_.size() / 2 : positions_.size() + indices_.size());
-      view(positions_, ",\"byteStride\":12,\"target\":34962", 12, MeshoptMode::Attributes);
-      view(indices_, ",\"target\":34963", 4, MeshoptMode::Triangles);
-      for (std::string& v : instanceViews_) view(v, "", 12, MeshoptMode::Attributes);
-      json.push_back(']');
-      if (compressed) doc.decompressedBytes = offset;
-    }
-    counts_.nodes = nodes_.size();
-    counts_.instances += counts_.meshNodes;
-    doc.counts = counts_;
-    return doc;
+    json += ",\"nodes\":[0]}]";
   }
 
-  GltfCounts& counts() { return counts_; }
-  std::uint64_t meshCount() const { return meshCount_; }
+  // The meshes, materials, accessors and buffer views, and the buffer's bytes: the vertices,
+  // the indices, then each instance attribute in a view of its own.
+  void writeMeshes(GltfDocument& doc, bool compressed) {
+    doc.json += ",\"meshes\":[" + meshes_ + "],\"materials\":[" + materials_ + "],\"accessors\":[" +
+                accessors_ + "],\"bufferViews\":[";
+    std::uint64_t offset = 0;
+    doc.bin.reserve(compressed ? positions_.size() / 2 : positions_.size() + indices_.size());
+    writeView(doc, offset, positions_, ",\"byteStride\":12,\"target\":34962", 12,
+              MeshoptMode::Attributes, compressed);
+    writeView(doc, offset, indices_, ",\"target\":34963", 4, MeshoptMode::Triangles, compressed);
+    for (std::string& v : instanceViews_) {
+      writeView(doc, offset, v, "", 12, MeshoptMode::Attributes, compressed);
+    }
+    doc.json.push_back(']');
+    if (compressed) doc.decompressedBytes = offset;
+  }
 
- private:
+  // The view of `data` at `offset` in the views' bytes (moved past it), `data` moved to the
+  // buffer. Compressed, the view names the fallback buffer (1) at its place there, and its
+  // compressed bytes in the file's buffer (0).
+  static void writeView(GltfDocument& doc, std::uint64_t& offset, std::string& data,
+                        const char* rest, std::size_t stride, MeshoptMode mode, bool compressed) {
+    std::string& json = doc.json;
+    if (offset > 0) json.push_back(',');
+    json += compressed ? "{\"buffer\":1,\"byteOffset\":" : "{\"buffer\":0,\"byteOffset\":";
+    appendInt(json, offset);
+    json += ",\"byteLength\":";
+    appendInt(json, data.size());
+    json += rest;
+    offset += data.size();
+    if (compressed) {
+      const std::string packed = meshoptCompressed(data, stride, mode);
+      json += ",\"extensions\":{\"EXT_meshopt_compression\":{\"buffer\":0,\"byteOffset\":";
+      appendInt(json, doc.bin.size());
+      json += ",\"byteLength\":";
+      appendInt(json, packed.size());
+      json += ",\"byteStride\":";
+      appendInt(json, stride);
+      json += ",\"count\":";
+      appendInt(json, data.size() / stride);
+      json += ",\"mode\":\"";
+      json += meshoptModeName(mode);
+      json += "\"}}";
+      doc.bin += packed;
+      doc.bin.append((4 - doc.bin.size() % 4) % 4, '\0');
+    } else {
+      doc.bin += data;
+    }
+    std::string().swap(data);
+    json.push_back('}');
+  }
+
   std::uint64_t addAccessor(std::uint64_t view, std::uint64_t offset, int componentType,
                             std::uint64_t count, const char* type, const std::string& bounds) {
     if (accessorCount_ > 0) accessors_.push_back(',');
@@ -661,6 +671,43 @@ class Builder {
     return attributes;
   }
 
+  // A node's name: its structure's, an array's "[CxR]", an instance's "[i,j]", a line's "[*,j]"
+  // or "[i,*]".
+  static std::string nameOf(const Node& node) {
+    std::string name = node.name ? *node.name : std::string();
+    if (node.group) {
+      name += "[" + std::to_string(node.column) + "x" + std::to_string(node.row) + "]";
+    } else if (node.column >= 0) {
+      name += "[" + std::to_string(node.column) + "," + std::to_string(node.row) + "]";
+    } else if (node.line >= 0) {
+      name += node.lineIsRow ? "[*," + std::to_string(node.line) + "]"
+                             : "[" + std::to_string(node.line) + ",*]";
+    }
+    return name;
+  }
+
+  // A node's translation, rotation (about z, its angle within (-180, 180]) and scale, each
+  // only where it moves, turns or scales.
+  static void appendPlacing(std::string& json, const Placing& p) {
+    if (p.x != 0 || p.y != 0 || p.z != 0) {
+      json += ",\"translation\":";
+      appendNumbers(json, {p.x, p.y, p.z});
+    }
+    double reduced = std::fmod(p.angle, 360.0);
+    if (reduced <= -180) reduced += 360;
+    if (reduced > 180) reduced -= 360;
+    if (reduced != 0) {
+      double c = 1, s = 0;
+      cosSin(reduced / 2, c, s);
+      json += ",\"rotation\":";
+      appendNumbers(json, {0, 0, s, c});
+    }
+    if (p.mag != 1 || p.mirrored) {
+      json += ",\"scale\":";
+      appendNumbers(json, {p.mag, p.mirrored ? -p.mag : p.mag, 1});
+    }
+  }
+
   void writeNode(std::string& json, std::size_t n) {
     const Node& node = nodes_[n];
     json += "{\"name\":";
@@ -670,34 +717,8 @@ class Builder {
       const double s = r_.metresPerUnit;
       appendNumbers(json, {s, 0, 0, 0, 0, 0, -s, 0, 0, s, 0, 0, 0, 0, 0, 1});
     } else {
-      std::string name = node.name ? *node.name : std::string();
-      if (node.group) {
-        name += "[" + std::to_string(node.column) + "x" + std::to_string(node.row) + "]";
-      } else if (node.column >= 0) {
-        name += "[" + std::to_string(node.column) + "," + std::to_string(node.row) + "]";
-      } else if (node.line >= 0) {
-        name += node.lineIsRow ? "[*," + std::to_string(node.line) + "]"
-                               : "[" + std::to_string(node.line) + ",*]";
-      }
-      appendJsonString(json, name);
-      const Placing& p = node.placing;
-      if (p.x != 0 || p.y != 0 || p.z != 0) {
-        json += ",\"translation\":";
-        appendNumbers(json, {p.x, p.y, p.z});
-      }
-      double reduced = std::fmod(p.angle, 360.0);
-      if (reduced <= -180) reduced += 360;
-      if (reduced > 180) reduced -= 360;
-      if (reduced != 0) {
-        double c = 1, s = 0;
-        cosSin(reduced / 2, c, s);
-        json += ",\"rotation\":";
-        appendNumbers(json, {0, 0, s, c});
-      }
-      if (p.mag != 1 || p.mirrored) {
-        json += ",\"scale\":";
-        appendNumbers(json, {p.mag, p.mirrored ? -p.mag : p.mag, 1});
-      }
+      appendJsonString(json, nameOf(node));
+      appendPlacing(json, node.placing);
     }
     if (node.mesh >= 0) {
       json += ",\"mesh\":";

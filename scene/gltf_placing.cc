@@ -1,6 +1,7 @@
 // Placements as the glTF document's nodes take them.
 #include "scene/gltf_placing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -48,6 +49,30 @@ std::array<double, 2> localOf(const Placing& p, const Placing& common) {
   cosSin(common.angle, c, s);
   const double flip = common.mirrored ? -1 : 1;
   return {(c * p.x + s * p.y) / common.mag, flip * (c * p.y - s * p.x) / common.mag};
+}
+
+std::size_t lineLength(std::vector<LocalPlacing>& local, bool rows) {
+  const auto across = [rows](const LocalPlacing& l) { return rows ? l.v : l.u; };
+  const auto along = [rows](const LocalPlacing& l) { return rows ? l.u : l.v; };
+  std::sort(local.begin(), local.end(), [&](const LocalPlacing& a, const LocalPlacing& b) {
+    return across(a) != across(b) ? across(a) < across(b) : along(a) < along(b);
+  });
+  std::size_t length = 1;
+  while (length < local.size() && across(local[length]) == across(local[0])) ++length;
+  if (local.size() % length != 0) return 0;
+  for (std::size_t start = length; start < local.size(); start += length) {
+    for (std::size_t k = 0; k < length; ++k) {
+      const LocalPlacing& l = local[start + k];
+      if (across(l) != across(local[start]) ||
+          along(l) - along(local[start]) != along(local[k]) - along(local[0])) {
+        return 0;
+      }
+    }
+    if (start + length < local.size() && across(local[start + length]) == across(local[start])) {
+      return 0;
+    }
+  }
+  return length;
 }
 
 namespace {

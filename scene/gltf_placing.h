@@ -34,6 +34,17 @@ Placing placingOf(const Affine& t);
 // Where `p` lies in the axes of a node turned, magnified and mirrored as `common`.
 std::array<double, 2> localOf(const Placing& p, const Placing& common);
 
+// A placement in the axes of a node (see localOf), with its index among the node's placements.
+struct LocalPlacing {
+  double u, v;
+  std::size_t member;
+};
+
+// The length of the lines of `local`, sorted here by rows (along u, a line per v) or by
+// columns, where every line holds the same offsets from its first placement as the first
+// line; else 0.
+std::size_t lineLength(std::vector<LocalPlacing>& local, bool rows);
+
 // A reference (one instance) or an array of a structure that draws, with its steps between
 // instances in database units.
 struct Placed {
