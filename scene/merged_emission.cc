@@ -309,20 +309,34 @@ void noticeGeometry(Console& console, const Cell& cell, const GeometryNotes& not
   }
 }
 
-void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
-  if (form.finished.contains(&cell)) return;
-  const CellGrid* shapes = form.grid.find(cell);
-  const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
-  PreparedGeometry geometry;
-  if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
-    geometry = std::move(found->second);
-    form.prepared.erase(found);
-  } else if (!tiled && (shapes || (form.labelStrings && hasTexts(cell)))) {
-    geometry = prepared(cell, shapes, form.units, form.labelStrings, form.labelForms,
-                        form.labelsInMesh.contains(&cell), form.workers);
-  }
-  GeometryNotes& notes = geometry.notes;
+namespace {
 
+// The geometry of `cell` as made ahead, or made now; none for a tiled cell (written as it is
+// declared) or one of no shapes and no labels drawn as geometry.
+PreparedGeometry geometryOf(const Cell& cell, const CellGrid* shapes, bool tiled,
+                            MergedForm& form) {
+  if (const auto found = form.prepared.find(&cell); found != form.prepared.end()) {
+    PreparedGeometry geometry = std::move(found->second);
+    form.prepared.erase(found);
+    return geometry;
+  }
+  if (!tiled && (shapes || (form.labelStrings && hasTexts(cell)))) {
+    return prepared(cell, shapes, form.units, form.labelStrings, form.labelForms,
+                    form.labelsInMesh.contains(&cell), form.workers);
+  }
+  return {};
+}
+
+// How a declaration is written: a bare object (one object, no array), nothing at all, and
+// the calls nested in its macro (0: not a macro).
+struct DeclarationForm {
+  bool bare = false;
+  bool nothing = false;
+  int depth = 0;
+};
+
+DeclarationForm declarationFormOf(const Cell& cell, const PreparedGeometry& geometry, bool tiled,
+                                  bool top, const MergedForm& form) {
   // A tiled structure has many meshes.
   std::size_t objects = tiled ? 2 : geometry.objects;
   for (const CellRef& ref : cell.refs()) objects += isPlaced(form, ref.cellName) ? 1u : 0u;
@@ -334,27 +348,115 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
   for (const CellArray& array : cell.arrays()) {
     arrays = arrays || (isPlaced(form, array.cellName) && arrayLoopOf(array));
   }
-  const bool bare = objects == 1 && !arrays;
-  const bool nothing = objects == 0 && !arrays;
-  const int depth = top || nothing || !form.placedOnce.contains(&cell) ? 0 : callDepth(cell, form);
+  DeclarationForm shape;
+  shape.bare = objects == 1 && !arrays;
+  shape.nothing = objects == 0 && !arrays;
+  if (!top && !shape.nothing && form.placedOnce.contains(&cell))
+    shape.depth = callDepth(cell, form);
+  return shape;
+}
 
+// The start of the declaration: the top's comment (and union), a macro's head, or
+// "#declare str_NAME = " (and union).
+void writeDeclarationStart(SceneSink& scene, const Cell& cell, const DeclarationForm& shape,
+                           bool top, MergedForm& form) {
   if (top) {
     // Placed once, so written in place: POV-Ray would keep a declared union and its copy.
     scene.write("// ");
     writeStructureId(scene, cell.name());
-    scene.write(bare && form.topScale.empty() ? "\n" : "\nunion {\n");
-  } else if (depth > 0) {
+    scene.write(shape.bare && form.topScale.empty() ? "\n" : "\nunion {\n");
+  } else if (shape.depth > 0) {
     // Placed once: made where it is called.
     scene.write("#macro ");
     writeStructureId(scene, cell.name());
-    scene.write(bare ? "()\n" : "()\nunion {\n");
-    form.called[&cell] = depth;
-  } else if (!nothing) {
+    scene.write(shape.bare ? "()\n" : "()\nunion {\n");
+    form.called[&cell] = shape.depth;
+  } else if (!shape.nothing) {
     scene.write("#declare ");
     writeStructureId(scene, cell.name());
-    scene.write(bare ? " = " : " = union {\n");
+    scene.write(shape.bare ? " = " : " = union {\n");
   }
-  if (!nothing || top) {
+}
+
+// The references and arrays as the stream gives them where the reader kept them all, and the
+// texts as text objects when there are no string meshes, in the order of the default form.
+void writePlacements(SceneSink& scene, const Cell& cell, const MergedForm& form) {
+  const CellPlacements* exact = form.grid.findPlacements(cell);
+  const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
+  const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
+  std::size_t i = 0;
+  for (const CellRef& ref : cell.refs()) {
+    if (isPlaced(form, ref.cellName)) {
+      if (exactRefs) {
+        writeMergedReference(scene, ref, exact->refs[i], form.units, useOf(form, ref.cellName));
+      } else {
+        writeReference(scene, ref, useOf(form, ref.cellName));
+      }
+    }
+    ++i;
+  }
+  if (!form.labelStrings) {
+    for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
+  }
+  i = 0;
+  for (const CellArray& array : cell.arrays()) {
+    if (isPlaced(form, array.cellName)) {
+      if (exactArrays) {
+        writeMergedArray(scene, array, exact->arrays[i], form.units, useOf(form, array.cellName));
+      } else {
+        writeArray(scene, array, useOf(form, array.cellName));
+      }
+    }
+    ++i;
+  }
+}
+
+// The end of the declaration: the top's scale, the union's brace, the macro's "#end".
+void writeDeclarationEnd(SceneSink& scene, const DeclarationForm& shape, bool top,
+                         const MergedForm& form) {
+  if (top && !form.topScale.empty()) {
+    scene.write("scale ");
+    scene.write(form.topScale);
+    scene.write("\n}\n");
+  } else if (!shape.bare) {
+    scene.write("}\n");
+  }
+  if (shape.depth > 0) scene.write("#end\n");
+}
+
+// What the declaration holds, for the estimate of what POV-Ray holds.
+DeclaredObjects mergedDeclaredObjects(const Cell& cell, const GeometryCounts& counts,
+                                      const DeclarationForm& shape, bool top,
+                                      const MergedForm& form) {
+  DeclaredObjects declared;
+  declared.unions = (shape.bare ? 0 : 1) + counts.unions;
+  declared.meshes = counts.meshes;
+  declared.prisms = counts.prisms;
+  declared.boxes = counts.boxes;
+  declared.instances = counts.instances;
+  declared.heldBySelf = shape.depth == 0;
+  declared.faces = counts.faces;
+  // The string meshes are held once, with the top.
+  if (top) declared.faces += form.stringFaces;
+  for (const TextLabel& label : cell.texts()) {
+    if (!label.text || form.labelStrings) continue;
+    ++declared.texts;
+    declared.letters += label.text->size();
+  }
+  return declared;
+}
+
+}  // namespace
+
+void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool top) {
+  if (form.finished.contains(&cell)) return;
+  const CellGrid* shapes = form.grid.find(cell);
+  const bool tiled = shapes && shapes->shapes().size() >= kTiledShapes;
+  PreparedGeometry geometry = geometryOf(cell, shapes, tiled, form);
+  GeometryNotes& notes = geometry.notes;
+  const DeclarationForm shape = declarationFormOf(cell, geometry, tiled, top, form);
+  writeDeclarationStart(scene, cell, shape, top, form);
+  if (!shape.nothing || top) {
     if (tiled) {
       geometry.counts = writeTiledGeometry(scene, *shapes, form.units, notes, form.workers);
       // The labels of a tiled cell: instances, or one more mesh.
@@ -364,65 +466,12 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
     } else {
       scene.write(geometry.text);
     }
-    // The placements as the stream gives them, where the reader kept them all.
-    const CellPlacements* exact = form.grid.findPlacements(cell);
-    const bool exactRefs = exact && exact->refs.size() == cell.refs().size();
-    const bool exactArrays = exact && exact->arrays.size() == cell.arrays().size();
-    std::size_t i = 0;
-    for (const CellRef& ref : cell.refs()) {
-      if (isPlaced(form, ref.cellName)) {
-        if (exactRefs) {
-          writeMergedReference(scene, ref, exact->refs[i], form.units, useOf(form, ref.cellName));
-        } else {
-          writeReference(scene, ref, useOf(form, ref.cellName));
-        }
-      }
-      ++i;
-    }
-    if (!form.labelStrings) {
-      for (const TextLabel& label : cell.texts()) writeText(scene, label, form.font);
-    }
-    i = 0;
-    for (const CellArray& array : cell.arrays()) {
-      if (isPlaced(form, array.cellName)) {
-        if (exactArrays) {
-          writeMergedArray(scene, array, exact->arrays[i], form.units, useOf(form, array.cellName));
-        } else {
-          writeArray(scene, array, useOf(form, array.cellName));
-        }
-      }
-      ++i;
-    }
-    if (top && !form.topScale.empty()) {
-      scene.write("scale ");
-      scene.write(form.topScale);
-      scene.write("\n}\n");
-    } else if (!bare) {
-      scene.write("}\n");
-    }
-    if (depth > 0) scene.write("#end\n");
-  }
-  if (nothing) form.drawNothing.insert(&cell);
-  if (!nothing || top) {
+    writePlacements(scene, cell, form);
+    writeDeclarationEnd(scene, shape, top, form);
     form.written.push_back(&cell);
-    const GeometryCounts& counts = geometry.counts;
-    DeclaredObjects declared;
-    declared.unions = (bare ? 0 : 1) + counts.unions;
-    declared.meshes = counts.meshes;
-    declared.prisms = counts.prisms;
-    declared.boxes = counts.boxes;
-    declared.instances = counts.instances;
-    declared.heldBySelf = depth == 0;
-    declared.faces = counts.faces;
-    // The string meshes are held once, with the top.
-    if (top) declared.faces += form.stringFaces;
-    for (const TextLabel& label : cell.texts()) {
-      if (!label.text || form.labelStrings) continue;
-      ++declared.texts;
-      declared.letters += label.text->size();
-    }
-    form.estimate.add(cell, declared);
+    form.estimate.add(cell, mergedDeclaredObjects(cell, geometry.counts, shape, top, form));
   }
+  if (shape.nothing) form.drawNothing.insert(&cell);
   form.finished.add(cell);
 
   noticeGeometry(form.console, cell, notes);
