@@ -4,20 +4,10 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/saturated.h"
 #include "model/bottom_up.h"
 
 namespace {
-
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t add(std::uint64_t a, std::uint64_t b) {
-  return a > kMost - b ? kMost : a + b;
-}
-
-std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-  if (a == 0 || b == 0) return 0;
-  return a > kMost / b ? kMost : a * b;
-}
 
 std::uint64_t arrayCopies(const CellArray& array) {
   if (array.columns <= 0 || array.rows <= 0) return 0;
@@ -35,8 +25,8 @@ PlacedCounts placedCounts(const Cell& top, const CellLibrary& library) {
       const PlacedCounts* child = placed(name);
       if (!child) return;  // missing, or closing a cycle
       const PlacedCounts& c = *child;
-      own.shapes = add(own.shapes, times(c.shapes, copies));
-      own.texts = add(own.texts, times(c.texts, copies));
+      own.shapes = saturatedSum(own.shapes, saturatedProduct(c.shapes, copies));
+      own.texts = saturatedSum(own.texts, saturatedProduct(c.texts, copies));
     };
     for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);
     for (const CellArray& array : cell.arrays()) place(array.cellName, arrayCopies(array));

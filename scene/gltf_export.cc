@@ -15,6 +15,7 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "base/saturated.h"
 #include "geometry/window_clip.h"
 #include "model/bottom_up.h"
 #include "model/placement_transform.h"
@@ -27,15 +28,6 @@
 #include "scene/number_format.h"
 
 namespace {
-
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t plus(std::uint64_t a, std::uint64_t b) {
-  return a > kMost - b ? kMost : a + b;
-}
-std::uint64_t times(std::uint64_t a, std::uint64_t b) {
-  return a != 0 && b > kMost / a ? kMost : a * b;
-}
 
 // --- JSON text ---
 
@@ -218,7 +210,8 @@ class Builder {
       const std::string& text = l.string < stringTexts_.size() ? stringTexts_[l.string] : "";
       const auto uses = labelUses_.find(text);
       const std::uint64_t points = strings_->strings()[l.string].points.size();
-      if (uses != labelUses_.end() && uses->second >= 2 && times(placed, 120) < 40 * points) {
+      if (uses != labelUses_.end() && uses->second >= 2 &&
+          saturatedProduct(placed, 120) < 40 * points) {
         labelNodes.push_back(labelNodeOf(l));
       } else {
         once.instances.push_back(l);
@@ -270,9 +263,10 @@ class Builder {
     for (const Placed& p : placed) {
       const Drawn& child = results.at(p.cell);
       const std::uint64_t n = p.count();
-      d.nodes = plus(d.nodes, plus(p.array ? 1 : 0, times(n, child.nodes)));
-      d.instances = plus(d.instances, times(n, child.instances));
-      d.triangles = plus(d.triangles, times(n, child.triangles));
+      d.nodes =
+          saturatedSum(d.nodes, saturatedSum(p.array ? 1 : 0, saturatedProduct(n, child.nodes)));
+      d.instances = saturatedSum(d.instances, saturatedProduct(n, child.instances));
+      d.triangles = saturatedSum(d.triangles, saturatedProduct(n, child.triangles));
     }
     d.placed = std::move(placed);
     return d;
@@ -779,16 +773,16 @@ TreeCount countTree(const Cell& top, const CellLibrary& library) {
   tree.total = bottomUp<std::uint64_t>(
       top, library, tree.nodes, [&tree](const Cell& cell, auto placed) -> std::uint64_t {
         tree.order.push_back(&cell);
-        std::uint64_t n = plus(1, cell.texts().size());
+        std::uint64_t n = saturatedSum(1, cell.texts().size());
         for (const CellRef& ref : cell.refs()) {
-          if (const std::uint64_t* child = placed(ref.cellName)) n = plus(n, *child);
+          if (const std::uint64_t* child = placed(ref.cellName)) n = saturatedSum(n, *child);
         }
         for (const CellArray& array : cell.arrays()) {
           const std::uint64_t* child = placed(array.cellName);
           if (!child || array.columns <= 0 || array.rows <= 0) continue;
           const auto count =
               static_cast<std::uint64_t>(array.columns) * static_cast<std::uint64_t>(array.rows);
-          n = plus(n, plus(1, times(count, *child)));
+          n = saturatedSum(n, saturatedSum(1, saturatedProduct(count, *child)));
         }
         return n;
       });
@@ -824,14 +818,14 @@ LabelCensus countLabels(const Cell& top, const CellLibrary& library, const TreeC
     for (const TextLabel& label : cell.texts()) {
       if (label.text) {
         std::uint64_t& u = census.uses[label.text->substr(0, label.text->find('\0'))];
-        u = plus(u, n);
+        u = saturatedSum(u, n);
       }
     }
     const auto place = [&](const std::string* name, std::uint64_t count) {
       const Cell* child = name && *name != cell.name() ? library.findCell(name) : nullptr;
       if (child && tree.nodes.contains(child)) {
         std::uint64_t& p = census.placements[child];
-        p = plus(p, times(n, count));
+        p = saturatedSum(p, saturatedProduct(n, count));
       }
     };
     for (const CellRef& ref : cell.refs()) place(ref.cellName, 1);

@@ -8,6 +8,7 @@
 #include <numbers>
 #include <unordered_map>
 
+#include "base/saturated.h"
 #include "model/bottom_up.h"
 #include "model/placement_transform.h"
 #include "scene/array_loop.h"
@@ -20,10 +21,7 @@ Affine placingOf(double x, double y, float mag, std::int32_t reflected, float ro
 }
 
 std::uint64_t saturated(std::uint64_t a, std::uint64_t b, std::uint64_t times = 1) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  if (times != 0 && b > kMost / times) return kMost;
-  b *= times;
-  return a > kMost - b ? kMost : a + b;
+  return saturatedSum(a, saturatedProduct(b, times));
 }
 
 std::uint64_t elementsOf(const Lattice<float>& loop) {

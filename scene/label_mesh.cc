@@ -10,6 +10,7 @@
 #include <limits>
 #include <string_view>
 
+#include "base/saturated.h"
 #include "model/placement_transform.h"
 #include "scene/memory_estimate.h"
 #include "scene/number_format.h"
@@ -334,18 +335,14 @@ std::uint64_t labelFaces(const LabelInstances& labels, const LabelStrings& strin
 LabelForms labelFormsOf(const LabelStrings& strings, const std::vector<std::uint64_t>& copies) {
   const std::size_t n = strings.strings().size();
   LabelForms forms{std::vector<bool>(n, false), std::vector<bool>(n, false)};
-  const auto times = [](std::uint64_t a, std::uint64_t b) {
-    return a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a
-               ? std::numeric_limits<std::uint64_t>::max()
-               : a * b;
-  };
   for (std::size_t i = 0; i < n && i < copies.size(); ++i) {
     if (copies[i] == 0) continue;
     const LabelString& string = strings.strings()[i];
     const std::uint64_t glyphs = string.glyphs.size();
     // Its mesh once, then an instance a copy; or an instance of each glyph a copy.
     const std::uint64_t asMesh = string.meshFaces() * kFaceBytes;
-    const std::uint64_t more = times(times(glyphs - 1, copies[i]), kInstanceBytes);
+    const std::uint64_t more =
+        saturatedProduct(saturatedProduct(glyphs - 1, copies[i]), kInstanceBytes);
     if (glyphs > 1 && more < asMesh) {
       forms.byGlyphs[i] = true;
       for (const LabelGlyph& g : string.glyphs) forms.declared[g.string] = true;

@@ -10,32 +10,25 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/saturated.h"
 #include "scene/array_loop.h"
 
 namespace {
 
-constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t sum(std::uint64_t a, std::uint64_t b) {
-  return a > kMost - b ? kMost : a + b;
-}
-
-std::uint64_t product(std::uint64_t a, std::uint64_t b) {
-  return a != 0 && b > kMost / a ? kMost : a * b;
-}
-
 std::uint64_t objectsOf(const DeclaredObjects& o) {
-  return sum(sum(sum(o.unions, o.prisms), sum(o.meshes, o.boxes)), sum(o.texts, o.instances));
+  return saturatedSum(
+      saturatedSum(saturatedSum(o.unions, o.prisms), saturatedSum(o.meshes, o.boxes)),
+      saturatedSum(o.texts, o.instances));
 }
 
 std::uint64_t bytesPerCopy(const DeclaredObjects& o) {
-  std::uint64_t bytes = product(o.unions, kUnionBytes);
-  bytes = sum(bytes, product(o.prisms, kPrismBytes));
-  bytes = sum(bytes, product(o.meshes, kMeshBytes));
-  bytes = sum(bytes, product(o.boxes, kBoxBytes));
-  bytes = sum(bytes, product(o.instances, kInstanceBytes));
-  bytes = sum(bytes, product(o.texts, kTextBytes));
-  return sum(bytes, product(o.letters, kLetterBytes));
+  std::uint64_t bytes = saturatedProduct(o.unions, kUnionBytes);
+  bytes = saturatedSum(bytes, saturatedProduct(o.prisms, kPrismBytes));
+  bytes = saturatedSum(bytes, saturatedProduct(o.meshes, kMeshBytes));
+  bytes = saturatedSum(bytes, saturatedProduct(o.boxes, kBoxBytes));
+  bytes = saturatedSum(bytes, saturatedProduct(o.instances, kInstanceBytes));
+  bytes = saturatedSum(bytes, saturatedProduct(o.texts, kTextBytes));
+  return saturatedSum(bytes, saturatedProduct(o.letters, kLetterBytes));
 }
 
 }  // namespace
@@ -69,22 +62,23 @@ SceneEstimate MemoryEstimate::total(const CellLibrary& library, std::uint64_t to
     const Cell& cell = *it->cell;
     // Declared cells are held once by themselves.
     const std::uint64_t n = it == cells_.rbegin()    ? topCopies
-                            : it->objects.heldBySelf ? sum(copies[&cell], 1)
+                            : it->objects.heldBySelf ? saturatedSum(copies[&cell], 1)
                                                      : copies[&cell];
-    estimate.objects = sum(estimate.objects, product(n, objectsOf(it->objects)));
-    estimate.bytes = sum(estimate.bytes, product(n, bytesPerCopy(it->objects)));
-    estimate.bytes = sum(estimate.bytes, product(it->objects.faces, kFaceBytes));
+    estimate.objects = saturatedSum(estimate.objects, saturatedProduct(n, objectsOf(it->objects)));
+    estimate.bytes = saturatedSum(estimate.bytes, saturatedProduct(n, bytesPerCopy(it->objects)));
+    estimate.bytes = saturatedSum(estimate.bytes, saturatedProduct(it->objects.faces, kFaceBytes));
     for (const CellRef& ref : cell.refs()) {
       if (!placed(ref.cellName)) continue;
       std::uint64_t& child = copies[library.findCell(ref.cellName)];
-      child = sum(child, n);
+      child = saturatedSum(child, n);
     }
     for (const CellArray& array : cell.arrays()) {
       const std::optional<Lattice<float>> loop = arrayLoopOf(array);
       if (!loop || !placed(array.cellName)) continue;
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
       std::uint64_t& child = copies[library.findCell(array.cellName)];
-      child = sum(child, product(n, product(count(loop->cols), count(loop->rows))));
+      child = saturatedSum(
+          child, saturatedProduct(n, saturatedProduct(count(loop->cols), count(loop->rows))));
     }
   }
   return estimate;
@@ -94,7 +88,7 @@ std::uint64_t physicalMemory() {
   const long pages = sysconf(_SC_PHYS_PAGES);
   const long size = sysconf(_SC_PAGE_SIZE);
   if (pages <= 0 || size <= 0) return 0;
-  return product(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(size));
+  return saturatedProduct(static_cast<std::uint64_t>(pages), static_cast<std::uint64_t>(size));
 }
 
 std::string memoryNotice(const SceneEstimate& estimate, std::uint64_t memory) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/parallel_for.h"
+#include "base/saturated.h"
 #include "geometry/cell_merge.h"
 #include "scene/array_loop.h"
 #include "scene/declaration.h"
@@ -70,16 +71,6 @@ PreparedGeometry prepared(const Cell& cell, const CellGrid* shapes, const Geomet
   geometry.objects = geometry.counts.meshes + geometry.counts.prisms + geometry.counts.unions;
   geometry.text = text.text();
   return geometry;
-}
-
-std::uint64_t saturatedSum(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  return a > kMost - b ? kMost : a + b;
-}
-
-std::uint64_t saturatedProduct(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  return a != 0 && b > kMost / a ? kMost : a * b;
 }
 
 // The calls nested in a call of `cell`'s macro, its own included; 0 where that would be more
@@ -478,11 +469,6 @@ void writeMergedDeclaration(Cell& cell, SceneSink& scene, MergedForm& form, bool
 }
 
 std::uint64_t textCopies(const MergedForm& form) {
-  constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
-  const auto add = [](std::uint64_t a, std::uint64_t b) { return a > kMost - b ? kMost : a + b; };
-  const auto times = [](std::uint64_t a, std::uint64_t b) {
-    return a != 0 && b > kMost / a ? kMost : a * b;
-  };
   if (form.written.empty()) return 0;
   // A cell is written after every cell it places, so the other way round each cell comes
   // after all its placements are counted; the top cell comes last.
@@ -494,18 +480,19 @@ std::uint64_t textCopies(const MergedForm& form) {
     if (n == 0) continue;
     std::uint64_t texts = 0;
     for (const TextLabel& label : cell.texts()) texts += label.text ? 1u : 0u;
-    copies = add(copies, times(n, texts));
+    copies = saturatedSum(copies, saturatedProduct(n, texts));
     for (const CellRef& ref : cell.refs()) {
       if (!isPlaced(form, ref.cellName)) continue;
       std::uint64_t& child = placements[form.library.findCell(ref.cellName)];
-      child = add(child, n);
+      child = saturatedSum(child, n);
     }
     for (const CellArray& array : cell.arrays()) {
       const std::optional<Lattice<float>> loop = arrayLoopOf(array);
       if (!loop || !isPlaced(form, array.cellName)) continue;
       const auto count = [](std::int32_t c) { return static_cast<std::uint64_t>(std::max(c, 0)); };
       std::uint64_t& child = placements[form.library.findCell(array.cellName)];
-      child = add(child, times(n, times(count(loop->cols), count(loop->rows))));
+      child = saturatedSum(
+          child, saturatedProduct(n, saturatedProduct(count(loop->cols), count(loop->rows))));
     }
   }
   return copies;
