@@ -355,28 +355,29 @@ LabelForms labelFormsOf(const LabelStrings& strings, const std::vector<std::uint
 
 namespace {
 
-// The objects that one label adds as instances.
+// The objects that one label adds as instances in `forms`.
 std::uint64_t instancesOfLabel(const LabelInstance& label, const LabelStrings& strings,
-                               const LabelForms* forms) {
-  const LabelString& string = strings.strings()[label.string];
-  return forms && label.string < forms->byGlyphs.size() && forms->byGlyphs[label.string]
-             ? string.glyphs.size()
+                               const LabelForms& forms) {
+  return label.string < forms.byGlyphs.size() && forms.byGlyphs[label.string]
+             ? strings.strings()[label.string].glyphs.size()
              : 1;
 }
 
-}  // namespace
-
-std::uint64_t labelInstanceBytes(const LabelInstances& labels, const LabelStrings& strings,
-                                 const LabelForms* forms) {
-  std::uint64_t bytes = 0;
+// The layers of `labels`, in the order they first occur.
+std::vector<const std::string*> layersOf(const LabelInstances& labels) {
   std::vector<const std::string*> layers;
   for (const LabelInstance& label : labels.instances) {
-    bytes += instancesOfLabel(label, strings, forms) * kInstanceBytes;
     if (std::find(layers.begin(), layers.end(), label.layerName) == layers.end()) {
       layers.push_back(label.layerName);
     }
   }
-  return bytes + layers.size() * kUnionBytes;
+  return layers;
+}
+
+}  // namespace
+
+std::uint64_t labelInstanceBytes(const LabelInstances& labels) {
+  return labels.instances.size() * kInstanceBytes + layersOf(labels).size() * kUnionBytes;
 }
 
 std::uint64_t writeLabelStrings(SceneSink& scene, const LabelStrings& strings,
@@ -485,17 +486,11 @@ LabelObjects writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
     scene.write('}');
   };
   // The labels by layer, in the order the layers first occur.
-  std::vector<const std::string*> layers;
-  for (const LabelInstance& label : labels.instances) {
-    if (std::find(layers.begin(), layers.end(), label.layerName) == layers.end()) {
-      layers.push_back(label.layerName);
-    }
-  }
   LabelObjects written;
-  for (const std::string* layer : layers) {
+  for (const std::string* layer : layersOf(labels)) {
     std::uint64_t count = 0;
     for (const LabelInstance& label : labels.instances) {
-      if (label.layerName == layer) count += instancesOfLabel(label, strings, &forms);
+      if (label.layerName == layer) count += instancesOfLabel(label, strings, forms);
     }
     if (count == 1) {
       // One instance takes the texture itself: POV-Ray warns of a union of one.
@@ -512,7 +507,7 @@ LabelObjects writeLabelInstances(SceneSink& scene, const LabelInstances& labels,
     scene.write("union{\n");
     for (const LabelInstance& label : labels.instances) {
       if (label.layerName != layer) continue;
-      if (instancesOfLabel(label, strings, &forms) > 1) {
+      if (instancesOfLabel(label, strings, forms) > 1) {
         for (const LabelGlyph& g : strings.strings()[label.string].glyphs) {
           instance(label, g.string, g.pen);
           scene.write("}\n");

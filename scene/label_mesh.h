@@ -206,10 +206,10 @@ struct LabelForms {
 // dozen in a scene, are left out of the sum). A string of one glyph is its glyph's mesh.
 LabelForms labelFormsOf(const LabelStrings& strings, const std::vector<std::uint64_t>& copies);
 
-// What POV-Ray holds of one copy of `labels` drawn as instances in `forms`: their instances
-// and the union of each layer's.
-std::uint64_t labelInstanceBytes(const LabelInstances& labels, const LabelStrings& strings,
-                                 const LabelForms* forms);
+// What POV-Ray holds of one copy of `labels` drawn as instances, one a label (of its string's
+// mesh: the least they cost, before each string's form is chosen), and the union of each
+// layer's.
+std::uint64_t labelInstanceBytes(const LabelInstances& labels);
 
 // "#declare lbl_ID = mesh2{...}\n" for each string of `strings` that `forms` declares (by
 // index): its top face at z = 0 and its walls down to 0.2 user units (no base face: POV-Ray's

@@ -187,10 +187,8 @@ StructureUse useOf(const MergedForm& form, const std::string* name) {
   return cell && form.called.contains(cell) ? StructureUse::called : StructureUse::declared;
 }
 
-void markPlacedOnce(std::span<const PlacedRoot> roots, MergedForm& form) {
-  for (const auto& [cell, copies] : copiesOf(roots, form.library)) {
-    if (copies == 1) form.placedOnce.insert(cell);
-  }
+void countCopies(std::span<const PlacedRoot> roots, MergedForm& form) {
+  form.copies = copiesOf(roots, form.library);
 }
 
 const LabelForms& chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm& form,
@@ -198,7 +196,7 @@ const LabelForms& chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm
   if (!form.labelStrings) return form.labelForms;
   const LabelStrings& strings = *form.labelStrings;
   std::vector<std::uint64_t> instances(strings.strings().size(), 0);
-  const std::unordered_map<const Cell*, std::uint64_t> copies = copiesOf(roots, form.library);
+  const std::unordered_map<const Cell*, std::uint64_t>& copies = form.copies;
   std::vector<const Cell*> starts;
   for (const PlacedRoot& root : roots) {
     if (root.cell) starts.push_back(root.cell);
@@ -209,9 +207,7 @@ const LabelForms& chooseLabelForms(std::span<const PlacedRoot> roots, MergedForm
     const auto found = copies.find(cell);
     const std::uint64_t n = found == copies.end() ? 1 : found->second;
     const std::uint64_t inMesh = saturatedProduct(labelFaces(labels, strings), kFaceBytes);
-    // As instances of their glyphs, the most they would cost.
-    const std::uint64_t asInstances =
-        saturatedProduct(labelInstanceBytes(labels, strings, nullptr), n);
+    const std::uint64_t asInstances = saturatedProduct(labelInstanceBytes(labels), n);
     if (inMesh <= asInstances) {
       form.labelsInMesh.insert(cell);
     } else {
@@ -342,8 +338,10 @@ DeclarationForm declarationFormOf(const Cell& cell, const PreparedGeometry& geom
   DeclarationForm shape;
   shape.bare = objects == 1 && !arrays;
   shape.nothing = objects == 0 && !arrays;
-  if (!top && !shape.nothing && form.placedOnce.contains(&cell))
+  const auto copies = form.copies.find(&cell);
+  if (!top && !shape.nothing && copies != form.copies.end() && copies->second == 1) {
     shape.depth = callDepth(cell, form);
+  }
   return shape;
 }
 
@@ -542,7 +540,7 @@ SceneEstimate emitMergedCell(Cell& top, SceneSink& scene, CellLibrary& library,
       mergedForm(library, grid, geometryUnitsFor(userUnit, reach), font, labels, console, workers);
   form.topScale = powerOfTenText(topPower);
   const PlacedRoot once[] = {{&top, 1}};
-  markPlacedOnce(once, form);
+  countCopies(once, form);
   if (form.labelStrings) {
     form.stringFaces = writeLabelStrings(scene, *form.labelStrings, chooseLabelForms(once, form));
   }

@@ -59,11 +59,11 @@ struct MergedForm {
   // or glyph meshes, and the form of each string's instances (chooseLabelForms).
   std::unordered_set<const Cell*> labelsInMesh{};
   LabelForms labelForms{};
-  // The cells that the placements copy once (markPlacedOnce): each is written as a macro that
-  // makes it where its one placement calls it, which POV-Ray then holds once instead of twice
-  // (its declaration and the copy), unless the calls would nest too deep. The cells so written,
-  // with the calls nested in a call of each.
-  std::unordered_set<const Cell*> placedOnce{};
+  // The copies that the placements make of each cell (countCopies). A cell copied once is
+  // written as a macro that makes it where its one placement calls it, which POV-Ray then holds
+  // once instead of twice (its declaration and the copy), unless the calls would nest too
+  // deep. The cells so written, with the calls nested in a call of each.
+  std::unordered_map<const Cell*, std::uint64_t> copies{};
   std::unordered_map<const Cell*, int> called{};
   // The cells whose declaration has been dealt with: written, or found to draw nothing.
   WrittenCells finished{};
@@ -127,15 +127,16 @@ std::unordered_map<const Cell*, std::uint64_t> copiesOf(std::span<const PlacedRo
 // symbol tables), with room to spare.
 inline constexpr int kMostNestedCalls = 16;
 
-// Adds to `form.placedOnce` the cells that `roots` reach of which the placements make one copy
-// (copiesOf).
-void markPlacedOnce(std::span<const PlacedRoot> roots, MergedForm& form);
+// Counts into `form.copies` the copies that the placements make of the cells that `roots` reach
+// (copiesOf), before the first declaration.
+void countCopies(std::span<const PlacedRoot> roots, MergedForm& form);
 
 // How a placement of the structure `name` names it: a call where a macro makes it.
 StructureUse useOf(const MergedForm& form, const std::string* name);
 
 // Chooses how the labels of each cell that `roots` reach are drawn, by what POV-Ray would hold
-// of them: as instances, each a copy in every copy of the cell, or in the cell's own mesh,
+// of them, with the copies that countCopies counted of the same roots: as instances, each a
+// copy in every copy of the cell, or in the cell's own mesh,
 // their faces held once however often the cell is placed (the labels of a structure placed
 // once or a few times are instances; those of a bit cell placed thousands of times are in its
 // mesh); and then how each string's instances are drawn, by labelFormsOf from the copies of

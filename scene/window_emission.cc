@@ -95,7 +95,7 @@ LabelInstances ownLabels(const WindowPlan& plan, const LabelStrings& strings,
 void declareWholes(const Cell& top, const WindowPlan& plan, SceneSink& scene, CellLibrary& library,
                    MergedForm& form) {
   const std::vector<PlacedRoot> wholes = wholeCopies(plan, library);
-  markPlacedOnce(wholes, form);
+  countCopies(wholes, form);
   if (form.labelStrings) {
     const LabelInstances own = ownLabels(plan, *form.labelStrings, form.units);
     writeLabelStrings(scene, *form.labelStrings, chooseLabelForms(wholes, form, &own));

@@ -465,7 +465,7 @@ TEST_F(MergedFormTest, SceneOfAHierarchyWhateverTheThreads) {
                       .console = console,
                       .workers = 1};
       const PlacedRoot placed[] = {{top, 1}};
-      markPlacedOnce(placed, form);
+      countCopies(placed, form);
       if (strings) writeLabelStrings(scene, *strings, chooseLabelForms(placed, form));
       emitCellWith(*top, library, console, form.finished,
                    [&](Cell& cell) { writeMergedDeclaration(cell, scene, form, &cell == top); });
