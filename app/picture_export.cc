@@ -37,23 +37,15 @@ std::string lowered(std::string text) {
   return text;
 }
 
-std::string head(const std::string& path, std::size_t count) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(count, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
 // Whether the file at `path` is one this command writes as `kind` (and so may be replaced).
 bool isOwnKind(const std::string& path, ExportKind kind) {
   switch (kind) {
     case ExportKind::Glb:
-      return head(path, 4) == "glTF";
+      return fileHead(path, 4) == "glTF";
     case ExportKind::Gltf:
-      return head(path, 9) == "{\"asset\":";
+      return fileHead(path, 9) == "{\"asset\":";
     case ExportKind::Html:
-      return head(path, kPageMark.size()) == kPageMark;
+      return fileHead(path, kPageMark.size()) == kPageMark;
   }
   return false;
 }
@@ -203,10 +195,10 @@ std::optional<std::string> exportRefusal(const std::string& output, ExportKind k
   }
   // The .bin is replaced only beside a .gltf of this command that names it.
   if (kind == ExportKind::Gltf && fs::exists(paths[1], error)) {
-    const bool named =
-        fs::exists(output, error) && isOwnKind(output, kind) &&
-        head(output, 1 << 20).find("\"uri\":\"" + fs::path(paths[1]).filename().string() + "\"") !=
-            std::string::npos;
+    const bool named = fs::exists(output, error) && isOwnKind(output, kind) &&
+                       fileHead(output, 1 << 20)
+                               .find("\"uri\":\"" + fs::path(paths[1]).filename().string() +
+                                     "\"") != std::string::npos;
     if (!named) {
       return "Error: \"" + paths[1] +
              "\" exists and belongs to no glTF file of layrender-picture; it is not written "

@@ -22,22 +22,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The first bytes of the file, as many as it has up to `count`.
-std::string head(const std::string& path, std::size_t count) {
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes(count, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(count));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
 // A GDS2 stream opens with its HEADER record: length 6, type 0, data type 2.
 bool isGdsStream(const std::string& path) {
-  return head(path, 4) == std::string("\0\6\0\2", 4);
+  return fileHead(path, 4) == std::string("\0\6\0\2", 4);
 }
 
 bool isPng(const std::string& path) {
-  return head(path, 8) == "\x89PNG\r\n\x1a\n";
+  return fileHead(path, 8) == "\x89PNG\r\n\x1a\n";
 }
 
 // The refusals that pictures and scenes share.
@@ -58,6 +49,14 @@ std::optional<std::string> commonRefusal(const std::string& path, const std::str
 }
 
 }  // namespace
+
+std::string fileHead(const std::string& path, std::size_t count) {
+  std::ifstream in(path, std::ios::binary);
+  std::string bytes(count, '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(count));
+  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  return bytes;
+}
 
 const OutputKind* outputKindOf(const std::string& output) {
   std::string extension = fs::path(output).extension().string();

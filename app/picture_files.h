@@ -26,6 +26,10 @@ inline constexpr OutputKind kOutputKinds[] = {
     {".gif", true, ".gif (of a turntable, an animated picture)"},
 };
 
+// The first bytes of the file at `path`, as many as it has up to `count` (none when it cannot
+// be read).
+std::string fileHead(const std::string& path, std::size_t count);
+
 // The kind of file `output` asks for by its extension (in any case); none when it is none of
 // kOutputKinds.
 const OutputKind* outputKindOf(const std::string& output);
