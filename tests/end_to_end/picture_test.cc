@@ -65,6 +65,16 @@ void square(GdsBuilder& gds, int layer, int x, int y, int size) {
   gds.boundary(layer, 20, rectangle(x, y, x + size, y + size));
 }
 
+// A met1 square with a smaller met2 square off its centre, which a turntable shows turning.
+std::string turntableLayout(const TempDir& dir) {
+  GdsBuilder gds;
+  gds.library().structure("top");
+  square(gds, 68, 0, 0, 10000);
+  square(gds, 69, 2000, 2000, 3000);
+  gds.endStructure().endLibrary();
+  return dir.write("t.gds", gds.span());
+}
+
 // A cell "pin" with a met1 square and one label on met1, placed `columns` x `rows` times
 // by "top".
 std::string labelledArray(const TempDir& dir, const char* name, int columns, int rows) {
@@ -639,13 +649,8 @@ TEST(PictureTest, UnitsTooSmallForPovrayAreDrawnLargerAndTooLargeOnesGetANotice)
 
 TEST(PictureTest, ATurntableWritesItsFrames) {
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
-  GdsBuilder gds;
-  gds.library().structure("top");
-  square(gds, 68, 0, 0, 10000);
-  square(gds, 69, 2000, 2000, 3000);
-  gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string input = dir.write("t.gds", gds.span());
+  const std::string input = turntableLayout(dir);
   const Shell run = picture(input + " " + dir.path("spin.png") +
                                 " --pdk sky130 --size 64x48 --quality draft --turntable 3",
                             dir);
@@ -667,13 +672,8 @@ TEST(PictureTest, ATurntableWritesItsFrames) {
 // a file there that is no such video is not written over, and H.264 takes no odd size.
 TEST(PictureTest, ATurntableToAVideoIsOneFileOfItsFrames) {
   if (kInstrumented) GTEST_SKIP() << "the render checks run in the uninstrumented build";
-  GdsBuilder gds;
-  gds.library().structure("top");
-  square(gds, 68, 0, 0, 10000);
-  square(gds, 69, 2000, 2000, 3000);
-  gds.endStructure().endLibrary();
   TempDir dir;
-  const std::string input = dir.write("t.gds", gds.span());
+  const std::string input = turntableLayout(dir);
   const std::string options = " --pdk sky130 --size 64x48 --quality draft --turntable 12";
   for (const char* name : {"spin.mp4", "spin.gif"}) {
     SCOPED_TRACE(name);
