@@ -150,7 +150,10 @@ TEST(PictureOutputTest, AWriteThatFailsNamesTheUsersPathAndTheSystemsReason) {
                               fs::perms::others_exec);
   const std::string asUser =
       ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  run = shell(asUser + kPicture + " " + input + " " + locked + "/out.png --pdk sky130", dir);
+  // Its process file beside the input: the checkout may lie where nobody cannot look.
+  const std::string process = dir.write("sky130.txt", TempDir::read(kSky130Process));
+  run =
+      shell(asUser + kPicture + " " + input + " " + locked + "/out.png --process " + process, dir);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(lastLine(run.err),
             "Error: Unable to write \"" + locked + "/out.png\": Permission denied.");
